@@ -122,7 +122,7 @@ QString fromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-PeerBookFacts factsOf(const PeerCatalogBook& book, const ReadFields& fields, std::string& pool)
+PeerBookFacts factsOf(const ReadFields& fields, std::string& pool)
 {
     PeerBookFacts facts;
     facts.keys = static_cast<std::uint32_t>(pool.size());
@@ -164,13 +164,17 @@ PeerBookFacts factsOf(const PeerCatalogBook& book, const ReadFields& fields, std
         if (const auto minutes = isoMinutes(*fields.addedAt))
             facts.addedMinutes = *minutes;
     }
-    if (book.hasId && book.id != 0)
-        facts.seed = book.id;
-    else if (!isbn.isEmpty())
-        facts.seed = textHash(isbn);
-    else
-        facts.seed = textHash(title + QLatin1Char('|') + author);
     return facts;
+}
+
+// The colour seed of a book without an id.
+std::int64_t seedOfTexts(const ReadFields& fields)
+{
+    const QString isbn = fields.isbn ? fromUtf8(*fields.isbn) : QString();
+    if (!isbn.isEmpty())
+        return textHash(isbn);
+    const QString author = fields.author ? fromUtf8(*fields.author) : QString();
+    return textHash(fromUtf8(fields.title) + QLatin1Char('|') + author);
 }
 
 int digitsAt(std::string_view text, std::size_t at, std::size_t count)
@@ -257,10 +261,10 @@ PeerBookChunk PeerBookChunk::fromList(const PeerBookList& source)
     chunk.pool_.reserve(list.size() * 40);
     std::string scratch;
     for (const PeerCatalogBook& book : list) {
-        const ReadFields fields = readFields(book.json, scratch);
+        const ReadFields fields = readFields(book.json(), scratch);
         if (!fields.valid)
             continue;
-        chunk.facts_.push_back(factsOf(book, fields, chunk.pool_));
+        chunk.facts_.push_back(factsOf(fields, chunk.pool_));
         chunk.books_.append(book);
     }
     // The keys' room grew by doubling: what it kept beyond them would cost about as much again.
@@ -371,6 +375,16 @@ std::string_view PeerBookChunk::searchKey(std::size_t i) const
                                           f.titleLength + f.authorLength + f.isbnLength + 2u);
 }
 
+std::int64_t PeerBookChunk::seed(std::size_t i) const
+{
+    const PeerCatalogBook& book = books_[i];
+    if (book.hasId && book.id != 0)
+        return book.id;
+    // Rare (a peer sends ids): the texts are read again rather than kept for every book.
+    std::string scratch;
+    return seedOfTexts(readFields(book.json(), scratch));
+}
+
 bool PeerBookChunk::isNew(std::size_t i, const QDateTime& now) const
 {
     return isNewAt(i, now.toMSecsSinceEpoch() / 60000);
@@ -386,7 +400,7 @@ bool PeerBookChunk::isNewAt(std::size_t i, std::int64_t nowMinutes) const
 
 std::optional<Book> PeerBookChunk::book(std::size_t i) const
 {
-    const std::string_view text = books_[i].json;
+    const std::string_view text = books_[i].json();
     const auto json = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
     if (json.is_discarded())
         return std::nullopt;
@@ -407,8 +421,8 @@ bool PeerBookChunk::sameBooks(const PeerBookChunk& other) const
     if (other.books_.size() != books_.size())
         return false;
     for (std::size_t i = 0; i < books_.size(); ++i) {
-        const std::string_view a = books_[i].json;
-        const std::string_view b = other.books_[i].json;
+        const std::string_view a = books_[i].json();
+        const std::string_view b = other.books_[i].json();
         if (a.data() != b.data() && a != b)
             return false;
     }

@@ -20,8 +20,8 @@ namespace vellumora {
 
 // What the peer library's views and rules read of one book without decoding it again: where its
 // keys lie in the key pool (the lower-cased title, author and ISBN, joined by a separator no
-// typed text holds), the surname within the author key, ownership, the available copies, when it
-// was added and its colour seed.
+// typed text holds), the surname within the author key, ownership, the available copies and when
+// it was added. 24 bytes: one is held per book of the catalogue on screen.
 struct PeerBookFacts
 {
     static constexpr std::int32_t kCopiesAbsent = std::numeric_limits<std::int32_t>::min();
@@ -38,8 +38,8 @@ struct PeerBookFacts
     bool isbnCased = false;
     std::int32_t availableCopies = kCopiesAbsent;
     std::int32_t addedMinutes = kNoDate; // minutes since 1970 (UTC)
-    std::int64_t seed = 0;
 };
+static_assert(sizeof(PeerBookFacts) == 24);
 
 // Books of a peer's catalogue read once, off the event loop: the books that read as books (an
 // element without a text title is left out), their facts and their key pool. A const chunk may be
@@ -71,7 +71,7 @@ public:
 
     const PeerBookList& books() const { return books_; }
     const PeerBookFacts& facts(std::size_t i) const { return facts_[i]; }
-    std::string_view text(std::size_t i) const { return books_[i].json; }
+    std::string_view text(std::size_t i) const { return books_[i].json(); }
     std::optional<std::int64_t> id(std::size_t i) const;
     std::string_view titleKey(std::size_t i) const;
     std::string_view authorKey(std::size_t i) const;
@@ -83,6 +83,9 @@ public:
     std::string_view titleAuthorKey(std::size_t i) const;
     // Title, author and ISBN keys, separated: what typed search looks in.
     std::string_view searchKey(std::size_t i) const;
+    // The book's colour seed: its id, or for a book without one a hash of its ISBN (else of its
+    // title and author), read again from its text.
+    std::int64_t seed(std::size_t i) const;
     bool isNew(std::size_t i, const QDateTime& now) const;
     // The same at `nowMinutes` since 1970 (UTC), for many books at one time.
     bool isNewAt(std::size_t i, std::int64_t nowMinutes) const;

@@ -233,7 +233,7 @@ QByteArray booksBody(const PeerBookList& books)
     if (!books.packed()) {
         std::size_t length = 16;
         for (const auto& book : books)
-            length += book.json.size() + 1;
+            length += book.json().size() + 1;
         body.reserve(qsizetype(length));
     }
     body.append("{\"books\":[");

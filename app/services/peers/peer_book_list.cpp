@@ -293,7 +293,7 @@ PeerBookList PeerBookList::packedCopy() const
     const auto pack = [&](std::size_t slice, std::size_t from, std::size_t to) {
         auto writer = std::make_unique<GroupWriter>(from / kPackedGroupBooks);
         for (std::size_t i = from; i < to; ++i)
-            writer->add(books_[i].id, books_[i].hasId, books_[i].json);
+            writer->add(books_[i].id, books_[i].hasId, books_[i].json());
         writer->flush();
         writers[slice] = std::move(writer);
     };
@@ -332,7 +332,7 @@ PeerBookList PeerBookList::unpackedCopy() const
         Reader reader(*this);
         for (std::size_t i = from; i < to; ++i) {
             const PeerCatalogBook book = reader.book(i);
-            writer.add(book.id, book.hasId, book.json);
+            writer.add(book.id, book.hasId, book.json());
         }
         books[slice].reserve(to - from);
         blocks[slice] = writer.finish([&](PeerCatalogBook book) { books[slice].push_back(book); });
@@ -439,7 +439,7 @@ void PeerBookList::compactIfWasteful()
             held += group->size;
     } else {
         for (const auto& book : books_)
-            live += book.json.size();
+            live += book.json().size();
         for (const auto& block : blocks_)
             held += static_cast<std::size_t>(block->size());
     }
@@ -450,7 +450,7 @@ void PeerBookList::compactIfWasteful()
         Reader reader(*this);
         for (std::size_t i = 0; i < packedBooks_.size(); ++i) {
             const PeerCatalogBook book = reader.book(i);
-            writer.add(book.id, book.hasId, book.json);
+            writer.add(book.id, book.hasId, book.json());
         }
         writer.flush();
         packedBooks_ = std::move(writer.books);
@@ -460,7 +460,7 @@ void PeerBookList::compactIfWasteful()
     BlockWriter writer;
     writer.reserve(live);
     for (const auto& book : books_)
-        writer.add(book.id, book.hasId, book.json);
+        writer.add(book.id, book.hasId, book.json());
     std::vector<PeerCatalogBook> books;
     books.reserve(books_.size());
     auto block = writer.finish([&](PeerCatalogBook book) { books.push_back(book); });

@@ -13,14 +13,29 @@
 namespace vellumora {
 
 // One book of a peer's catalogue: its numeric id and its JSON object as text. The text is a view
-// into a text block that the list holding the book keeps alive.
+// into a text block that the list holding the book keeps alive. One is held per book of every
+// catalogue on screen or kept, so it takes 24 bytes (a book's text is far below 4 GiB).
 struct PeerCatalogBook
 {
+    PeerCatalogBook() = default;
+    PeerCatalogBook(std::int64_t id, std::string_view json, bool hasId)
+        : id(id), text_(json.data()), length_(static_cast<std::uint32_t>(json.size())), hasId(hasId)
+    {
+    }
+
+    std::string_view json() const { return std::string_view(text_, length_); }
+
     std::int64_t id = 0;
-    std::string_view json;
+
+private:
+    const char* text_ = nullptr;
+    std::uint32_t length_ = 0;
+
+public:
     // False for an element without a numeric "id" (kept as the peer sent it, dropped by changes).
     bool hasId = true;
 };
+static_assert(sizeof(PeerCatalogBook) == 24);
 
 // The books of a peer's catalogue, in the peer's order. Books are held as JSON text, not as JSON
 // trees, so that a catalogue costs about its own size in memory; the texts live in a few shared
@@ -51,7 +66,7 @@ public:
         // Book `index`; its text stays valid as long as the list when the list is unpacked, until
         // this reader's next call otherwise.
         PeerCatalogBook book(std::size_t index);
-        std::string_view text(std::size_t index) { return book(index).json; }
+        std::string_view text(std::size_t index) { return book(index).json(); }
 
     private:
         const PeerBookList* list_;

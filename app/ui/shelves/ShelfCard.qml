@@ -18,8 +18,14 @@ AbstractButton {
     required property var total
     required property string countLine
     required property color cardColor
+    required property color cardInk
     required property string accessibleName
     required property string viewAccessibleName
+
+    // Pills lighten a card under dark ink and darken it under white, so their text keeps its
+    // contrast.
+    readonly property color pillColor: card.cardInk.hslLightness > 0.5 ? Qt.rgba(0, 0, 0, 0.18)
+                                                                      : Qt.rgba(1, 1, 1, 0.35)
 
     signal viewBooks()
     signal scan()
@@ -58,7 +64,7 @@ AbstractButton {
             spacing: 8
             MaterialIcon {
                 name: card.hasChildren ? "folder" : "label"
-                color: "white"
+                color: card.cardInk
                 size: 28
             }
             Rectangle {
@@ -66,7 +72,7 @@ AbstractButton {
                 implicitWidth: pillRow.implicitWidth + 16
                 implicitHeight: 26
                 radius: 13
-                color: Qt.rgba(1, 1, 1, 0.25)
+                color: card.pillColor
                 Row {
                     id: pillRow
                     anchors.centerIn: parent
@@ -74,7 +80,7 @@ AbstractButton {
                     PlainLabel {
                         objectName: "shelfTotal"
                         text: card.total
-                        color: "white"
+                        color: card.cardInk
                         font: Theme.text.labelLarge.font
                         anchors.verticalCenter: parent.verticalCenter
                     }
@@ -82,7 +88,7 @@ AbstractButton {
                         visible: card.hasChildren
                         name: "chevron_right"
                         size: 16
-                        color: "white"
+                        color: card.cardInk
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
@@ -94,7 +100,7 @@ AbstractButton {
                 Layout.preferredWidth: 36
                 Layout.preferredHeight: 36
                 padding: 0
-                contentItem: MaterialIcon { name: "more_vert"; color: "white" }
+                contentItem: MaterialIcon { name: "more_vert"; color: card.cardInk }
                 onClicked: menu.popup(menuButton, 0, menuButton.height)
             }
         }
@@ -106,7 +112,7 @@ AbstractButton {
             maximumLineCount: 2
             elide: Text.ElideRight
             wrapMode: Text.Wrap
-            color: "white"
+            color: card.cardInk
             font: Theme.text.titleMedium.font
         }
         RowLayout {
@@ -117,7 +123,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: card.countLine
                 elide: Text.ElideRight
-                color: Qt.rgba(1, 1, 1, 0.85)
+                color: Theme.fade(card.cardInk, 0.9)
                 font: Theme.text.bodySmall.font
             }
             AbstractButton {
@@ -128,7 +134,7 @@ AbstractButton {
                 Accessible.role: Accessible.Button
                 Accessible.name: card.viewAccessibleName
                 onClicked: card.viewBooks()
-                background: Rectangle { radius: 13; color: Qt.rgba(1, 1, 1, 0.25) }
+                background: Rectangle { radius: 13; color: card.pillColor }
                 contentItem: Item {
                     Row {
                         id: viewRow
@@ -137,12 +143,12 @@ AbstractButton {
                         MaterialIcon {
                             name: "visibility"
                             size: 14
-                            color: "white"
+                            color: card.cardInk
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         PlainLabel {
                             text: Texts.tr("view", Texts.language)
-                            color: "white"
+                            color: card.cardInk
                             font: Theme.text.labelMedium.font
                             anchors.verticalCenter: parent.verticalCenter
                         }

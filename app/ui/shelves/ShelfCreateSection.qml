@@ -49,7 +49,7 @@ ColumnLayout {
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
-            TextField {
+            AppTextField {
                 objectName: "newShelfName"
                 Layout.fillWidth: true
                 placeholderText: Texts.tr("tag_name_hint", Texts.language)

@@ -43,23 +43,17 @@ BottomSheet {
             }
         }
 
-        TextField {
+        AppTextField {
             id: search
             objectName: "shelfSearchField"
+            iconName: "search"
+            trailingRoom: 40
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             placeholderText: Texts.tr("search_shelves_hint", Texts.language)
-            leftPadding: 44
-            rightPadding: 44
             text: sheet.picker ? sheet.picker.searchText : ""
             onTextEdited: sheet.picker.searchText = text
-            MaterialIcon {
-                anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-                name: "search"
-                size: 20
-                color: Theme.onSurfaceVariant
-            }
             ToolButton {
                 objectName: "shelfSearchClear"
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }

@@ -121,7 +121,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.fillHeight: true
             Layout.topMargin: 8
-            bottomMargin: 88 // the last row scrolls clear of the add button
+            bottomMargin: Math.max(16, addButton.clearance) // the last row scrolls clear of it
             clip: true
             cellWidth: width / columns
             cellHeight: cellWidth
@@ -136,6 +136,7 @@ Item {
                 required property var total
                 required property string countLine
                 required property color cardColor
+                required property color cardInk
                 required property string accessibleName
                 required property string viewAccessibleName
                 width: grid.cellWidth
@@ -148,6 +149,7 @@ Item {
                     total: cell.total
                     countLine: cell.countLine
                     cardColor: cell.cardColor
+                    cardInk: cell.cardInk
                     accessibleName: cell.accessibleName
                     viewAccessibleName: cell.viewAccessibleName
                     onClicked: tab.controller.open(cell.index)
@@ -160,16 +162,13 @@ Item {
         }
     }
 
-    RoundButton {
+    FloatingActionButton {
+        id: addButton
         objectName: "shelfAddFab"
-        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
-        width: 56
-        height: 56
+        anchors { right: parent.right; bottom: parent.bottom }
         visible: tab.controller.state !== "loading"
-        Accessible.name: Texts.tr("create_shelf", Texts.language)
+        name: Texts.tr("create_shelf", Texts.language)
         onClicked: tab.controller.create()
-        background: Rectangle { radius: 28; color: Theme.primary }
-        contentItem: MaterialIcon { name: "add"; color: Theme.onPrimary }
     }
 
     ShelfPrompts {

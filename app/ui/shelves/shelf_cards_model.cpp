@@ -25,6 +25,8 @@ QVariant ShelfCardsModel::data(const QModelIndex& index, int role) const
         return c.countLine;
     case ColorRole:
         return c.color;
+    case InkRole:
+        return c.ink;
     case AccessibleNameRole:
         return c.accessibleName;
     case ViewAccessibleNameRole:
@@ -42,6 +44,7 @@ QHash<int, QByteArray> ShelfCardsModel::roleNames() const
             {TotalRole, "total"},
             {CountLineRole, "countLine"},
             {ColorRole, "cardColor"},
+            {InkRole, "cardInk"},
             {AccessibleNameRole, "accessibleName"},
             {ViewAccessibleNameRole, "viewAccessibleName"}};
 }

@@ -27,6 +27,8 @@ public:
         // "2 books": the shelf's own books.
         CountLineRole,
         ColorRole,
+        // Text and icons on the card: white or a dark ink, whichever reads on its colour.
+        InkRole,
         AccessibleNameRole,
         ViewAccessibleNameRole,
     };
@@ -39,6 +41,7 @@ public:
         std::int64_t total = 0;
         QString countLine;
         QColor color;
+        QColor ink;
         QString accessibleName;
         QString viewAccessibleName;
     };

@@ -5,6 +5,8 @@
 #include "services/translation_service.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/theme/app_design.h"
+#include "ui/theme/theme_values.h"
 #include "utils/async/detached.h"
 #include "utils/locale/number_format.h"
 
@@ -106,6 +108,15 @@ QColor ShelvesScreenController::cardColor(int position, bool dark)
     return QColor::fromRgba(dark ? darkPalette[i] : palette[i]);
 }
 
+QColor ShelvesScreenController::cardInk(int position, bool dark)
+{
+    const Gradient page = AppDesign::pageGradientForTheme(dark ? QString::fromLatin1("dark")
+                                                               : QString::fromLatin1("default"));
+    const Argb under = blendOver(page.from, 0.5, page.to);
+    const Argb behindName = blendOver(cardColor(position, dark).rgba(), 0.85, under);
+    return QColor::fromRgba(readableInk(behindName));
+}
+
 QString ShelvesScreenController::bookListLocation(const QString& name)
 {
     // Encoded as a URI component: "&", "#", "+" and "%" reach the list as part of the name.
@@ -152,6 +163,7 @@ void ShelvesScreenController::rebuild()
         c.countLine = NumberFormat::count(t.count(), d_.settings.locale()) + ' ' +
                       (t.count() == 1 ? book : books);
         c.color = cardColor(int(i), dark);
+        c.ink = cardInk(int(i), dark);
         c.accessibleName =
             t.name() + QString::fromLatin1(", ") +
             NumberFormat::count(c.total, d_.settings.locale()) +

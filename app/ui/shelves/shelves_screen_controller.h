@@ -60,6 +60,9 @@ public:
 
     // The colour of the card at a grid position: eight colours in turn, cyans in the dark style.
     static QColor cardColor(int position, bool dark);
+    // The colour of the card's text: white or a dark ink, whichever contrasts more with the card
+    // where its name sits, halfway down the gradient from the colour to its 70 % over the page.
+    static QColor cardInk(int position, bool dark);
     // The book list of a shelf: "/shelves?tag=" and the name encoded as a URI component.
     static QString bookListLocation(const QString& name);
 

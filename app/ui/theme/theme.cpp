@@ -11,6 +11,7 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellumora {
@@ -448,12 +449,26 @@ QColor Theme::ink(const QColor& accent) const
     if (!dark())
         return accent;
     const float lightness = accent.lightnessF();
+    QColor shown = accent;
     if (lightness < 0.25f)
-        return QColor::fromHslF(accent.hslHueF() < 0 ? 0 : accent.hslHueF(),
-                                accent.hslSaturationF() * 0.6f, 0.78f);
-    if (lightness < 0.35f)
-        return accent.lighter(170);
-    return accent;
+        shown = QColor::fromHslF(accent.hslHueF() < 0 ? 0 : accent.hslHueF(),
+                                 accent.hslSaturationF() * 0.6f, 0.78f);
+    else if (lightness < 0.35f)
+        shown = accent.lighter(170);
+    // Lighter still until it reads as text on the cards (a deep green or blue does not at
+    // 170 %); the hue stays.
+    const Argb card = values_.card.background.value_or(values_.scheme.surface);
+    const float hue = shown.hslHueF() < 0 ? 0 : shown.hslHueF();
+    for (float l = shown.lightnessF(); contrastRatio(shown.rgba(), card) < 4.5 && l < 0.95f;) {
+        l = std::min(0.95f, l + 0.04f);
+        shown = QColor::fromHslF(hue, shown.hslSaturationF(), l);
+    }
+    return shown;
+}
+
+QColor Theme::onColor(const QColor& background) const
+{
+    return color(readableInk(background.rgba()));
 }
 
 } // namespace vellumora

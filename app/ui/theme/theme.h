@@ -178,6 +178,9 @@ public:
     // An accent colour as text or icons on the theme's cards: on a dark theme a dark accent is
     // lightened, a very dark one (slate, navy) to a light tint of its hue; otherwise unchanged.
     Q_INVOKABLE QColor ink(const QColor& accent) const;
+    // Text and icons on a filled `background` that has no on-colour role of its own (a coloured
+    // tile, a badge): white or a near-black ink, whichever contrasts more with it.
+    Q_INVOKABLE QColor onColor(const QColor& background) const;
 
 signals:
     void changed();

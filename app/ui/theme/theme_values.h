@@ -187,6 +187,17 @@ struct ThemeValues
     TextStyle& textRole(TextRole role) { return text[static_cast<int>(role)]; }
 };
 
+// Relative luminance of the colour's red, green and blue (alpha ignored), 0 for black to 1 for
+// white, and the contrast ratio of two opaque colours by it (1 to 21; text needs 4.5, large text
+// 3).
+double relativeLuminance(Argb color);
+double contrastRatio(Argb a, Argb b);
+// `color` drawn at `opacity` (0..1) over the opaque `under`: the opaque colour a reader sees.
+Argb blendOver(Argb color, double opacity, Argb under);
+// The text colour for `background`: white or `darkInk`, whichever contrasts more with it; black
+// where neither reaches 4.5 and black does better.
+Argb readableInk(Argb background, Argb darkInk = 0xFF0F172Au);
+
 // True when text on `color` reads better in white: the colour's relative luminance L gives
 // (L + 0.05)² of at most 0.15.
 bool isEstimatedDark(Argb color);

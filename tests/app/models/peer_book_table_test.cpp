@@ -54,7 +54,7 @@ TEST(PeerBookTable, ReadsEachBooksKeysOnceAndLeavesOutWhatIsNoBook)
     EXPECT_EQ(books.isbnKey(0), "978207036002x");
     EXPECT_FALSE(books.facts(0).owned);
     EXPECT_EQ(books.facts(0).availableCopies, 0);
-    EXPECT_EQ(books.facts(0).seed, 7);
+    EXPECT_EQ(books.seed(0), 7);
     EXPECT_EQ(books.facts(1).availableCopies, -1);
     EXPECT_EQ(books.facts(2).availableCopies, PeerBookFacts::kCopiesAbsent);
     EXPECT_TRUE(books.facts(2).owned) << "a flag of another kind counts as absent";
@@ -65,6 +65,31 @@ TEST(PeerBookTable, ReadsEachBooksKeysOnceAndLeavesOutWhatIsNoBook)
     EXPECT_TRUE(books.isNew(0, now));
     EXPECT_FALSE(books.isNew(0, now.addSecs(3600)));
     EXPECT_FALSE(books.isNew(1, now)) << "no date: not new";
+}
+
+// A book without an id takes its colour from its ISBN, else its title and author, wherever it
+// sits in the table.
+TEST(PeerBookTable, ABookWithoutAnIdHasASeedOfItsTexts)
+{
+    const PeerBookChunk alone = chunkOf(R"([
+        {"title": "Emma", "author": "Austen", "isbn": "9780141439587"},
+        {"title": "Emma", "author": "Austen"},
+        {"title": "Emma", "author": "Austen", "id": 0},
+        {"title": "Persuasion", "author": "Austen"}
+    ])");
+    ASSERT_EQ(alone.size(), 4u);
+    EXPECT_NE(alone.seed(0), alone.seed(1)) << "the ISBN decides";
+    EXPECT_EQ(alone.seed(1), alone.seed(2)) << "an id of 0 is no id";
+    EXPECT_NE(alone.seed(1), alone.seed(3));
+    PeerBookChunk table = chunkOf(R"([{"id": 3, "title": "Ulysses"}])");
+    table.append(chunkOf(R"([
+        {"title": "Emma", "author": "Austen", "isbn": "9780141439587"},
+        {"title": "Emma", "author": "Austen"}
+    ])"));
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table.seed(0), 3);
+    EXPECT_EQ(table.seed(1), alone.seed(0));
+    EXPECT_EQ(table.seed(2), alone.seed(1));
 }
 
 TEST(PeerBookTable, ReadsIsoDatesWithAndWithoutTimesAndOffsets)

@@ -92,7 +92,7 @@ Page {
         width: Math.min(parent.width - 32, 720)
         anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
         topMargin: 20
-        bottomMargin: 96 // clear of the add button
+        bottomMargin: Math.max(16, addButton.clearance) // clear of the add button
         visible: screen.controller !== null && screen.controller.rows.length > 0
         spacing: 12
         model: screen.controller ? screen.controller.rows : []
@@ -196,14 +196,11 @@ Page {
         }
     }
 
-    RoundButton {
+    FloatingActionButton {
+        id: addButton
         objectName: "addCopyFab"
-        Accessible.name: Texts.tr("add_copy", Texts.language)
-        anchors { right: parent.right; bottom: parent.bottom; margins: 24 }
-        width: 56
-        height: 56
-        highlighted: true
-        contentItem: MaterialIcon { name: "add"; color: "white" }
+        anchors { right: parent.right; bottom: parent.bottom }
+        name: Texts.tr("add_copy", Texts.language)
         onClicked: screen.controller.openSheet(-1)
     }
 

@@ -40,7 +40,12 @@ Item {
         fit: cover.fit
         blurSigma: cover.blurSigma
         opacity: status === CoverImage.Ready ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 200 } }
+        // A network image fades in; a file is there at once, so a cover never shows half
+        // transparent over the colour beneath it.
+        Behavior on opacity {
+            enabled: image.fromNetwork
+            NumberAnimation { duration: 200 }
+        }
     }
 
     Loader {

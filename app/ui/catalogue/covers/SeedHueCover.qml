@@ -5,8 +5,9 @@ import Vellumora.Ui
 // The generated cover of a cover card: a hue picked by the book's colour seed (darker in the
 // dark style), a diagonal gradient, the title and the author. The title takes 14 px, or 13 or
 // 12 where that keeps it on one line (12 once it wraps); below 140 px of inner height it keeps to
-// three lines, else four. Laid out by anchors with fixed sizes: a grid shows dozens of these at
-// once, and fitting or layouts would lay each text out several times.
+// three lines, else four. Title and author shrink further where their longest word would not fit
+// (a name breaks between words). Laid out by anchors with fixed sizes: a grid shows dozens of
+// these at once, and fitting or layouts would lay each text out several times.
 Item {
     id: generated
 
@@ -16,8 +17,11 @@ Item {
     property real seed: 0
     // Off once a real cover lies over it.
     property bool showText: true
+    // Room kept free at the top for what lies over the cover (a status badge): the texts are
+    // centred below it.
+    property real topReserve: 0
     readonly property color baseColor: CoverStyle.seedColor(seed, Theme.style === "dark")
-    readonly property bool compact: height - 24 < 140
+    readonly property bool compact: height - topReserve - 24 < 140
 
     readonly property color startColor: Theme.fade(baseColor, 0.8)
     // The software renderer copies a picture of the gradient (image://gradient) instead of
@@ -50,12 +54,14 @@ Item {
 
     Item {
         visible: generated.showText
-        anchors.centerIn: parent
+        readonly property real room: parent.height - generated.topReserve - 24
+        x: 12
+        y: generated.topReserve + 12 + (room - height) / 2
         width: parent.width - 24
         height: Math.min(titleLabel.height
                          + (authorLabel.visible ? authorLabel.anchors.topMargin + authorLabel.height
                                                 : 0),
-                         parent.height - 24)
+                         room)
         PlainLabel {
             id: titleLabel
             objectName: "generatedTitle"
@@ -64,11 +70,14 @@ Item {
             color: "white"
             font.bold: true
             font.pixelSize: generated.showText && width > 0
-                            ? CoverStyle.titlePixelSize(generated.title, authorLabel.font, width,
-                                                        14, 12)
+                            ? Math.min(CoverStyle.titlePixelSize(generated.title, Theme.font,
+                                                                 width, 14, 12),
+                                       CoverStyle.wordsPixelSize(generated.title, Theme.font,
+                                                                 true, width - 2, 14, 8))
                             : 14
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
+            // Breaks inside a word only where the word is wider than the line at the smallest size.
+            wrapMode: Text.Wrap
             maximumLineCount: generated.compact ? 3 : 4
             elide: Text.ElideRight
             style: Text.Raised
@@ -82,7 +91,10 @@ Item {
             visible: generated.author.length > 0
             text: generated.author
             color: Qt.rgba(1, 1, 1, 0.7)
-            font.pixelSize: 12
+            font.pixelSize: generated.showText && width > 0
+                            ? CoverStyle.wordsPixelSize(generated.author, Theme.font, false,
+                                                        width - 2, 12, 8)
+                            : 12
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             maximumLineCount: 2

@@ -146,6 +146,7 @@ void CoverImageItem::updatePolish()
     CoverImageLoader& loader = CoverImageLoader::instance();
     const CoverSource source = loader.resolve(coverUrl_);
     requested_ = true;
+    fromNetwork_ = source.kind == CoverSource::Kind::Network;
     if (source.kind == CoverSource::Kind::Refused) {
         setStatus(Status::Error);
         return;
@@ -171,6 +172,14 @@ void CoverImageItem::updatePolish()
     emit statusChanged();
 }
 
+void CoverImageItem::paintBackdrop(QPainter* painter, const QRectF& box) const
+{
+    // A cover with transparent parts is printed on paper: what lies under the item (a generated
+    // cover, a placeholder colour) must not show through it.
+    if (image_.hasAlphaChannel())
+        painter->fillRect(box, Qt::white);
+}
+
 void CoverImageItem::paint(QPainter* painter)
 {
     if (image_.isNull())
@@ -192,10 +201,12 @@ void CoverImageItem::paint(QPainter* painter)
         const QRectF box(target.x() + (target.width() - shown.width()) / 2,
                          target.y() + (target.height() - shown.height()) / 2, shown.width(),
                          shown.height());
+        paintBackdrop(painter, box);
         painter->drawImage(box, shownImage(scale));
         return;
     }
     const QRectF source = coverSourceRect(src, target.size());
+    paintBackdrop(painter, target);
     painter->drawImage(target, shownImage(target.width() / source.width()), source);
 }
 

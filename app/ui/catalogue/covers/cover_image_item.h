@@ -27,6 +27,8 @@ class CoverImageItem : public QQuickPaintedItem
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     // The width the image is decoded at (0 before the request).
     Q_PROPERTY(int decodeWidth READ decodeWidth NOTIFY statusChanged)
+    // True when the image comes over the network (it fades in); a file shows at once.
+    Q_PROPERTY(bool fromNetwork READ fromNetwork NOTIFY statusChanged)
 
 public:
     enum class Status { Null, Loading, Ready, Error };
@@ -54,6 +56,7 @@ public:
     void setBlurSigma(qreal sigma);
     Status status() const { return status_; }
     int decodeWidth() const { return decodeWidth_; }
+    bool fromNetwork() const { return fromNetwork_; }
     // The decoded image (null until it is ready), for items that draw parts of it.
     const QImage& image() const { return image_; }
 
@@ -77,10 +80,12 @@ private:
     void setStatus(Status status);
     // The image as painted: blurred (once per image and blur) when a blur is set.
     const QImage& shownImage(qreal scale);
+    void paintBackdrop(QPainter* painter, const QRectF& box) const;
 
     QString coverUrl_;
     bool usePeerCache_ = false;
     qreal radius_ = 0;
+    bool fromNetwork_ = false;
     QString fit_ = QStringLiteral("cover");
     qreal blurSigma_ = 0;
     QImage blurredImage_;

@@ -5,6 +5,7 @@
 #include "ui/theme/palettes/book_color_seed.h"
 
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QVariant>
 
 #include <array>
@@ -78,22 +79,42 @@ void CoverStyle::evictCover(const QString& address)
     CoverImageLoader::instance().evictFromMemory(address);
 }
 
-int CoverStyle::oneLinePixelSize(const QString& text, const QFont& font, bool bold, double width,
-                                 int largest, int smallest)
+namespace {
+
+// The largest pixel size from `largest` down to `smallest` at which every piece stands on one
+// line of `width`; `smallest` when none does.
+int largestFittingPixelSize(const QStringList& pieces, const QFont& font, bool bold, double width,
+                            int largest, int smallest)
 {
     QFont sized = font;
     sized.setBold(bold);
-    const QStringList lines = text.split(QLatin1Char('\n'));
     for (int size = largest; size > smallest; --size) {
         sized.setPixelSize(size);
         const QFontMetricsF metrics(sized);
         bool fits = true;
-        for (const QString& line : lines)
-            fits = fits && metrics.horizontalAdvance(line.trimmed()) <= width;
+        for (const QString& piece : pieces)
+            fits = fits && metrics.horizontalAdvance(piece.trimmed()) <= width;
         if (fits)
             return size;
     }
     return smallest;
+}
+
+} // namespace
+
+int CoverStyle::oneLinePixelSize(const QString& text, const QFont& font, bool bold, double width,
+                                 int largest, int smallest)
+{
+    return largestFittingPixelSize(text.split(QLatin1Char('\n')), font, bold, width, largest,
+                                   smallest);
+}
+
+int CoverStyle::wholeWordsPixelSize(const QString& text, const QFont& font, bool bold, double width,
+                                    int largest, int smallest)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return largestFittingPixelSize(text.split(blanks, Qt::SkipEmptyParts), font, bold, width,
+                                   largest, smallest);
 }
 
 QColor CoverStyle::generatedColor(const QString& title, const QVariant& id) const

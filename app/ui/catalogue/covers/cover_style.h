@@ -46,6 +46,10 @@ public:
     // text with line breaks must fit on its own.
     static int oneLinePixelSize(const QString& text, const QFont& font, bool bold, double width,
                                 int largest, int smallest);
+    // The same for each word of `text` on its own: the size at which a wrapped name breaks only
+    // between words ("Stanisław / Lem", never "Stanisła / w Lem").
+    static int wholeWordsPixelSize(const QString& text, const QFont& font, bool bold, double width,
+                                   int largest, int smallest);
 
     Q_INVOKABLE QColor generatedColor(const QString& title, const QVariant& id) const;
     Q_INVOKABLE QColor seedColor(double seed, bool dark) const;
@@ -55,6 +59,11 @@ public:
                                    int largest, int smallest) const
     {
         return oneLinePixelSize(text, font, true, width, largest, smallest);
+    }
+    Q_INVOKABLE int wordsPixelSize(const QString& text, const QFont& font, bool bold, double width,
+                                   int largest, int smallest) const
+    {
+        return wholeWordsPixelSize(text, font, bold, width, largest, smallest);
     }
 };
 

@@ -16,6 +16,8 @@ Item {
     property bool usePeerCache: false
     // A spinner under the last tiles while more books are on their way.
     property bool showMore: false
+    // Below the last row: room for floating buttons over the grid.
+    property real bottomMargin: 16
     readonly property alias view: view
 
     signal opened(int index)
@@ -32,7 +34,7 @@ Item {
         anchors.leftMargin: 16
         anchors.rightMargin: 0
         topMargin: 16
-        bottomMargin: 16
+        bottomMargin: grid.bottomMargin
         clip: true
         visible: count > 0
         model: grid.model

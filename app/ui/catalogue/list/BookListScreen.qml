@@ -10,6 +10,9 @@ Item {
     id: screen
 
     required property BookListController controller
+    // Room kept free under the last row for the page's floating buttons.
+    property real bottomClearance: 0
+    readonly property real listBottomMargin: Math.max(16, bottomClearance)
 
     // Once the first frame is on screen the peers' catalogues are brought up to date.
     Connections {
@@ -193,6 +196,7 @@ Item {
     Component {
         id: coverGrid
         BookCoverGrid {
+            bottomMargin: screen.listBottomMargin
             model: screen.controller.books
             badgeOf: status => screen.controller.statusBadge(status)
             statusActions: true
@@ -212,6 +216,7 @@ Item {
             }
             CollectionGroupGrid {
                 anchors.fill: parent
+                view.bottomMargin: screen.listBottomMargin
                 visible: !screen.controller.isLoadingGroups
                 controller: screen.controller
             }
@@ -220,6 +225,7 @@ Item {
     Component {
         id: shelfView
         BookshelfView {
+            bottomMargin: screen.listBottomMargin
             rows: screen.controller.shelfRows
             onOpened: bookRow => screen.controller.openBook(bookRow)
             onPulled: screen.controller.reload()
@@ -231,7 +237,7 @@ Item {
             objectName: "bookCardList"
             clip: true
             topMargin: 8
-            bottomMargin: 16
+            bottomMargin: screen.listBottomMargin
             model: screen.controller.books
             // Pulled down past its top, the list reloads; a flick stops at the ends.
             boundsBehavior: Flickable.DragOverBounds

@@ -11,6 +11,8 @@ Item {
 
     required property ShelfRowsModel rows
     property Component footer: null
+    // Below the last row: room for floating buttons over the shelf.
+    property real bottomMargin: 0
 
     signal opened(int bookRow)
     // Pulled down past its top.
@@ -23,6 +25,7 @@ Item {
         objectName: "bookshelfRows"
         anchors.fill: parent
         anchors.margins: 16
+        bottomMargin: Math.max(0, shelf.bottomMargin - 16)
         clip: true
         spacing: 20
         model: shelf.rows

@@ -132,6 +132,7 @@ Page {
             sourceComponent: BookListScreen {
                 objectName: "booksTabList"
                 controller: screen.controller.booksList
+                bottomClearance: floatingButtons.clearance
             }
         }
         // The other tabs are built the first time they are shown: the page opens on the books.
@@ -158,6 +159,7 @@ Page {
         BookListScreen {
             objectName: "shelfTabList"
             controller: screen.controller.shelfList
+            bottomClearance: floatingButtons.clearance
         }
     }
     Component {
@@ -199,29 +201,24 @@ Page {
     }
 
     Column { // the scan and add buttons
+        id: floatingButtons
+        // What the book lists keep free under their last row.
+        readonly property real clearance: visible ? height + anchors.margins + 16 : 0
         anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
         spacing: 8
         visible: screen.controller ? screen.controller.showsFloatingButtons : false
-        AbstractButton {
+        FloatingActionButton {
             objectName: "scanBookButton"
-            Accessible.role: Accessible.Button
-            Accessible.name: Texts.tr("help_cta_scan", Texts.language)
-            width: 48
-            height: 48
-            scale: pressed ? 0.95 : 1.0
-            background: Rectangle { radius: 24; color: Theme.secondaryContainer }
-            contentItem: MaterialIcon { name: "qr_code_scanner"; color: Theme.onSecondaryContainer }
+            small: true
+            secondary: true
+            iconName: "qr_code_scanner"
+            name: Texts.tr("help_cta_scan", Texts.language)
             onClicked: screen.controller.scanBook()
         }
-        AbstractButton {
+        FloatingActionButton {
             objectName: "addBookButton"
-            Accessible.role: Accessible.Button
-            Accessible.name: Texts.tr("add_book_button", Texts.language)
-            width: 48
-            height: 48
-            scale: pressed ? 0.95 : 1.0
-            background: Rectangle { radius: 24; color: Theme.primary }
-            contentItem: MaterialIcon { name: "add"; color: Theme.onPrimary }
+            small: true
+            name: Texts.tr("add_book_button", Texts.language)
             onClicked: screen.controller.addBook()
         }
     }

@@ -181,31 +181,16 @@ Page {
             }
         }
 
-        footer: Item { width: list.width; height: 100 }
+        footer: Item { width: list.width; height: addButton.clearance }
     }
 
-    AbstractButton {
+    FloatingActionButton {
+        id: addButton
         objectName: "collectionAddFab"
-        anchors { right: parent.right; bottom: parent.bottom; margins: 20 }
-        width: 56
-        height: 56
+        anchors { right: parent.right; bottom: parent.bottom }
         visible: screen.controller !== null
-        Accessible.name: Texts.tr("add_books", Texts.language)
-        scale: pressed ? 0.95 : 1.0
+        name: Texts.tr("add_books", Texts.language)
         onClicked: screen.controller.addBook()
-        background: Item {
-            ThemeShadow {
-                anchors.fill: parent
-                cornerRadius: 18
-                kind: "elevatedShadow"
-            }
-            Rectangle {
-                anchors.fill: parent
-                radius: 18
-                color: "#00897B"
-            }
-        }
-        contentItem: MaterialIcon { name: "add"; size: 28; color: "white" }
     }
 
     CollectionDetailPrompts {

@@ -197,7 +197,7 @@ Item {
             leftMargin: 16
             rightMargin: 16
             topMargin: 8
-            bottomMargin: 80
+            bottomMargin: Math.max(16, addButton.clearance)
             clip: true
             cellWidth: Math.floor((width - 32) / columns)
             cellHeight: (cellWidth - 16) / 0.62 + 12
@@ -236,16 +236,13 @@ Item {
         }
     }
 
-    RoundButton {
+    FloatingActionButton {
+        id: addButton
         objectName: "collectionAddFab"
-        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
-        width: 56
-        height: 56
+        anchors { right: parent.right; bottom: parent.bottom }
         visible: tab.controller.state === "ready"
-        Accessible.name: Texts.tr("create_collection", Texts.language)
+        name: Texts.tr("create_collection", Texts.language)
         onClicked: tab.controller.openCreate()
-        background: Rectangle { radius: 28; color: Theme.primary }
-        contentItem: MaterialIcon { name: "add"; color: Theme.onPrimary }
     }
 
     CollectionCreateDialog {

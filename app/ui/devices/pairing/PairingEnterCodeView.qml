@@ -114,7 +114,7 @@ Item {
                     }
                 }
 
-                TextField {
+                AppTextField {
                     id: codeField
                     objectName: "pairingCodeField"
                     Layout.alignment: Qt.AlignHCenter

@@ -3,8 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vellumora.Ui
 
-// What a page shows when it has nothing to list: an icon in a tinted circle, a title, a message
-// and, only when both a label and a handler are given, a button.
+// What a page shows when it has nothing to show (nothing to list, a switched-off feature, a
+// failed load): an icon in a tinted circle, a title, a message and up to two steps out of it.
+// Every page uses this one block. The filled button shows only when both a label and a handler
+// are given (`onAction`, or `actionTriggered` with `actionEnabled`); the outlined one likewise.
 ColumnLayout {
     id: state
 
@@ -13,78 +15,154 @@ ColumnLayout {
     property string icon: "inbox"
     property string actionLabel
     property var onAction: null
+    // For views that answer with a signal handler rather than a function.
+    property bool actionEnabled: false
     // The button's icon; empty shows a plus before the label.
     property string actionIcon
+    property string titleObjectName: "emptyStateTitle"
+    property string actionObjectName: "emptyStateAction"
+    property string secondaryLabel
+    property string secondaryIcon
+    property var onSecondary: null
+    property bool secondaryEnabled: false
+    property string secondaryObjectName: "emptyStateSecondaryAction"
     property color accentColor: Theme.primary
+    // What the title and icon read in: the accent, darkened or lightened where it would not
+    // stand out from the page.
+    readonly property color ink: Theme.ink(accentColor)
+
+    signal actionTriggered()
+    signal secondaryTriggered()
 
     spacing: 0
     width: Math.min(parent ? parent.width - 48 : 420, 420)
 
     Rectangle {
         Layout.alignment: Qt.AlignHCenter
-        width: 112
-        height: 112
+        implicitWidth: 112
+        implicitHeight: 112
         radius: 56
         color: Theme.fade(state.accentColor, 0.10)
         MaterialIcon {
             anchors.centerIn: parent
             name: state.icon
             size: 64
-            color: state.accentColor
+            color: state.ink
         }
     }
     PlainLabel {
+        objectName: state.titleObjectName
         Layout.fillWidth: true
         Layout.topMargin: 24
+        visible: text.length > 0
         text: state.title
-        font: Theme.text.headlineMedium.font
+        font.family: Theme.text.headlineMedium.font.family
+        font.pixelSize: 24 * Theme.textScale
+        font.weight: Font.Bold
         color: Theme.onSurface
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
     }
     PlainLabel {
+        objectName: "emptyStateMessage"
         Layout.fillWidth: true
         Layout.topMargin: 12
+        visible: text.length > 0
         text: state.message
         font.family: Theme.fontFamily
         font.pixelSize: 16 * Theme.textScale
         lineHeight: 1.5
-        color: Theme.fade(Theme.onSurface, 0.6)
+        color: Theme.onSurfaceVariant
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
     }
     Button {
         id: actionButton
-        objectName: "emptyStateAction"
+        objectName: state.actionObjectName
         Layout.alignment: Qt.AlignHCenter
+        Layout.maximumWidth: state.width
         Layout.topMargin: 28
-        visible: state.actionLabel.length > 0 && typeof state.onAction === "function"
+        visible: state.actionLabel.length > 0
+                 && (typeof state.onAction === "function" || state.actionEnabled)
         highlighted: true
-        icon.source: ""
-        text: state.actionIcon.length > 0 ? state.actionLabel : "+  " + state.actionLabel
+        text: state.actionLabel
+        font.family: Theme.fontFamily
         font.pixelSize: 16
         font.bold: true
-        leftPadding: state.actionIcon.length > 0 ? 16 : 12
-        contentItem: Row {
+        leftPadding: 20
+        rightPadding: 20
+        contentItem: RowLayout {
             spacing: 8
             MaterialIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: state.actionIcon.length > 0
-                name: state.actionIcon
+                name: state.actionIcon.length > 0 ? state.actionIcon : "add"
                 size: 20
                 color: actionLabelText.color
             }
-            ButtonLabel {
+            PlainLabel {
                 id: actionLabelText
-                anchors.verticalCenter: parent.verticalCenter
-                button: actionButton
+                Layout.fillWidth: true
+                text: actionButton.text
+                font: actionButton.font
+                // The accent is the caller's: white or dark, whichever reads on it.
+                color: Theme.onColor(state.accentColor)
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
             }
         }
-        onClicked: state.onAction()
+        onClicked: {
+            if (typeof state.onAction === "function")
+                state.onAction()
+            state.actionTriggered()
+        }
         background: Rectangle {
             radius: 16
             implicitHeight: 48
-            color: state.accentColor
+            color: actionButton.hovered ? Qt.darker(state.accentColor, 1.08) : state.accentColor
+        }
+    }
+    Button {
+        id: secondaryButton
+        objectName: state.secondaryObjectName
+        Layout.alignment: Qt.AlignHCenter
+        Layout.maximumWidth: state.width
+        Layout.topMargin: 12
+        visible: state.secondaryLabel.length > 0
+                 && (typeof state.onSecondary === "function" || state.secondaryEnabled)
+        flat: true
+        text: state.secondaryLabel
+        font.family: Theme.fontFamily
+        font.pixelSize: 15
+        font.weight: Font.DemiBold
+        leftPadding: 20
+        rightPadding: 20
+        contentItem: RowLayout {
+            spacing: 8
+            MaterialIcon {
+                visible: state.secondaryIcon.length > 0
+                name: state.secondaryIcon
+                size: 18
+                color: state.ink
+            }
+            PlainLabel {
+                Layout.fillWidth: true
+                text: secondaryButton.text
+                font: secondaryButton.font
+                color: state.ink
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+        onClicked: {
+            if (typeof state.onSecondary === "function")
+                state.onSecondary()
+            state.secondaryTriggered()
+        }
+        background: Rectangle {
+            radius: 16
+            implicitHeight: 44
+            color: secondaryButton.hovered ? Theme.fade(state.accentColor, 0.06) : "transparent"
+            border.width: 1
+            border.color: Theme.fade(state.accentColor, 0.5)
         }
     }
 }

@@ -38,16 +38,20 @@ ColumnLayout {
         id: box
         Layout.fillWidth: true
         implicitHeight: Math.max(field.multiline ? field.lines * 22 + 24 : 52, input.implicitHeight + 8)
-        radius: 8
-        color: field.highlighted ? Theme.fade(field.filledColor, 0.10) : Theme.fade(Theme.onSurface, Theme.dark ? 0.06 : 0.035)
-        border.width: input.activeFocus ? 2 : field.highlighted ? 1.5 : 1
-        border.color: field.error.length > 0 ? Theme.error
-                      : input.activeFocus ? Theme.primary
-                      : field.highlighted ? field.filledColor : Theme.outline
+        // The box of every text field (AppTextField), with a green tint while highlighted.
+        radius: Theme.input.radius
+        color: field.highlighted ? Theme.fade(field.filledColor, 0.10) : Theme.input.fill
+        border.width: field.error.length > 0 ? Theme.input.errorWidth
+                      : input.activeFocus ? Theme.input.focusedWidth
+                      : field.highlighted ? 1.5 : Theme.input.borderWidth
+        border.color: field.error.length > 0 ? Theme.input.errorColor
+                      : input.activeFocus ? Theme.input.focusedColor
+                      : field.highlighted ? field.filledColor : Theme.input.borderColor
         Behavior on color { ColorAnimation { duration: 300 } }
 
         RowLayout {
-            anchors { fill: parent; leftMargin: leadingRow.children.length > 0 ? 4 : 16; rightMargin: 8 }
+            anchors { fill: parent; leftMargin: leadingRow.children.length > 0 ? 4 : Theme.input.paddingH
+                      rightMargin: 8 }
             spacing: 4
 
             Row { id: leadingRow; Layout.alignment: Qt.AlignVCenter }
@@ -68,7 +72,7 @@ ColumnLayout {
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.text.bodyLarge.font.pixelSize
                 color: Theme.onSurface
-                placeholderTextColor: Theme.fade(Theme.onSurfaceVariant, 0.75)
+                placeholderTextColor: Theme.input.hint.color
                 Keys.onReturnPressed: event => {
                     if (field.multiline) {
                         event.accepted = false

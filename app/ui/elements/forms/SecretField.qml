@@ -29,14 +29,17 @@ Rectangle {
         input.forceActiveFocus()
     }
 
+    // The box of every text field (AppTextField).
     implicitHeight: 56
-    radius: 8
-    color: Theme.fade(Theme.onSurface, Theme.dark ? 0.06 : 0.035)
-    border.width: input.activeFocus ? 2 : 1
-    border.color: field.hasError ? Theme.error : input.activeFocus ? Theme.primary : Theme.outline
+    radius: Theme.input.radius
+    color: Theme.input.fill
+    border.width: field.hasError ? Theme.input.errorWidth
+                  : input.activeFocus ? Theme.input.focusedWidth : Theme.input.borderWidth
+    border.color: field.hasError ? Theme.input.errorColor
+                  : input.activeFocus ? Theme.input.focusedColor : Theme.input.borderColor
 
     RowLayout {
-        anchors { fill: parent; leftMargin: 16; rightMargin: 4 }
+        anchors { fill: parent; leftMargin: Theme.input.paddingH; rightMargin: 4 }
         spacing: 4
 
         ColumnLayout {

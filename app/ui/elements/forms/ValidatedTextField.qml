@@ -27,12 +27,12 @@ ColumnLayout {
 
     spacing: 4
 
-    TextField {
+    AppTextField {
         id: input
         objectName: "validatedInput"
         Layout.fillWidth: true
         maximumLength: 200
-        selectByMouse: true
+        hasError: root.error.length > 0
         Accessible.name: root.accessibleName
         onTextEdited: root.error = ""
         onAccepted: {

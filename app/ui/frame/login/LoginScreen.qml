@@ -65,7 +65,7 @@ Page {
                     color: Theme.error
                     wrapMode: Text.Wrap
                 }
-                TextField {
+                AppTextField {
                     id: username
 
                     objectName: "usernameField"
@@ -77,7 +77,7 @@ Page {
                 RowLayout {
                     Layout.fillWidth: true
 
-                    TextField {
+                    AppTextField {
                         id: password
 
                         objectName: "passwordField"
@@ -96,7 +96,7 @@ Page {
                         ToolTip.text: Texts.tr("tooltip_toggle_password", Texts.language)
                     }
                 }
-                TextField {
+                AppTextField {
                     id: code
 
                     objectName: "mfaCodeField"
@@ -190,7 +190,7 @@ Page {
                 font: Theme.text.titleLarge.font
                 color: Theme.text.titleLarge.color
             }
-            TextField {
+            AppTextField {
                 id: serverUrl
 
                 objectName: "serverUrlField"

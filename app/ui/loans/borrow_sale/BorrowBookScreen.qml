@@ -175,14 +175,14 @@ Page {
                         spacing: 4
                         RowLayout {
                             spacing: 6
-                            MaterialIcon { name: "check_circle"; size: 18; color: "#2E7D32" }
+                            MaterialIcon { name: "check_circle"; size: 18; color: Theme.ink("#2E7D32") }
                             Label {
                                 text: Texts.tr("book_found", Texts.language)
                                 textFormat: Text.PlainText
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 14
                                 font.weight: Font.Bold
-                                color: "#2E7D32"
+                                color: Theme.ink("#2E7D32")
                             }
                         }
                         PlainLabel {

@@ -143,7 +143,7 @@ Page {
                             font.family: Theme.fontFamily
                             font.pixelSize: 16
                             color: info.modelData.key !== "status" ? Theme.onSurface
-                                   : info.modelData.positive ? "#2E7D32" : Theme.onSurfaceVariant
+                                   : info.modelData.positive ? Theme.ink("#2E7D32") : Theme.onSurfaceVariant
                         }
                     }
                 }

@@ -20,44 +20,16 @@ ColumnLayout {
 
     spacing: 10
 
-    Rectangle {
+    AppTextField {
+        id: search
+        objectName: bar.name + "Search"
         Layout.fillWidth: true
         Layout.preferredHeight: 46
-        radius: 23
-        color: Theme.surface
-        border.width: search.activeFocus ? 2 : 1
-        border.color: search.activeFocus ? Theme.primary : Theme.outlineVariant
-
-        RowLayout {
-            anchors { fill: parent; leftMargin: 14; rightMargin: 4 }
-            spacing: 8
-            MaterialIcon {
-                name: "search"
-                size: 20
-                color: Theme.onSurfaceVariant
-            }
-            TextField {
-                id: search
-                objectName: bar.name + "Search"
-                Layout.fillWidth: true
-                placeholderText: Texts.tr("search_loans", Texts.language)
-                placeholderTextColor: Theme.fade(Theme.onSurface, 0.45)
-                color: Theme.onSurface
-                font: Theme.text.bodyLarge.font
-                background: null
-                leftPadding: 0
-                onTextChanged: bar.model.setSearchText(text)
-            }
-            ToolButton {
-                objectName: bar.name + "SearchClear"
-                visible: search.text.length > 0
-                ToolTip.text: Texts.tr("clear", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
-                contentItem: MaterialIcon { name: "close"; size: 18; color: Theme.onSurfaceVariant }
-                onClicked: search.clear()
-            }
-        }
+        iconName: "search"
+        clearable: true
+        clearObjectName: bar.name + "SearchClear"
+        placeholderText: Texts.tr("search_loans", Texts.language)
+        onTextChanged: bar.model.setSearchText(text)
     }
 
     ListView {

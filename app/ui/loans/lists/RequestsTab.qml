@@ -107,10 +107,11 @@ Item {
                     text: Texts.tr("clean_closed_requests", Texts.language)
                     onClicked: tab.controller.cleanClosedRequests(requests.received)
                 }
-                RequestsEmptyState {
+                PremiumEmptyState {
                     anchors.centerIn: parent
                     visible: requests.rows.count === 0
                     objectName: requests.direction + "Empty"
+                    icon: "local_library"
                     message: Texts.tr(requests.received ? "empty_no_incoming"
                                                         : "empty_no_outgoing", Texts.language)
                 }
@@ -137,7 +138,7 @@ Item {
             header: Item {
                 width: connections.width
                 height: tab.controller.connections.count === 0 ? connections.height - 8 : 8
-                RequestsEmptyState {
+                PremiumEmptyState {
                     anchors.centerIn: parent
                     visible: tab.controller.connections.count === 0
                     objectName: "connectionsEmpty"

@@ -62,60 +62,33 @@ Page {
     }
 
     // The error, the follow prompt, the waiting notice and the empty catalogue.
-    ColumnLayout {
+    PremiumEmptyState {
         objectName: "libraryCatalogState_" + screen.bodyState
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         visible: ["error", "locked", "pending", "empty"].indexOf(screen.bodyState) >= 0
-        spacing: 16
-
-        Rectangle {
-            Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 112
-            implicitHeight: 112
-            radius: 56
-            color: screen.bodyState === "error" ? Theme.fade(Theme.error, 0.10)
-                   : screen.bodyState === "pending" ? Theme.fade("#FB8C00", 0.12)
-                   : Theme.fade(Theme.onSurfaceVariant, 0.10)
-            MaterialIcon {
-                anchors.centerIn: parent
-                size: 64
-                name: screen.bodyState === "error" ? "error_outline"
-                      : screen.bodyState === "pending" ? "hourglass_top"
-                      : screen.bodyState === "locked" ? "lock" : "library_books"
-                color: screen.bodyState === "error" ? Theme.error
-                       : screen.bodyState === "pending" ? "#FB8C00" : Theme.onSurfaceVariant
-            }
-        }
-        PlainLabel {
-            objectName: "libraryCatalogStateText"
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            lineHeight: 1.3
-            text: !screen.controller ? ""
-                  : screen.bodyState === "error" ? screen.controller.errorText
-                  : Texts.tr(screen.bodyState === "pending" ? "directory_catalog_pending"
-                             : screen.bodyState === "locked" ? "directory_catalog_not_following"
-                             : "directory_catalog_empty", Texts.language)
-            font: Theme.text.bodyLarge.font
-            color: Theme.onSurfaceVariant
-        }
-        ThemedButton {
-            objectName: "libraryCatalogRetry"
-            Layout.alignment: Qt.AlignHCenter
-            visible: screen.bodyState === "error"
-            iconName: "refresh"
-            text: Texts.tr("action_retry", Texts.language)
-            onClicked: screen.controller.retry()
-        }
-        ThemedButton {
-            objectName: "libraryCatalogFollow"
-            Layout.alignment: Qt.AlignHCenter
-            visible: screen.bodyState === "locked"
-            iconName: "add"
-            text: screen.controller ? Texts.tr(screen.controller.followKey, Texts.language) : ""
-            onClicked: screen.controller.follow()
+        accentColor: screen.bodyState === "error" ? Theme.error
+                     : screen.bodyState === "pending" ? "#FB8C00" : Theme.onSurfaceVariant
+        icon: screen.bodyState === "error" ? "error_outline"
+              : screen.bodyState === "pending" ? "hourglass_top"
+              : screen.bodyState === "locked" ? "lock" : "library_books"
+        message: !screen.controller ? ""
+                 : screen.bodyState === "error" ? screen.controller.errorText
+                 : Texts.tr(screen.bodyState === "pending" ? "directory_catalog_pending"
+                            : screen.bodyState === "locked" ? "directory_catalog_not_following"
+                            : "directory_catalog_empty", Texts.language)
+        actionEnabled: screen.bodyState === "error" || screen.bodyState === "locked"
+        actionIcon: screen.bodyState === "error" ? "refresh" : "add"
+        actionObjectName: screen.bodyState === "error" ? "libraryCatalogRetry"
+                                                       : "libraryCatalogFollow"
+        actionLabel: screen.bodyState === "error" ? Texts.tr("action_retry", Texts.language)
+                     : screen.controller ? Texts.tr(screen.controller.followKey, Texts.language)
+                     : ""
+        onActionTriggered: {
+            if (screen.bodyState === "error")
+                screen.controller.retry()
+            else
+                screen.controller.follow()
         }
     }
 
@@ -151,43 +124,19 @@ Page {
                     visible: screen.controller !== null && screen.controller.hasProfile
                     controller: screen.controller
                 }
-                TextField {
+                AppTextField {
                     id: search
                     objectName: "libraryCatalogSearch"
+                    iconName: "search"
+                    clearable: true
+                    clearObjectName: "libraryCatalogSearchClear"
+                    onCleared: screen.controller.clearSearch()
                     Layout.fillWidth: true
                     visible: screen.controller !== null && screen.controller.searchVisible
                     onVisibleChanged: if (visible) forceActiveFocus(); else clear()
                     placeholderText: Texts.tr("directory_catalog_search", Texts.language)
                     implicitHeight: 42
-                    leftPadding: 40
-                    rightPadding: 40
-                    topPadding: 0
-                    bottomPadding: 0
-                    verticalAlignment: TextInput.AlignVCenter
-                    color: Theme.onSurface
-                    background: Rectangle {
-                        radius: 8
-                        color: Theme.card.background
-                        border.width: search.activeFocus ? 2 : 1
-                        border.color: search.activeFocus ? Theme.primary : Theme.outlineVariant
-                    }
                     onTextEdited: screen.controller.setSearchQuery(text)
-                    MaterialIcon {
-                        anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-                        name: "search"; size: 20; color: Theme.onSurfaceVariant
-                    }
-                    ToolButton {
-                        objectName: "libraryCatalogSearchClear"
-                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                        visible: search.text.length > 0
-                        implicitWidth: 36
-                        implicitHeight: 36
-                        ToolTip.text: Texts.tr("action_clear", Texts.language)
-                        ToolTip.visible: hovered
-                        Accessible.name: ToolTip.text
-                        contentItem: MaterialIcon { name: "close"; size: 18; color: Theme.onSurfaceVariant }
-                        onClicked: { search.clear(); screen.controller.clearSearch() }
-                    }
                 }
                 PlainLabel {
                     objectName: "libraryCatalogMatches"

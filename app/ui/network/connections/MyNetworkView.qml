@@ -10,6 +10,8 @@ Item {
     id: view
 
     property MyNetworkController controller
+    // Room kept free under the content for the page's floating button.
+    property real bottomClearance: 96
     readonly property real contentWidth: Math.min(width - 24, 760)
 
     objectName: "myNetworkView"
@@ -28,7 +30,7 @@ Item {
         // The placeholder cannot be pulled; everything else can, an empty list too.
         boundsBehavior: view.controller && view.controller.showSkeleton ? Flickable.StopAtBounds
                                                                         : Flickable.DragOverBounds
-        bottomMargin: 96 // clear of the add button
+        bottomMargin: view.bottomClearance
         ScrollBar.vertical: ScrollBar {}
         readonly property real pullThreshold: 72
         onDragEnded: if (contentY - originY < -pullThreshold) view.controller.refresh()
@@ -84,32 +86,16 @@ Item {
                 Item {
                     Layout.fillWidth: true
                     implicitHeight: 40
-                    TextField {
+                    AppTextField {
                         id: searchField
                         objectName: "networkSearchField"
+                        iconName: "search"
+                        trailingRoom: 36
                         anchors.fill: parent
                         visible: view.controller !== null && view.controller.isSearching
                         onVisibleChanged: if (visible) forceActiveFocus(); else clear()
                         placeholderText: Texts.tr("search", Texts.language)
-                        leftPadding: 40
-                        rightPadding: 40
-                        topPadding: 0
-                        bottomPadding: 0
-                        verticalAlignment: TextInput.AlignVCenter
-                        color: Theme.onSurface
-                        background: Rectangle {
-                            radius: 20
-                            color: Theme.card.background
-                            border.width: searchField.activeFocus ? 2 : 1
-                            border.color: searchField.activeFocus ? Theme.primary : Theme.outlineVariant
-                        }
                         onTextChanged: if (view.controller) view.controller.editSearch(text)
-                        MaterialIcon {
-                            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-                            name: "search"
-                            size: 20
-                            color: Theme.onSurfaceVariant
-                        }
                         ToolButton {
                             objectName: "networkSearchClose"
                             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
@@ -179,7 +165,8 @@ Item {
                          && (view.controller.showSkeleton || view.controller.isEmpty)
                 height: view.controller && view.controller.showSkeleton
                         ? skeleton.implicitHeight + 8
-                        : Math.max(empty.implicitHeight + 48, list.height - top.height - 40)
+                        : Math.max(empty.implicitHeight + 48,
+                                   list.height - top.height - 40 - view.bottomClearance)
 
                 NetworkLoadingSkeleton {
                     id: skeleton
@@ -189,20 +176,36 @@ Item {
                     visible: view.controller !== null && view.controller.showSkeleton
                     itemCount: 6
                 }
-                NetworkEmptyState {
+                PremiumEmptyState {
                     id: empty
+                    // What the filter shows when nothing passes it, and the step that fills it.
+                    readonly property var content: view.controller ? view.controller.emptyState
+                                                                   : ({})
+                    objectName: content.objectName ?? "networkEmptyState"
                     anchors.centerIn: parent
                     width: Math.min(list.width - 48, 420)
                     visible: view.controller !== null && !view.controller.showSkeleton
                              && view.controller.isEmpty
-                    content: view.controller ? view.controller.emptyState : ({})
-                    onActionRequested: action => {
-                        if (action === "addConnection")
+                    icon: content.icon ?? "people_outline"
+                    accentColor: content.accent ?? Theme.primary
+                    title: Texts.tr(content.titleKey ?? "", Texts.language)
+                    message: Texts.tr(content.hintKey ?? "", Texts.language)
+                    actionEnabled: (content.action ?? "").length > 0
+                    actionLabel: actionEnabled ? Texts.tr(content.actionLabelKey, Texts.language)
+                                               : ""
+                    actionIcon: content.actionIcon ?? "person_add"
+                    actionObjectName: content.actionObjectName ?? "networkEmptyAction"
+                    onActionTriggered: {
+                        if (content.action === "addConnection")
                             view.controller.requestAddConnection()
-                        else if (action === "browseDirectory")
+                        else if (content.action === "browseDirectory")
                             view.controller.browseDirectory()
                     }
-                    onShareRequested: view.controller.showInviteSheet()
+                    secondaryEnabled: content.shareInvite === true
+                    secondaryLabel: Texts.tr("share_invite_empty_state", Texts.language)
+                    secondaryIcon: "share"
+                    secondaryObjectName: "shareInviteEmptyStateBtn"
+                    onSecondaryTriggered: view.controller.showInviteSheet()
                 }
             }
         }

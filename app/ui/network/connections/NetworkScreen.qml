@@ -83,33 +83,21 @@ Page {
 
         MyNetworkView {
             controller: screen.controller ? screen.controller.myNetwork : null
+            bottomClearance: fab.clearance
         }
         DiscoverView {
             controller: screen.controller ? screen.controller.discover : null
+            bottomClearance: fab.clearance
         }
     }
 
-    AbstractButton {
+    FloatingActionButton {
         id: fab
         objectName: "networkAddFab"
-        anchors { right: parent.right; bottom: parent.bottom; margins: 20 }
-        width: 56
-        height: 56
+        anchors { right: parent.right; bottom: parent.bottom }
         visible: screen.controller !== null
-        hoverEnabled: true
-        scale: pressed ? 0.95 : 1.0
-        Accessible.name: Texts.tr("add_connection_title", Texts.language)
-        ToolTip.text: Texts.tr("add_connection_title", Texts.language)
-        ToolTip.visible: hovered
-        ToolTip.delay: 400
+        name: Texts.tr("add_connection_title", Texts.language)
         onClicked: screen.controller.addConnection()
-        background: Rectangle {
-            radius: 18
-            color: fab.hovered ? Qt.darker(Theme.primary, 1.08) : Theme.primary
-            ThemeShadow { anchors.fill: parent; z: -1 }
-        }
-        contentItem: MaterialIcon { name: "add"; size: 28; color: Theme.onPrimary }
-        Behavior on scale { NumberAnimation { duration: 120 } }
     }
 
     NetworkPrompts {

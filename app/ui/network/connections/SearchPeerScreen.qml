@@ -23,9 +23,11 @@ Page {
         spacing: 0
         visible: screen.controller !== null
 
-        TextField {
+        AppTextField {
             id: field
             objectName: "peerSearchField"
+            iconName: "search"
+            trailingRoom: 36
             Layout.fillWidth: true
             Layout.maximumWidth: 720
             Layout.alignment: Qt.AlignHCenter
@@ -34,24 +36,8 @@ Page {
             implicitHeight: 52
             placeholderText: Texts.tr("peer_search_hint", Texts.language)
             Accessible.name: Texts.tr("nav_network", Texts.language)
-            leftPadding: 44
-            rightPadding: 52
-            verticalAlignment: TextInput.AlignVCenter
-            color: Theme.onSurface
-            background: Rectangle {
-                radius: 26
-                color: Theme.card.background
-                border.width: field.activeFocus ? 2 : 1
-                border.color: field.activeFocus ? Theme.primary : Theme.outlineVariant
-            }
             onAccepted: screen.controller.search(text)
 
-            MaterialIcon {
-                anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
-                name: "search"
-                size: 22
-                color: Theme.onSurfaceVariant
-            }
             ToolButton {
                 objectName: "peerSearchSubmit"
                 anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }

@@ -10,6 +10,8 @@ Item {
     id: view
 
     property DiscoverController controller
+    // Room kept free under the content for the page's floating button.
+    property real bottomClearance: 96
     readonly property real contentWidth: Math.min(width - 24, 760)
 
     objectName: "discoverView"
@@ -25,7 +27,7 @@ Item {
         currentIndex: -1
         highlightFollowsCurrentItem: false
         boundsBehavior: Flickable.DragOverBounds
-        bottomMargin: 96 // clear of the add button
+        bottomMargin: view.bottomClearance
         ScrollBar.vertical: ScrollBar {}
         readonly property real pullThreshold: 72
         onDragEnded: if (contentY - originY < -pullThreshold) view.controller.refresh()
@@ -75,43 +77,18 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    TextField {
+                    AppTextField {
                         id: searchField
                         objectName: "directorySearchField"
+                        iconName: "search"
+                        clearable: true
+                        clearObjectName: "directorySearchClear"
+                        onCleared: view.controller.clearSearch()
                         Layout.fillWidth: true
                         implicitHeight: 42
                         placeholderText: Texts.tr("directory_search_hint", Texts.language)
-                        placeholderTextColor: Theme.fade(Theme.onSurfaceVariant, 0.8)
-                        leftPadding: 40
-                        rightPadding: 40
-                        topPadding: 0
-                        bottomPadding: 0
-                        verticalAlignment: TextInput.AlignVCenter
-                        color: Theme.onSurface
                         text: view.controller ? view.controller.searchText : ""
-                        background: Rectangle {
-                            radius: 21
-                            color: Theme.card.background
-                            border.width: searchField.activeFocus ? 2 : 1
-                            border.color: searchField.activeFocus ? Theme.primary : Theme.outlineVariant
-                        }
                         onTextEdited: view.controller.setSearchText(text)
-                        MaterialIcon {
-                            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-                            name: "search"; size: 20; color: Theme.onSurfaceVariant
-                        }
-                        ToolButton {
-                            objectName: "directorySearchClear"
-                            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                            visible: searchField.text.length > 0
-                            implicitWidth: 36
-                            implicitHeight: 36
-                            ToolTip.text: Texts.tr("action_clear", Texts.language)
-                            ToolTip.visible: hovered
-                            Accessible.name: Texts.tr("action_clear", Texts.language)
-                            contentItem: MaterialIcon { name: "close"; size: 18; color: Theme.onSurfaceVariant }
-                            onClicked: view.controller.clearSearch()
-                        }
                     }
                     ToolButton {
                         objectName: "directoryFilterButton"
@@ -155,71 +132,46 @@ Item {
                 width: list.width
                 readonly property string shown: view.controller ? view.controller.state : "list"
                 visible: shown !== "list"
-                height: Math.max(220, list.height - top.height - 40)
+                // Centred above the floating button, never behind it.
+                height: Math.max(Math.max(errorState.implicitHeight, emptyState.implicitHeight) + 48,
+                                 list.height - top.height - 40 - view.bottomClearance)
 
                 BusyIndicator {
                     anchors.centerIn: parent
                     visible: stateHolder.shown === "loading"
                     running: visible
                 }
-                ColumnLayout {
+                PremiumEmptyState {
+                    id: errorState
                     objectName: "directoryErrorState"
                     anchors.centerIn: parent
                     width: Math.min(list.width - 48, 420)
                     visible: stateHolder.shown === "error"
-                    spacing: 12
-                    MaterialIcon {
-                        Layout.alignment: Qt.AlignHCenter
-                        name: "cloud_off"; size: 48; color: Theme.onSurfaceVariant
-                    }
-                    PlainLabel {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: view.controller ? view.controller.errorText : ""
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 14 * Theme.textScale
-                        color: Theme.onSurfaceVariant
-                    }
-                    ThemedButton {
-                        objectName: "directoryRetry"
-                        Layout.alignment: Qt.AlignHCenter
-                        kind: "text"
-                        text: Texts.tr("action_retry", Texts.language)
-                        onClicked: view.controller.retry()
-                    }
+                    icon: "cloud_off"
+                    accentColor: Theme.onSurfaceVariant
+                    message: view.controller ? view.controller.errorText : ""
+                    actionLabel: Texts.tr("action_retry", Texts.language)
+                    actionIcon: "refresh"
+                    actionObjectName: "directoryRetry"
+                    actionEnabled: true
+                    onActionTriggered: view.controller.retry()
                 }
-                ColumnLayout {
+                PremiumEmptyState {
+                    id: emptyState
                     objectName: "directoryEmptyState"
+                    readonly property var content: view.controller ? view.controller.emptyState
+                                                                   : ({})
                     anchors.centerIn: parent
                     width: Math.min(list.width - 48, 420)
                     visible: stateHolder.shown === "empty"
-                    readonly property var content: view.controller ? view.controller.emptyState : ({})
-                    spacing: 12
-                    MaterialIcon {
-                        Layout.alignment: Qt.AlignHCenter
-                        name: parent.content.icon || "public_off"
-                        size: 56
-                        color: Theme.fade(Theme.onSurfaceVariant, 0.6)
-                    }
-                    PlainLabel {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: parent.content.text || ""
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 15 * Theme.textScale
-                        color: Theme.onSurfaceVariant
-                    }
-                    ThemedButton {
-                        objectName: "directoryShareCity"
-                        Layout.alignment: Qt.AlignHCenter
-                        visible: parent.content.shareCity === true
-                        kind: "text"
-                        iconName: "add_location_alt"
-                        text: Texts.tr("directory_be_first_share_city", Texts.language)
-                        onClicked: view.controller.shareCityFirst()
-                    }
+                    icon: content.icon || "public_off"
+                    accentColor: Theme.onSurfaceVariant
+                    message: content.text || ""
+                    actionLabel: Texts.tr("directory_be_first_share_city", Texts.language)
+                    actionIcon: "add_location_alt"
+                    actionObjectName: "directoryShareCity"
+                    actionEnabled: content.shareCity === true
+                    onActionTriggered: view.controller.shareCityFirst()
                 }
             }
         }

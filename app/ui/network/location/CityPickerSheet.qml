@@ -63,36 +63,17 @@ BottomSheet {
             }
         }
 
-        TextField {
+        AppTextField {
             id: search
             objectName: "citySearchField"
+            iconName: "search"
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             placeholderText: Texts.tr("search", Texts.language)
-            placeholderTextColor: Theme.fade(Theme.onSurfaceVariant, 0.7)
             font: Theme.text.bodyLarge.font
-            color: Theme.onSurface
-            leftPadding: 44
-            rightPadding: Theme.input.paddingH
-            topPadding: Theme.input.paddingV
-            bottomPadding: Theme.input.paddingV
             inputMethodHints: Qt.ImhNoPredictiveText
             onTextEdited: if (sheet.controller) sheet.controller.setQuery(text)
-            background: Rectangle {
-                radius: 24
-                color: Theme.input.fill
-                border.width: search.activeFocus ? Theme.input.focusedWidth : Theme.input.borderWidth
-                border.color: search.activeFocus ? Theme.input.focusedColor : Theme.input.borderColor
-                MaterialIcon {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "search"
-                    size: 20
-                    color: Theme.onSurfaceVariant
-                }
-            }
         }
 
         Item {

@@ -29,7 +29,7 @@ Rectangle {
         MaterialIcon {
             name: line.staleness.icon || "cloud_off"
             size: 18
-            color: Theme.dark ? Qt.lighter(line.tint, 1.5) : line.tint
+            color: Theme.ink(line.tint)
         }
         PlainLabel {
             objectName: "peerStalenessSource"
@@ -37,7 +37,7 @@ Rectangle {
             font.family: Theme.fontFamily
             font.pixelSize: 13 * Theme.textScale
             font.weight: Font.DemiBold
-            color: Theme.dark ? Qt.lighter(line.tint, 1.5) : line.tint
+            color: Theme.ink(line.tint)
         }
         PlainLabel {
             text: "·"

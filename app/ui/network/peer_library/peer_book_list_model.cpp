@@ -103,7 +103,7 @@ QVariant PeerBookListModel::data(const QModelIndex& index, int role) const
     case OwnedRole:
         return facts.owned;
     case SeedRole:
-        return double(facts.seed);
+        return double(table_.seed(at));
     case IsNewRole:
         return rowsTime_.isValid() ? table_.isNewAt(at, rowsMinutes_) : table_.isNew(at, now());
     case BorrowLabelRole:
@@ -287,7 +287,7 @@ void PeerBookListModel::borrowChanged()
 
 std::int64_t PeerBookListModel::shelfSeedAt(int row) const
 {
-    return table_.facts(positionAt(row)).seed;
+    return table_.seed(positionAt(row));
 }
 
 bool PeerBookListModel::shelfIsNewAt(int row) const

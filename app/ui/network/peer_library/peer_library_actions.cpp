@@ -68,7 +68,7 @@ QCoro::Task<void> PeerLibraryController::showBookDetails(std::size_t position)
     const PeerBookFacts& facts = session_->books().facts(position);
     const QString cover = model_.peerCoverAt(position).value_or(QString());
     auto* sheet = new PeerBookSheetController(
-        *book, cover, double(facts.seed), canBorrowBooks(),
+        *book, cover, double(session_->books().seed(position)), canBorrowBooks(),
         borrow_.labelFor(isbnAt(position), facts.owned, copiesAt(position)),
         [self, cover] {
             if (!self || cover.isEmpty())

@@ -23,9 +23,13 @@ Page {
         spacing: 0
         visible: screen.controller !== null
 
-        TextField {
+        AppTextField {
             id: field
             objectName: "networkSearchField"
+            iconName: "search"
+            clearable: true
+            clearObjectName: "networkSearchClear"
+            onCleared: screen.controller.clear()
             Layout.fillWidth: true
             Layout.maximumWidth: 720
             Layout.alignment: Qt.AlignHCenter
@@ -34,41 +38,8 @@ Page {
             Layout.rightMargin: 16
             implicitHeight: 48
             placeholderText: Texts.tr("network_search_hint", Texts.language)
-            leftPadding: 44
-            rightPadding: field.text.length > 0 ? 44 : 16
-            topPadding: 0
-            bottomPadding: 0
-            verticalAlignment: TextInput.AlignVCenter
-            color: Theme.onSurface
             inputMethodHints: Qt.ImhNoPredictiveText
-            background: Rectangle {
-                radius: 24
-                color: Theme.card.background
-                border.width: field.activeFocus ? 2 : 1
-                border.color: field.activeFocus ? Theme.primary : Theme.outlineVariant
-            }
             onAccepted: screen.controller.submit(text)
-            MaterialIcon {
-                anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
-                name: "search"
-                size: 22
-                color: Theme.onSurfaceVariant
-            }
-            ToolButton {
-                objectName: "networkSearchClear"
-                anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
-                visible: field.text.length > 0
-                implicitWidth: 40
-                implicitHeight: 40
-                ToolTip.text: Texts.tr("clear", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
-                contentItem: MaterialIcon { name: "close"; size: 20; color: Theme.onSurfaceVariant }
-                onClicked: {
-                    field.clear()
-                    screen.controller.clear()
-                }
-            }
         }
 
         Item {
@@ -181,66 +152,25 @@ Page {
                 }
             }
 
-            ColumnLayout {
+            PremiumEmptyState {
                 objectName: "networkSearchNone"
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 420)
                 visible: screen.controller !== null && screen.controller.bodyState === "none"
-                spacing: 12
-                MaterialIcon {
-                    Layout.alignment: Qt.AlignHCenter
-                    name: "search_off"
-                    size: 56
-                    color: Theme.onSurfaceVariant
-                }
-                Text {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
-                    text: Texts.tr("network_search_no_results", Texts.language)
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 15 * Theme.textScale
-                    color: Theme.onSurfaceVariant
-                }
+                icon: "search_off"
+                accentColor: Theme.onSurfaceVariant
+                message: Texts.tr("network_search_no_results", Texts.language)
             }
 
-            ColumnLayout {
+            PremiumEmptyState {
                 objectName: "networkSearchPrompt"
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 420)
                 visible: screen.controller !== null && screen.controller.bodyState === "prompt"
-                spacing: 14
-                Rectangle {
-                    Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: 112
-                    implicitHeight: 112
-                    radius: 56
-                    color: Theme.fade("#4CAF50", 0.14)
-                    MaterialIcon { anchors.centerIn: parent; name: "travel_explore"; size: 56; color: "#43A047" }
-                }
-                Text {
-                    Layout.fillWidth: true
-                    Layout.topMargin: 6
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
-                    text: Texts.tr("network_search_prompt", Texts.language)
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 20 * Theme.textScale
-                    font.weight: Font.Bold
-                    color: Theme.onSurface
-                }
-                Text {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
-                    text: Texts.tr("network_search_hint", Texts.language)
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14 * Theme.textScale
-                    color: Theme.onSurfaceVariant
-                }
+                icon: "travel_explore"
+                accentColor: "#43A047"
+                title: Texts.tr("network_search_prompt", Texts.language)
+                message: Texts.tr("network_search_hint", Texts.language)
             }
         }
     }

@@ -143,7 +143,7 @@ Dialog {
                     selectedTextColor: Theme.onSurface
                 }
             }
-            TextField {
+            AppTextField {
                 id: code
                 objectName: "twoFactorCode"
                 Layout.fillWidth: true

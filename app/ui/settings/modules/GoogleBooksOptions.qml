@@ -66,14 +66,17 @@ Rectangle {
 
             Rectangle {
                 Layout.fillWidth: true
+                // The box of every text field (AppTextField), with its label inside.
                 implicitHeight: 56
-                radius: 8
-                color: Theme.fade(Theme.onSurface, Theme.dark ? 0.06 : 0.035)
-                border.width: keyInput.activeFocus ? 2 : 1
-                border.color: keyInput.activeFocus ? Theme.primary : Theme.outline
+                radius: Theme.input.radius
+                color: Theme.input.fill
+                border.width: keyInput.activeFocus ? Theme.input.focusedWidth
+                                                   : Theme.input.borderWidth
+                border.color: keyInput.activeFocus ? Theme.input.focusedColor
+                                                   : Theme.input.borderColor
 
                 RowLayout {
-                    anchors { fill: parent; leftMargin: 14; rightMargin: 4 }
+                    anchors { fill: parent; leftMargin: Theme.input.paddingH; rightMargin: 4 }
                     spacing: 4
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -99,7 +102,7 @@ Rectangle {
                             echoMode: TextInput.Password
                             passwordCharacter: "•"
                             placeholderText: "AIzaSy…"
-                            placeholderTextColor: Theme.fade(Theme.onSurface, 0.35)
+                            placeholderTextColor: Theme.input.hint.color
                             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                                 | Qt.ImhNoAutoUppercase
                             onAccepted: options.editor.saveKey(text)

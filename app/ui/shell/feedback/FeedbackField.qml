@@ -40,7 +40,7 @@ ColumnLayout {
         Layout.minimumHeight: Math.max(48, field.lines * font.pixelSize * 1.5 + topPadding + bottomPadding)
         text: field.text
         placeholderText: field.hint
-        placeholderTextColor: Theme.fade(Theme.onSurfaceVariant, 0.7)
+        placeholderTextColor: Theme.input.hint.color
         wrapMode: TextEdit.Wrap
         font: Theme.text.bodyLarge.font
         color: Theme.onSurface

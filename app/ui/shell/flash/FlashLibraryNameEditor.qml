@@ -38,33 +38,18 @@ ColumnLayout {
             wrapMode: Text.Wrap
         }
     }
-    TextField {
+    AppTextField {
         id: field
         objectName: "flashLibraryNameField"
+        iconName: "menu_book"
         Layout.fillWidth: true
         Layout.maximumWidth: 480
         implicitHeight: 38
-        topPadding: 6
-        bottomPadding: 6
-        leftPadding: 34
         maximumLength: 30
-        selectByMouse: true
         placeholderText: Texts.tr("flash_library_name_hint", Texts.language)
         font.family: Theme.fontFamily
         font.pixelSize: 14
         onTextEdited: if (editor.controller) editor.controller.nameEdited(editor.editorId)
         onAccepted: if (editor.controller) editor.controller.submitName(editor.editorId, text)
-        background: Rectangle {
-            radius: 8
-            color: Theme.surface
-            border.width: field.activeFocus ? 2 : 1
-            border.color: field.activeFocus ? Theme.primary : Theme.outlineVariant
-        }
-        MaterialIcon {
-            anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter }
-            name: "menu_book"
-            size: 16
-            color: Theme.onSurfaceVariant
-        }
     }
 }

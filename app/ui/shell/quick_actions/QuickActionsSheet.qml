@@ -68,23 +68,14 @@ BottomSheet {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             spacing: 4
-            TextField {
+            AppTextField {
                 id: search
                 objectName: "quickActionSearchField"
+                iconName: "search"
                 Layout.fillWidth: true
                 placeholderText: Texts.tr("quick_action_search_hint", Texts.language)
-                leftPadding: 40
-                selectByMouse: true
                 onTextChanged: sheet.controller.searchChanged(text)
                 onAccepted: sheet.controller.submitSearch(text)
-                // Level with the typed text, not with the field's underline.
-                MaterialIcon {
-                    x: 12
-                    y: search.topPadding + (search.contentHeight - height) / 2
-                    name: "search"
-                    size: 20
-                    color: Theme.onSurfaceVariant
-                }
             }
             Rectangle {
                 objectName: "quickActionResults"

@@ -110,7 +110,7 @@ TEST(PackedPeerCatalogues, GiveBackEveryBookAsSentAcrossGroups)
         PeerBookList::Reader reader(packed);
         for (auto it = c.odd.rbegin(); it != c.odd.rend(); ++it) {
             const PeerCatalogBook book = reader.book(*it);
-            EXPECT_EQ(book.json, (*plain)[*it].json) << *it;
+            EXPECT_EQ(book.json(), (*plain)[*it].json()) << *it;
             EXPECT_EQ(book.hasId, (*plain)[*it].hasId) << *it;
             EXPECT_EQ(book.id, (*plain)[*it].id) << *it;
             EXPECT_EQ(packed.bookJson(*it), plain->bookJson(*it)) << *it;

@@ -114,7 +114,7 @@ TEST(PeerCatalogPieces, BodiesAreReadWithEachBookKeptAsSent)
             EXPECT_EQ(book.hasId, c.books[i].id.has_value()) << i;
             if (book.hasId)
                 EXPECT_EQ(book.id, *c.books[i].id) << i;
-            EXPECT_EQ(book.json, c.books[i].text) << i;
+            EXPECT_EQ(book.json(), c.books[i].text) << i;
         }
     }
     const char* body = R"({"books":[{"id":1,"title":"A"},{"id":2,"title":"B"}],"total":2})";
@@ -133,7 +133,7 @@ TEST(PeerCatalogPieces, ChangesMakeANewListThatSharesTheUnchangedBooks)
         R"([{"op":"upsert","book":{"id":2,"title":"B2"}},{"op":"delete","book_id":3}])"));
     EXPECT_THAT(titlesOf(changed), ::testing::ElementsAre("A", "B2"));
     EXPECT_THAT(titlesOf(list), ::testing::ElementsAre("A", "B", "C")) << "the shared list stays";
-    EXPECT_EQ(changed[0].json.data(), list[0].json.data()) << "an unchanged book is not copied";
+    EXPECT_EQ(changed[0].json().data(), list[0].json().data()) << "an unchanged book is not copied";
 
     // Of two books with one id, the later takes the earlier one's place.
     const auto twice = books({{1, "A"}, {2, "B"}, {1, "A2"}});

@@ -5,6 +5,8 @@
 #include "app/ui/shelves/shelf_screens_fixture.h"
 
 #include "ui/shelves/shelves_screen_controller.h"
+#include "ui/theme/app_design.h"
+#include "ui/theme/theme_values.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -59,6 +61,25 @@ TEST(ShelvesTabRules, PaletteRepeatsEveryEightCardsAndTheDarkStyleHasItsOwn)
               ShelvesScreenController::cardColor(0, false));
     EXPECT_EQ(ShelvesScreenController::cardColor(0, true), QColor(0x06B6D4));
     EXPECT_EQ(ShelvesScreenController::cardColor(9, true), QColor(0x0891B2));
+}
+
+// The palette's bright colours (a yellow, a green, a pale cyan) cannot carry white names, and
+// its deep ones cannot carry dark ones: each card's ink must read where its name sits.
+TEST(ShelvesTabRules, EveryCardsInkReadsOnItsColour)
+{
+    for (const bool dark : {false, true}) {
+        const Gradient page = AppDesign::pageGradientForTheme(dark ? "dark" : "default");
+        const Argb under = blendOver(page.from, 0.5, page.to);
+        for (int i = 0; i < 8; ++i) {
+            const Argb color = ShelvesScreenController::cardColor(i, dark).rgba();
+            const Argb ink = ShelvesScreenController::cardInk(i, dark).rgba();
+            SCOPED_TRACE(QColor::fromRgba(color).name().toStdString());
+            EXPECT_GE(contrastRatio(ink, blendOver(color, 0.85, under)), 4.5);
+            EXPECT_GE(contrastRatio(ink, color), 3.0);
+        }
+    }
+    EXPECT_EQ(ShelvesScreenController::cardInk(6, false), QColor(0x0F172A));  // the yellow
+    EXPECT_EQ(ShelvesScreenController::cardInk(1, false), QColor(Qt::white)); // the purple
 }
 
 TEST_P(ShelvesTab, OpensLevelByLevelWithOneLevelTotalsAndABreadcrumbBackUp)

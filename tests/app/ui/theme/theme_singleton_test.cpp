@@ -93,6 +93,27 @@ TEST_F(ThemeSingletonTest, NotifiesOnlyWhenTheLookChanges)
     EXPECT_EQ(theme.pageBackground(), QColor(0x0F, 0x17, 0x2A));
 }
 
+// Accent colours used as text: unchanged in the light themes; in the dark one lifted, hue kept,
+// until they read on its cards (a deep green as a status fell to 2.85:1).
+TEST_F(ThemeSingletonTest, InkReadsOnTheDarkCardsAndKeepsItsHue)
+{
+    load();
+    Theme theme(*settings);
+    const QColor green(0x2E, 0x7D, 0x32);
+    EXPECT_EQ(theme.ink(green), green);
+    awaitTask(settings->setThemeStyle("dark"));
+    for (const QColor accent :
+         {green, QColor(0x15, 0x65, 0xC0), QColor(0x0F, 0x17, 0x2A), QColor(0xE5, 0x39, 0x35)}) {
+        const QColor shown = theme.ink(accent);
+        SCOPED_TRACE(accent.name().toStdString());
+        EXPECT_GE(contrastRatio(shown.rgba(), 0xFF1E293B), 4.5);
+        if (accent.hslSaturationF() > 0.2f)
+            EXPECT_NEAR(shown.hslHueF(), accent.hslHueF(), 0.02);
+    }
+    const QColor light(0xA5, 0xD6, 0xA7);
+    EXPECT_EQ(theme.ink(light), light) << "an accent that reads already stays as it is";
+}
+
 // The filled button's text follows how dark the banner is: white on the stock blue, black on a
 // pale yellow; the other kinds take their own colours.
 TEST_F(ThemeSingletonTest, ThemedButtonsTakeTheirTextColourFromTheBanner)

@@ -200,6 +200,32 @@ TEST(ThemeValuesTest, FilledButtonTextFollowsHowDarkTheBannerIs)
     EXPECT_EQ(*build("minimal", 0xFFFFF59D).filledButton.background, 0xFF1A1A1Au);
 }
 
+TEST(ThemeValuesTest, ContrastRatiosBlendsAndTheInkThatReads)
+{
+    // clang-format off
+    const struct { Argb a, b; double ratio; } ratios[] = {
+        {0xFFFFFFFF, 0xFF000000, 21.0},
+        {0xFF000000, 0xFFFFFFFF, 21.0}, // symmetric
+        {0xFF777777, 0xFF777777, 1.0},
+        {0xFFFFFFFF, 0xFF767676, 4.54}, // the lightest grey that passes on white
+        {0x00FFFFFF, 0xFF000000, 21.0}, // alpha plays no part
+    };
+    // clang-format on
+    for (const auto& r : ratios)
+        EXPECT_NEAR(contrastRatio(r.a, r.b), r.ratio, 0.01) << hex(r.a) << " " << hex(r.b);
+
+    EXPECT_EQ(blendOver(0xFF000000, 0.5, 0xFFFFFFFF), 0xFF808080u);
+    EXPECT_EQ(blendOver(0xFF336699, 1.0, 0xFFFFFFFF), 0xFF336699u);
+    EXPECT_EQ(blendOver(0xFF336699, 0.0, 0xFF102030), 0xFF102030u);
+
+    EXPECT_EQ(readableInk(0xFFFEE140), 0xFF0F172Au); // yellow: dark ink
+    EXPECT_EQ(readableInk(0xFF155E75), 0xFFFFFFFFu); // deep teal: white
+    EXPECT_EQ(readableInk(0xFF43E97B, 0xFF000000), 0xFF000000u);
+    // Near the middle either may win, but the one chosen always passes for text.
+    for (const Argb mid : {0xFF0891B2u, 0xFF0284C7u, 0xFF667EEAu, 0xFF808080u})
+        EXPECT_GE(contrastRatio(readableInk(mid), mid), 4.5) << hex(mid);
+}
+
 TEST(ThemeValuesTest, SeedSchemesMatchIndependentlyComputedTones)
 {
     struct Row

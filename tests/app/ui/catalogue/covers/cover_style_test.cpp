@@ -127,4 +127,34 @@ TEST(CoverStyleTest, TitleSizeIsTheLargestThatKeepsItOnOneLine)
         << "the views' call measures bold";
 }
 
+// A name on a narrow cover shrinks until its longest word fits, so that it wraps between words.
+TEST(CoverStyleTest, WordsSizeIsTheLargestAtWhichTheLongestWordFits)
+{
+    QFont font;
+    auto advanceAt = [&font](const QString& text, int size) {
+        QFont sized = font;
+        sized.setPixelSize(size);
+        return QFontMetricsF(sized).horizontalAdvance(text);
+    };
+    const QString author = QStringLiteral("Stanisław Lem");
+    const QString word = QStringLiteral("Stanisław");
+    struct Case
+    {
+        const char* what;
+        QString text;
+        double width;
+        int size;
+    };
+    for (const Case& c : {
+             Case{"the longest word fits at the largest", author, advanceAt(word, 12), 12},
+             Case{"shrinks for the longest word", author, advanceAt(word, 10), 10},
+             Case{"a word too long even at the smallest", author, advanceAt(word, 9) - 1, 9},
+             Case{"blanks of any kind separate words", "Murasaki\tShikibu  ",
+                  advanceAt("Murasaki", 12) + advanceAt("Shikibu", 12), 12},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CoverStyle::wholeWordsPixelSize(c.text, font, false, c.width, 12, 9), c.size);
+    }
+}
+
 } // namespace
