@@ -60,6 +60,13 @@ protected:
         QObject::connect(settings_.get(), &ThemeProvider::changed, router_.get(),
                          &AppRouter::refresh);
     }
+    // The same for an installation set up, whose session signs in by itself.
+    void buildSignedIn()
+    {
+        prefs().set("isSetupComplete", true);
+        store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
+        build();
+    }
 
     // What a scene of the whole root starts from: an installation set up and past the tour, the
     // translations loaded, and no looking for the local API or the core's own server on the
