@@ -6,6 +6,7 @@
 #include "providers/theme_provider.h"
 #include "services/api/api_service.h"
 #include "services/backup/backup_scheduler_service.h"
+#include "services/catalogue/catalogue_thread.h"
 #include "services/covers/cover_image_loader.h"
 #include "services/peers/avatar_sync_service.h"
 #include "services/preference_store.h"
@@ -214,6 +215,14 @@ QQmlApplicationEngine& AppRoot::loadScene()
     engine_->load(ScreenRegistry::frameView(QStringLiteral("Main.qml")));
     if (QQuickWindow* w = window()) {
         state_->celebrations().attachWindow(w);
+        trimmer_ = std::make_unique<SceneTrimmer>([w = QPointer<QQuickWindow>(w)] {
+            if (w)
+                w->releaseResources();
+            releaseFreedMemoryLater();
+        });
+        connect(router_.get(), &AppRouter::locationChanged, trimmer_.get(), &SceneTrimmer::changed);
+        connect(&state_->settings(), &ThemeProvider::changed, trimmer_.get(),
+                &SceneTrimmer::changed);
         connect(w, &QQuickWindow::frameSwapped, this, [this] {
             if (firstFrameSeen_)
                 return;

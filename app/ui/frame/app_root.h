@@ -3,6 +3,7 @@
 #include "ui/frame/login/login_gate.h"
 #include "ui/frame/routing/app_router.h"
 #include "ui/frame/routing/deep_links.h"
+#include "ui/frame/routing/scene_trimmer.h"
 #include "ui/frame/startup/app_startup.h"
 #include "ui/frame/state/app_state.h"
 
@@ -87,6 +88,7 @@ private:
     std::unique_ptr<Theme> theme_;
     std::unique_ptr<LocaleBinding> locale_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
+    std::unique_ptr<SceneTrimmer> trimmer_;
     bool firstFrameSeen_ = false;
 };
 

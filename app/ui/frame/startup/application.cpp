@@ -8,6 +8,7 @@
 #include "ui/frame/startup/library_import_probe.h"
 #include "ui/frame/startup/library_open_probe.h"
 #include "ui/frame/startup/library_scroll_probe.h"
+#include "ui/frame/startup/soak_probe.h"
 #include "utils/async/detached.h"
 
 #include <QApplication>
@@ -100,6 +101,15 @@ QCoro::Task<void> start(std::unique_ptr<AppRoot>& root, DeepLinkReceiver* receiv
             new LibraryImportProbe(*root->window(), root->state(), root->router(),
                                    qEnvironmentVariable("VELLUMORA_LIBRARY_IMPORT_PROBE"),
                                    settle.isEmpty() ? 60'000 : settle.toInt(), root.get());
+        QObject::connect(root.get(), &AppRoot::firstFrameDrawn, probe,
+                         [probe] { probe->firstFrameDrawn(); });
+    }
+    // For the soak benchmark: the value is how many minutes of scripted use to run once the
+    // library shows.
+    if (qEnvironmentVariableIsSet("VELLUMORA_SOAK_PROBE") && root->window()) {
+        auto* probe =
+            new SoakProbe(*root->window(), root->state(), root->router(),
+                          qEnvironmentVariableIntValue("VELLUMORA_SOAK_PROBE"), root.get());
         QObject::connect(root.get(), &AppRoot::firstFrameDrawn, probe,
                          [probe] { probe->firstFrameDrawn(); });
     }

@@ -320,20 +320,30 @@ void DashboardController::firstFrameShown()
 
 std::optional<std::int64_t> DashboardController::attributionBook() const
 {
+    return attribution_;
+}
+
+void DashboardController::findAttribution()
+{
+    attribution_.reset();
     if (!quote_)
-        return std::nullopt;
+        return;
     const QString source = quoteLabel(quote_->source()).toLower();
     if (source.isEmpty())
-        return std::nullopt;
+        return;
+    // Every title of the catalogue is read once per quote or list: from its stored form, so that
+    // none is converted and kept with its book (tens of megabytes at 100k books).
     for (const int i : books_.kept) {
         const Book& book = books_.source[i];
-        const QString title = book.title().toLower();
+        const std::string_view utf8 = book.titleUtf8();
+        const QString title = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toLower();
         if (title.isEmpty())
             continue;
-        if (title.contains(source) || source.contains(title))
-            return book.id().value_or(0);
+        if (title.contains(source) || source.contains(title)) {
+            attribution_ = book.id().value_or(0);
+            return;
+        }
     }
-    return std::nullopt;
 }
 
 QString DashboardController::attributionSearch() const
@@ -416,6 +426,7 @@ QCoro::Task<void> DashboardController::booksStep()
         if (!self)
             co_return;
         books_ = std::move(built);
+        findAttribution();
         read = true;
         stats_.insert(QStringLiteral("total_books"), books_.total());
         emit booksChanged();
@@ -496,6 +507,7 @@ QCoro::Task<void> DashboardController::quoteStep()
         if (!self)
             co_return;
         quote_ = std::move(fetched);
+        findAttribution();
         emit quoteChanged();
     } catch (const std::exception& e) {
         qDebug().noquote() << "Error fetching quote: " + errorText(e);

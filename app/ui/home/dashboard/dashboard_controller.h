@@ -132,7 +132,7 @@ public:
     QCoro::Task<void> fetchDashboardData();
     QCoro::Task<void> openAttributionNow();
     QCoro::Task<void> checkBackupReminder();
-    // The book of `_allBooks` the quote's source names, in list order.
+    // The book of the list the quote's source names, in list order.
     std::optional<std::int64_t> attributionBook() const;
     // The external search the attribution opens without a book.
     QString attributionSearch() const;
@@ -162,6 +162,8 @@ private:
     void booksStepEnded(bool read);
     void setCounter(const QString& key, int value);
     QString text(const char* key) const;
+    // Looks for attributionBook() once the quote or the list changed.
+    void findAttribution();
 
     Deps d_;
     StatisticsController* statistics_ = nullptr;
@@ -178,6 +180,7 @@ private:
     bool booksRead_ = false;
     bool reminderChecked_ = false;
     std::optional<Quote> quote_;
+    std::optional<std::int64_t> attribution_;
     bool quoteExpanded_ = false;
     DashboardBooks books_;
     QVariantMap stats_;
