@@ -146,10 +146,12 @@ public:
 
 private:
     // The window before the page that owns the controller it shows; a statistics load still
-    // running ends first (it reads through the visit's repository).
+    // running ends first (it reads through the visit's repository). A tab never shown never
+    // loaded.
     void close()
     {
-        while (shown_ && shown_->statistics() && shown_->statistics()->loading())
+        while (shown_ && shown_->statistics() && shown_->statistics()->started() &&
+               shown_->statistics()->loading())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
                                             1);
         screen_.window.reset();

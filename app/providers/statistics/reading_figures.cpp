@@ -150,8 +150,7 @@ DatedReadingFigures DatedReadingFigures::build(const QList<Book>& books, const Q
     monthStarts[12] = thisMonth.addMonths(1).toJulianDay();
     const qint64 yearStart = QDate(out.year, 1, 1).toJulianDay();
     const qint64 nextYearStart = QDate(out.year + 1, 1, 1).toJulianDay();
-    InstantCache instants;
-    std::optional<qint64> latest;
+    std::optional<qint64> lastDay;
     for (const Book& book : books) {
         const QDateTime* finished = book.finishedReadingAtIfAny();
         if (!finished)
@@ -163,12 +162,24 @@ DatedReadingFigures DatedReadingFigures::build(const QList<Book>& books, const Q
             const auto next = std::upper_bound(monthStarts.begin(), monthStarts.end(), day);
             ++out.months[next - monthStarts.begin() - 1].count;
         }
-        const qint64 at = instants.msecsOf(*finished);
-        if (!latest || *latest < at)
-            latest = at;
+        if (!lastDay || *lastDay < day)
+            lastDay = day;
     }
-    if (latest)
+    if (lastDay) {
+        // Offsets from UTC lie within 26 hours of each other, so the latest finish is dated at
+        // most two days before the latest date: only those finishes are converted to instants.
+        InstantCache instants;
+        std::optional<qint64> latest;
+        for (const Book& book : books) {
+            const QDateTime* finished = book.finishedReadingAtIfAny();
+            if (!finished || finished->date().toJulianDay() < *lastDay - 2)
+                continue;
+            const qint64 at = instants.msecsOf(*finished);
+            if (!latest || *latest < at)
+                latest = at;
+        }
         out.daysSinceLast = (now.toMSecsSinceEpoch() - *latest) / kMsecsPerDay;
+    }
     out.streak = reading_figures::readingStreak(books, today);
     return out;
 }

@@ -184,6 +184,22 @@ TEST(StatisticsFigures, MonthsThisYearAndDaysSinceTheLastFinish)
     EXPECT_FALSE(DatedReadingFigures::build({figuresBook({})}, now).daysSinceLast);
 }
 
+// The latest finish is the latest instant, though a time of another offset may carry a date two
+// days before the latest date met.
+TEST(StatisticsFigures, TheLatestFinishIsTheLatestInstantWhateverItsOffset)
+{
+    const ScopedTimeZone zone("Pacific/Kiritimati");                  // UTC+14
+    const QDateTime local = localAt(2026, 6, 20, 0).addSecs(30 * 60); // 06-19 10:30 UTC
+    const QDateTime later(QDate(2026, 6, 18), QTime(23, 0), Qt::OffsetFromUTC, -12 * 3600);
+    ASSERT_EQ(later.toUTC(), QDateTime(QDate(2026, 6, 19), QTime(11, 0), Qt::UTC));
+    const QDateTime now = later.addSecs(47 * 3600 + 54 * 60); // 1 day 23.9 h after the later one
+    const QList<Book> books = {figuresBook({{}, local}, std::nullopt, 1),
+                               figuresBook({{}, later}, std::nullopt, 2)};
+    const DatedReadingFigures dated = DatedReadingFigures::build(books, now);
+    ASSERT_TRUE(dated.daysSinceLast);
+    EXPECT_EQ(*dated.daysSinceLast, 1) << "from the later finish, not the later date";
+}
+
 TEST(StatisticsFigures, StatusesAndDecades)
 {
     const QList<Book> books = {
