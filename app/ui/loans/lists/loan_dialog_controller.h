@@ -47,6 +47,9 @@ public:
     using LibraryId = std::function<QCoro::Task<std::optional<qint64>>()>;
 
     static constexpr int kDefaultDurationDays = 21;
+    // The durations a loan may have, as the core accepts them.
+    static constexpr int kMinDays = 1;
+    static constexpr int kMaxDays = 365;
 
     // Starts loading at once. Without `terms` (or when they cannot be read) loans last the
     // settings' defaults: 21 days, none per book. Without `libraryId` new borrowers belong to
