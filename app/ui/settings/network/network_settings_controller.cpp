@@ -13,6 +13,7 @@
 #include "ui/settings/page/confirm_destructive.h"
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
+#include "utils/locale/number_format.h"
 
 #include <QPointer>
 
@@ -165,7 +166,8 @@ QVariantList NetworkSettingsController::coverCapOptions() const
 
 QString NetworkSettingsController::coverUsageText() const
 {
-    const QString used = coverUsage_ ? QString::number(double(*coverUsage_) / 1048576.0, 'f', 1)
+    const QString used = coverUsage_ ? NumberFormat::decimal(double(*coverUsage_) / 1048576.0, 1,
+                                                             s_.settings.locale())
                                      : QStringLiteral("...");
     return TranslationService::translate(
         s_.settings.locale(), QStringLiteral("peer_cover_cache_usage"),

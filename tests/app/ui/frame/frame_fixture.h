@@ -70,18 +70,22 @@ protected:
         build();
     }
 
-    // What a scene of the whole root starts from: an installation set up and past the tour, the
-    // translations loaded, and no looking for the local API or the core's own server on the
-    // production ports, nor calling them there (tests running beside this one, or a run of the
-    // application, may have a core listening there, whose slow or refused answers would hold up
-    // what a scene waits for).
-    void prepareRootScene()
+    // No looking for the local API or the core's own server on the production ports, nor calling
+    // them there: tests running beside this one, or a run of the application, may have a core
+    // listening there, whose slow or refused answers would hold up what a test waits for.
+    static void aimLocalApiAtClosedPort()
     {
         RetryInterceptor::setProbePortsForTests({});
         const int closed = closedPort();
         EnvConfig::setValuesForTests(
             {{QStringLiteral("API_BASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(closed)}});
         ApiService::setHttpPort(closed);
+    }
+
+    // What a scene of the whole root starts from (beside the closed ports every frame test has):
+    // an installation set up and past the tour, and the translations loaded.
+    void prepareRootScene()
+    {
         awaitTask(TranslationService::loadTranslations());
         prefs().set("isSetupComplete", true);
         prefs().set(WizardService::kSeenKey, true);

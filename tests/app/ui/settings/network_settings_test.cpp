@@ -204,6 +204,9 @@ TEST_F(NetworkSettingsTest, CoverCacheUsageCapAndClearingSayWhatIsOnDisk)
     awaitTask(group->chooseCoverCapNow(200));
     EXPECT_EQ(settings->peerCoverCacheCapMb(), 200);
     EXPECT_EQ(group->coverUsageText(), "1.5 MB of 200 MB");
+    awaitTask(settings->setLocale(AppLocale{"fr", ""}));
+    EXPECT_EQ(group->coverUsageText(), "1,5 Mo sur 200 Mo");
+    awaitTask(settings->setLocale(AppLocale{"en", ""}));
 
     answer.reset();
     awaitTask(group->clearCoverCacheNow());
