@@ -75,13 +75,16 @@ std::filesystem::path DeviceArchives::folder() const
     return installation_.database->file().parent_path() / "linked_device_archives";
 }
 
-DeviceArchives::Sent DeviceArchives::send(std::int32_t deviceId, const std::filesystem::path& archive,
+DeviceArchives::Sent DeviceArchives::send(std::int32_t deviceId,
+                                          const std::filesystem::path& archive,
                                           const std::vector<std::string>& peerUrls)
 {
     const auto device = DeviceSyncClient::confirmedDevice(installation_, deviceId);
     // Only an archive of this library leaves, whatever path the caller names.
     std::error_code error;
-    const auto size = std::filesystem::is_regular_file(archive, error) ? std::filesystem::file_size(archive, error) : 0;
+    const auto size = std::filesystem::is_regular_file(archive, error)
+                          ? std::filesystem::file_size(archive, error)
+                          : 0;
     if (error || size == 0)
         throw DeviceSyncError(400, "No archive at " + archive.string());
     if (size > kMaxArchiveBytes)
@@ -103,9 +106,10 @@ DeviceArchives::Sent DeviceArchives::send(std::int32_t deviceId, const std::file
     // One piece to `base`; the device's answer, opened.
     const auto post = [&](const std::string& base, std::uint64_t offset,
                           const std::string& piece) -> ArchiveJson {
-        const auto sealed = keys.seal(
-            device.x25519PublicKey,
-            ArchiveJson{{"size", size}, {"offset", offset}, {"sha256", digest}}.dump() + "\n" + piece);
+        const auto sealed =
+            keys.seal(device.x25519PublicKey,
+                      ArchiveJson{{"size", size}, {"offset", offset}, {"sha256", digest}}.dump() +
+                          "\n" + piece);
         const auto signedHeaders =
             SyncSignature::signRequest(keys, "POST", kPath, device.ed25519PublicKey, sealed,
                                        SyncSignature::unixNow(), kContext);
@@ -116,31 +120,27 @@ DeviceArchives::Sent DeviceArchives::send(std::int32_t deviceId, const std::file
         client.set_read_timeout(std::chrono::seconds(30));
         client.set_write_timeout(std::chrono::seconds(30));
         client.set_keep_alive(false);
-        const httplib::Headers headers = {
-            {SyncSignature::kDeviceHeader, signedHeaders.device},
-            {SyncSignature::kTimestampHeader, signedHeaders.timestamp},
-            {SyncSignature::kNonceHeader, signedHeaders.nonce},
-            {SyncSignature::kSignatureHeader, signedHeaders.signature},
-        };
-        const auto answer = boundedPost(client, kPath, headers, sealed,
-                                        PairingProtocol::kSealedContentType, kMaxArchiveAnswerBytes,
-                                        answerDeadline(kPieceDeadline));
+        const httplib::Headers headers = DeviceSyncClient::headersOf(signedHeaders);
+        const auto answer =
+            boundedPost(client, kPath, headers, sealed, PairingProtocol::kSealedContentType,
+                        kMaxArchiveAnswerBytes, answerDeadline(kPieceDeadline));
         if (!answer.ok())
             throw DeviceSyncError(kArchiveBadGateway, "The device \"" + device.name +
-                                                   "\" cannot be reached at " + base);
+                                                          "\" cannot be reached at " + base);
         const auto& response = *answer.result;
         if (!SyncSignature::verifyResponse(
                 device.ed25519PublicKey, signedHeaders.signature, response.status,
                 response.get_header_value(SyncSignature::kTimestampHeader), answer.body,
                 response.get_header_value(SyncSignature::kSignatureHeader), kContext))
-            throw DeviceSyncError(kArchiveBadGateway, "The answer from " + base +
-                                                   " has a bad signature: it is not the device \"" +
-                                                   device.name + "\"");
+            throw DeviceSyncError(kArchiveBadGateway,
+                                  "The answer from " + base +
+                                      " has a bad signature: it is not the device \"" +
+                                      device.name + "\"");
         if (response.status != 200)
             throw DeviceSyncError(kArchiveBadGateway, "The device \"" + device.name +
-                                                   "\" refused the archive (" +
-                                                   std::to_string(response.status) +
-                                                   "): " + refusalReason(answer.body));
+                                                          "\" refused the archive (" +
+                                                          std::to_string(response.status) +
+                                                          "): " + refusalReason(answer.body));
         const auto plain = keys.open(device.x25519PublicKey, answer.body);
         auto json = plain ? ArchiveJson::parse(*plain, nullptr, false) : ArchiveJson();
         if (!json.is_object() || !json.contains("received") ||
@@ -173,8 +173,8 @@ DeviceArchives::Sent DeviceArchives::send(std::int32_t deviceId, const std::file
     std::uint64_t sent = piece.size();
     while (sent < size) {
         if (answer["received"].get<std::uint64_t>() != sent)
-            throw DeviceSyncError(kArchiveBadGateway, "The device \"" + device.name +
-                                                   "\" lost part of the archive");
+            throw DeviceSyncError(kArchiveBadGateway,
+                                  "The device \"" + device.name + "\" lost part of the archive");
         piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size - sent, pieceBytes_)));
         in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
         if (!in)
@@ -208,7 +208,7 @@ std::pair<int, std::string> DeviceArchives::receive(const protocol::CoreLinkedDe
         return archiveRefusal(400, "\"sha256\" must be 64 lower-case hexadecimal digits");
     if (size == 0 || size > kMaxArchiveBytes)
         return archiveRefusal(413, "An archive is taken up to " + std::to_string(kMaxArchiveBytes) +
-                                " bytes");
+                                       " bytes");
     if (piece.empty() || offset >= size || piece.size() > size - offset)
         return archiveRefusal(400, "The piece lies outside the archive");
 
@@ -223,11 +223,14 @@ std::pair<int, std::string> DeviceArchives::receive(const protocol::CoreLinkedDe
         writeArchiveFacts(incomingFacts, ArchiveJson{{"size", size}, {"sha256", digest}});
     } else {
         const auto facts = readArchiveFacts(incomingFacts);
-        const auto have = std::filesystem::exists(incoming, error) ? std::filesystem::file_size(incoming, error) : 0;
+        const auto have = std::filesystem::exists(incoming, error)
+                              ? std::filesystem::file_size(incoming, error)
+                              : 0;
         if (facts.value("size", std::uint64_t{0}) != size ||
             facts.value("sha256", std::string()) != digest || have != offset)
-            return archiveRefusal(409, "This piece does not follow what came of the archive: send it "
-                                "again from the start");
+            return archiveRefusal(409,
+                                  "This piece does not follow what came of the archive: send it "
+                                  "again from the start");
     }
     {
         std::ofstream out(incoming, std::ios::binary | std::ios::app);
@@ -257,11 +260,11 @@ std::pair<int, std::string> DeviceArchives::receive(const protocol::CoreLinkedDe
     std::filesystem::rename(incoming, dir / kArchiveName);
     std::filesystem::remove(incomingFacts, error);
     writeArchiveFacts(dir / kArchiveFacts, ArchiveJson{{"device_name", caller.name},
-                                         {"bytes", size},
-                                         {"sha256", digest},
-                                         {"library_uuid", manifest.libraryUuid},
-                                         {"exported_at", manifest.exportedAt},
-                                         {"received_at", SyncSignature::unixNow()}});
+                                                       {"bytes", size},
+                                                       {"sha256", digest},
+                                                       {"library_uuid", manifest.libraryUuid},
+                                                       {"exported_at", manifest.exportedAt},
+                                                       {"received_at", SyncSignature::unixNow()}});
     return {200, ArchiveJson{{"received", received}, {"complete", true}}.dump()};
 }
 
@@ -279,12 +282,11 @@ std::vector<DeviceArchives::Held> DeviceArchives::held() const
         const auto facts = readArchiveFacts(entry.path() / kArchiveFacts);
         if (facts.empty() || !std::filesystem::is_regular_file(file, error))
             continue;
-        held.push_back({static_cast<std::int32_t>(std::stoll(name)),
-                        facts.value("device_name", std::string()), file,
-                        facts.value("bytes", std::uint64_t{0}),
-                        facts.value("library_uuid", std::string()),
-                        facts.value("exported_at", std::string()),
-                        facts.value("received_at", std::int64_t{0})});
+        held.push_back(
+            {static_cast<std::int32_t>(std::stoll(name)), facts.value("device_name", std::string()),
+             file, facts.value("bytes", std::uint64_t{0}),
+             facts.value("library_uuid", std::string()), facts.value("exported_at", std::string()),
+             facts.value("received_at", std::int64_t{0})});
     }
     std::sort(held.begin(), held.end(),
               [](const Held& a, const Held& b) { return a.receivedAt > b.receivedAt; });

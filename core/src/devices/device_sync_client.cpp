@@ -21,6 +21,16 @@ constexpr std::size_t kMaxAnswerBytes = 16u * 1024u * 1024u;
 
 } // namespace
 
+httplib::Headers DeviceSyncClient::headersOf(const SignedRequestHeaders& signedHeaders)
+{
+    return {
+        {SyncSignature::kDeviceHeader, signedHeaders.device},
+        {SyncSignature::kTimestampHeader, signedHeaders.timestamp},
+        {SyncSignature::kNonceHeader, signedHeaders.nonce},
+        {SyncSignature::kSignatureHeader, signedHeaders.signature},
+    };
+}
+
 std::optional<std::string> DeviceSyncClient::baseUrl(const std::string& url)
 {
     std::string scheme;
@@ -172,12 +182,7 @@ DeviceSyncClient::Json DeviceSyncClient::exchange(const protocol::CoreLinkedDevi
     client.set_read_timeout(timeouts_.read);
     client.set_write_timeout(timeouts_.read);
     client.set_keep_alive(false);
-    const httplib::Headers headers = {
-        {SyncSignature::kDeviceHeader, signedHeaders.device},
-        {SyncSignature::kTimestampHeader, signedHeaders.timestamp},
-        {SyncSignature::kNonceHeader, signedHeaders.nonce},
-        {SyncSignature::kSignatureHeader, signedHeaders.signature},
-    };
+    const httplib::Headers headers = DeviceSyncClient::headersOf(signedHeaders);
     const auto answer =
         boundedPost(client, kSyncPath, headers, sealed, SyncExchange::kSealedContentType,
                     kMaxAnswerBytes, answerDeadline(timeouts_.exchange));

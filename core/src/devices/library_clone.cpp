@@ -110,12 +110,7 @@ std::string LibraryClone::fetch(std::int32_t deviceId, const std::optional<std::
     client.set_connection_timeout(std::chrono::seconds(10));
     client.set_read_timeout(std::chrono::seconds(60));
     client.set_keep_alive(false);
-    const httplib::Headers headers = {
-        {SyncSignature::kDeviceHeader, signedHeaders.device},
-        {SyncSignature::kTimestampHeader, signedHeaders.timestamp},
-        {SyncSignature::kNonceHeader, signedHeaders.nonce},
-        {SyncSignature::kSignatureHeader, signedHeaders.signature},
-    };
+    const httplib::Headers headers = DeviceSyncClient::headersOf(signedHeaders);
     const auto answer =
         boundedPost(client, kPath, headers, body, PairingProtocol::kSealedContentType,
                     kMaxCopyBytes, answerDeadline(kCopyDeadline));

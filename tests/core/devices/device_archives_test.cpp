@@ -4,11 +4,11 @@
 
 #include "devices/device_listener_fixture.h"
 
+#include "core/backup/file_ops.h"
 #include "core/devices/device_archives.h"
 #include "core/devices/device_sync_client.h"
 #include "core/store/books/book_repository.h"
 #include "protocol/calls/backup_calls.h"
-#include "core/backup/file_ops.h"
 
 #include <gmock/gmock.h>
 
@@ -48,10 +48,9 @@ protected:
         const auto out = dir.path() / "backups" / name;
         std::filesystem::create_directories(out.parent_path());
         const std::string secret = "correct horse battery staple";
-        core.call<protocol::WriteBackupFfi>(out.string(),
-                                            protocol::Bytes(secret.begin(), secret.end()),
-                                            std::string("passphrase"), library, false,
-                                            std::string("{}"), (dir.path() / "covers").string());
+        core.call<protocol::WriteBackupFfi>(
+            out.string(), protocol::Bytes(secret.begin(), secret.end()), std::string("passphrase"),
+            library, false, std::string("{}"), (dir.path() / "covers").string());
         return out;
     }
 
@@ -105,9 +104,9 @@ TEST_F(DeviceArchivesTest, WhatIsNotThisLibrarysArchiveOrNotForAConfirmedDeviceN
 
     const auto joined = join(offerCode(), laptop); // linked, confirmed on neither side
     ASSERT_EQ(joined.status, 200) << joined.error;
-    const auto unconfirmed = core::devices::LinkedDeviceRepository(
-                                 *core::CoreContext::instance().database())
-                                 .findByKey(laptop.keys->ed25519());
+    const auto unconfirmed =
+        core::devices::LinkedDeviceRepository(*core::CoreContext::instance().database())
+            .findByKey(laptop.keys->ed25519());
     ASSERT_TRUE(unconfirmed.has_value());
     EXPECT_EQ(send(unconfirmed->id, archive, DeviceArchives::kPieceBytes).first, 409);
 
@@ -132,8 +131,7 @@ TEST_F(DeviceArchivesTest, WhatIsNotThisLibrarysArchiveOrNotForAConfirmedDeviceN
 TEST_F(DeviceArchivesTest, PiecesOutOfOrderOrAnAlteredArchiveLeaveNothingKept)
 {
     const auto [laptopHere, officeThere] = pairConfirmed(laptop);
-    const auto office =
-        core::devices::LinkedDeviceRepository(*laptop.database).find(officeThere);
+    const auto office = core::devices::LinkedDeviceRepository(*laptop.database).find(officeThere);
     ASSERT_TRUE(office.has_value());
     const auto bytes = contentOf(writeArchive("here.vlbackup", "library-here"));
     const auto digest = [](const std::string& content) {
@@ -144,11 +142,10 @@ TEST_F(DeviceArchivesTest, PiecesOutOfOrderOrAnAlteredArchiveLeaveNothingKept)
         return hex;
     };
     const auto piece = [&](std::uint64_t offset, std::size_t length, const std::string& sha) {
-        return onLaptop().receive(*office, nlohmann::json{{"size", bytes.size()},
-                                                          {"offset", offset},
-                                                          {"sha256", sha}}
-                                                   .dump() +
-                                               "\n" + bytes.substr(offset, length));
+        return onLaptop().receive(
+            *office,
+            nlohmann::json{{"size", bytes.size()}, {"offset", offset}, {"sha256", sha}}.dump() +
+                "\n" + bytes.substr(offset, length));
     };
     const auto half = bytes.size() / 2;
 
@@ -163,12 +160,13 @@ TEST_F(DeviceArchivesTest, PiecesOutOfOrderOrAnAlteredArchiveLeaveNothingKept)
     EXPECT_THAT(answer, HasSubstr("altered"));
     // A header that lies about the piece.
     EXPECT_EQ(piece(0, bytes.size(), "not-a-digest").first, 400);
-    EXPECT_EQ(onLaptop()
-                  .receive(*office, nlohmann::json{{"size", 4}, {"offset", 0}, {"sha256", digest(bytes)}}
-                                            .dump() +
-                                        "\n" + bytes.substr(0, 10))
-                  .first,
-              400);
+    EXPECT_EQ(
+        onLaptop()
+            .receive(*office,
+                     nlohmann::json{{"size", 4}, {"offset", 0}, {"sha256", digest(bytes)}}.dump() +
+                         "\n" + bytes.substr(0, 10))
+            .first,
+        400);
     EXPECT_TRUE(onLaptop().held().empty());
 
     // Whole and in order, it is kept.
