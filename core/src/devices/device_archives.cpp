@@ -7,6 +7,7 @@
 #include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_protocol.h"
+#include "core/devices/signature_headers.h"
 #include "core/devices/sync_signature.h"
 
 #include <nlohmann/json.hpp>
@@ -120,10 +121,9 @@ DeviceArchives::Sent DeviceArchives::send(std::int32_t deviceId,
         client.set_read_timeout(std::chrono::seconds(30));
         client.set_write_timeout(std::chrono::seconds(30));
         client.set_keep_alive(false);
-        const httplib::Headers headers = DeviceSyncClient::headersOf(signedHeaders);
-        const auto answer =
-            boundedPost(client, kPath, headers, sealed, PairingProtocol::kSealedContentType,
-                        kMaxArchiveAnswerBytes, answerDeadline(kPieceDeadline));
+        const auto answer = boundedPost(client, kPath, signatureHeaders(signedHeaders), sealed,
+                                        PairingProtocol::kSealedContentType, kMaxArchiveAnswerBytes,
+                                        answerDeadline(kPieceDeadline));
         if (!answer.ok())
             throw DeviceSyncError(kArchiveBadGateway, "The device \"" + device.name +
                                                           "\" cannot be reached at " + base);

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "core/base/core_error.h"
-#include "core/base/httplib_config.h"
 #include "core/devices/local_installation.h"
-#include "core/devices/sync_signature.h"
 #include "protocol/records/device_records.h"
 
 #include <nlohmann/json.hpp>
@@ -73,9 +71,6 @@ public:
     // at. Throws DeviceSyncError 400 for an address that is not usable, or none at all.
     static std::vector<std::string> addressesFor(const protocol::CoreLinkedDevice& device,
                                                  const std::vector<std::string>& peerUrls);
-
-    // The headers that carry a signed request (devices/sync_signature.h).
-    static httplib::Headers headersOf(const SignedRequestHeaders& signedHeaders);
 
     // "http://host:port" (or https) without anything after it; an IPv6 host given without
     // brackets gets them. None for anything else.
