@@ -55,7 +55,8 @@ QCoro::Task<int> LinkedDeviceBackupPush::run(LinkedDeviceBackupPushParts parts)
             // Built outside the call: GCC 12 mishandles a braced list in a coroutine.
             QStringList urls;
             urls.append(address);
-            if (co_await parts.push(device->id, *archive, urls))
+            const bool keptIt = co_await parts.push(device->id, *archive, urls);
+            if (keptIt)
                 ++kept;
         }
         co_return kept;
@@ -76,7 +77,8 @@ linkedDeviceBackupPushParts(std::function<QList<DiscoveredPeer>()> discovered,
     return LinkedDeviceBackupPushParts{
         .linkedDevices = []() -> QCoro::Task<QList<LinkedDeviceEntry>> {
             QList<LinkedDeviceEntry> devices;
-            for (const auto& device : co_await ApiService::linkedDevices()) {
+            const nlohmann::ordered_json listed = co_await ApiService::linkedDevices();
+            for (const auto& device : listed) {
                 if (!device.is_object() || device.value("confirmed", false) != true)
                     continue;
                 devices.append(
