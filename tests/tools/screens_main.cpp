@@ -8,7 +8,8 @@
 // operation log switched on. "--all" takes every picture in every theme and interface language
 // in the one process. "--check" looks each picture over (check/screen_check.h), writes
 // check-findings.txt, check-keys.txt and check-totals.txt beside the pictures and fails on any
-// finding; "--known=FILE" lists findings still to mend, which do not fail it.
+// finding; "--known=FILE" lists findings still to mend, which do not fail it; "--no-pictures"
+// looks them over without writing them.
 //
 // A route may be followed by "+name" parts: the buttons with those object names are clicked in
 // turn before the picture is taken ("/onboarding+onboardingNextButton" shows the second slide).
@@ -171,16 +172,17 @@ bool isTranslationKey(const QString& text)
     return known != english.constEnd() && known.value() != text;
 }
 
-// Writes the findings, their keys and their totals beside the pictures and prints the new ones
-// and the totals; the count of new findings.
-int reportFindings(const CheckTally& tally, const QString& outDir)
+// Writes the findings, their keys and their totals beside the pictures ("check-findings.txt",
+// or "check-findings-fr.txt" for one language of "--all") and prints the new ones and the
+// totals; the count of new findings.
+int reportFindings(const CheckTally& tally, const QString& outDir, const QString& suffix)
 {
     const QString findings = tally.findingsText();
     const QString totals = tally.totalsText();
     for (const auto& [name, text] :
-         {std::pair{"check-findings.txt", findings}, std::pair{"check-keys.txt", tally.keysText()},
-          std::pair{"check-totals.txt", totals}}) {
-        QFile out(QDir(outDir).filePath(QLatin1String(name)));
+         {std::pair{"check-findings", findings}, std::pair{"check-keys", tally.keysText()},
+          std::pair{"check-totals", totals}}) {
+        QFile out(QDir(outDir).filePath(QLatin1String(name) + suffix + QStringLiteral(".txt")));
         if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             out.write(text.toUtf8());
     }
@@ -188,7 +190,7 @@ int reportFindings(const CheckTally& tally, const QString& outDir)
         if (line.startsWith(QLatin1String("NEW ")) || line.startsWith(QLatin1String("no longer")))
             std::printf("%s\n", qPrintable(line));
     std::printf("%s(every finding: %s)\n", qPrintable(totals),
-                qPrintable(QDir(outDir).filePath(QStringLiteral("check-findings.txt"))));
+                qPrintable(QDir(outDir).filePath("check-findings" + suffix + ".txt")));
     return tally.fresh();
 }
 
@@ -240,6 +242,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         co_await result.settings->setThemeStyle(theme);
     if (!language.isEmpty())
         co_await result.settings->setLocale(parseLocaleTag(language));
+    else if (pictures.all)
+        co_await result.settings->setLocale(AppLocale{QStringLiteral("en"), {}});
     if (commerce)
         co_await result.settings->setCommerceEnabled(true);
     if (!pictures.collections.isEmpty())
@@ -417,8 +421,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         themes << known->id();
     for (const Look& look : looksOf(pictures, themes)) {
         if (pictures.all) {
-            co_await root.state().settings().setThemeStyle(look.theme);
-            co_await root.state().settings().setLocale(parseLocaleTag(look.language));
+            ThemeProvider& settings = root.state().settings();
+            if (settings.themeStyle() != look.theme)
+                co_await settings.setThemeStyle(look.theme);
+            if (settings.locale() != parseLocaleTag(look.language))
+                co_await settings.setLocale(parseLocaleTag(look.language));
+            co_await sleepMs(500); // the pages take the new look before the window is resized
         }
         for (const QString& route : routes) {
             const QStringList parts = route.split('+');
@@ -505,10 +513,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                     QStringLiteral("%1/%2%3%4.png")
                         .arg(outDir, fileNameOf(route), look.suffix,
                              width == kWidths[0] ? QString() : "-" + QString::number(width));
-                if (image.isNull() || !image.save(file)) {
+                if (image.isNull() || (!pictures.noPictures && !image.save(file))) {
                     std::fprintf(stderr, "could not render %s\n", qPrintable(route));
                     ++failures;
-                } else {
+                } else if (!pictures.noPictures) {
                     std::printf("%s -> %s\n", qPrintable(root.router().location()),
                                 qPrintable(file));
                 }
@@ -524,7 +532,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         }
     }
     if (pictures.check)
-        failures += reportFindings(tally, outDir);
+        failures += reportFindings(
+            tally, outDir, pictures.all && !language.isEmpty() ? "-" + language : QString());
     co_return failures == 0 ? 0 : 1;
 }
 

@@ -21,6 +21,8 @@ struct RenderOptions
     // Each picture's item tree looked over for cut, faint or raw texts and elements out of the
     // window (check/screen_check.h).
     bool check = false;
+    // The pictures looked over but not written (a check alone).
+    bool noPictures = false;
     // A list of findings already known (CheckTally): only others fail the check.
     QString known;
     bool flashes = false;
@@ -54,6 +56,7 @@ inline RenderOptions takeOptions(QStringList& args)
         static const std::pair<const char*, bool RenderOptions::*> flags[] = {
             {"--all", &RenderOptions::all},
             {"--check", &RenderOptions::check},
+            {"--no-pictures", &RenderOptions::noPictures},
             {"--flashes", &RenderOptions::flashes},
             {"--peers", &RenderOptions::peers},
             {"--camera", &RenderOptions::camera},
@@ -112,7 +115,8 @@ struct Look
 };
 
 // The looks of a run: every theme × every interface language for "--all" (the default theme and
-// English without a suffix), else the one asked for.
+// English without a suffix; "--theme" or "--lang" beside it keeps to that one), else the one
+// asked for.
 inline QList<Look> looksOf(const RenderOptions& options, const QStringList& themes)
 {
     const auto suffix = [](const QString& part) { return part.isEmpty() ? part : "-" + part; };
@@ -120,9 +124,12 @@ inline QList<Look> looksOf(const RenderOptions& options, const QStringList& them
         return {{options.theme, options.language,
                  suffix(options.theme) + suffix(options.language) +
                      (options.goal.isEmpty() ? QString() : "-goal-" + options.goal)}};
+    const QStringList& everyTheme = options.theme.isEmpty() ? themes : QStringList{options.theme};
+    const QStringList& everyLanguage =
+        options.language.isEmpty() ? supportedUiLanguages() : QStringList{options.language};
     QList<Look> looks;
-    for (const QString& theme : themes)
-        for (const QString& language : supportedUiLanguages())
+    for (const QString& theme : everyTheme)
+        for (const QString& language : everyLanguage)
             looks.append({theme, language,
                           suffix(theme == QLatin1String("default") ? QString() : theme) +
                               suffix(language == QLatin1String("en") ? QString() : language)});

@@ -95,18 +95,21 @@ Item {
             Accessible.name: tab.controller.countAccessibleName
             Row {
                 id: countRow
+                // The count in the primary colour, darkened where the tint leaves it too faint.
+                readonly property color ink: Theme.readableOn(Theme.primary,
+                                                              Theme.fade(Theme.primary, 0.12))
                 anchors.centerIn: parent
                 spacing: 6
                 MaterialIcon {
                     name: "collections_bookmark"
                     size: 18
-                    color: Theme.primary
+                    color: countRow.ink
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 PlainLabel {
                     objectName: "shelvesCountLabel"
                     text: tab.controller.countLabel
-                    color: Theme.primary
+                    color: countRow.ink
                     font: Theme.text.labelLarge.font
                     anchors.verticalCenter: parent.verticalCenter
                 }

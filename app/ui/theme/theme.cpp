@@ -471,4 +471,23 @@ QColor Theme::onColor(const QColor& background) const
     return color(readableInk(background.rgba()));
 }
 
+QColor Theme::readableOn(const QColor& text, const QColor& background) const
+{
+    const Argb under = background.alpha() == 255 ? background.rgba()
+                                                 : blendOver(background.rgba(), background.alphaF(),
+                                                             values_.pageBackground);
+    QColor shown = text;
+    const bool lighten = relativeLuminance(under) < 0.18;
+    const float hue = text.hslHueF() < 0 ? 0 : text.hslHueF();
+    // 5 rather than 4.5: the page under a translucent background is a gradient, a little darker
+    // than its base colour in places.
+    for (float l = shown.lightnessF(); contrastRatio(shown.rgba(), under) < 5.0;) {
+        if (lighten ? l >= 1.0f : l <= 0.0f)
+            break;
+        l = lighten ? std::min(1.0f, l + 0.03f) : std::max(0.0f, l - 0.03f);
+        shown = QColor::fromHslF(hue, text.hslSaturationF(), l);
+    }
+    return shown;
+}
+
 } // namespace vellumora

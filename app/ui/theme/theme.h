@@ -181,6 +181,9 @@ public:
     // Text and icons on a filled `background` that has no on-colour role of its own (a coloured
     // tile, a badge): white or a near-black ink, whichever contrasts more with it.
     Q_INVOKABLE QColor onColor(const QColor& background) const;
+    // `color` as text on `background` (a translucent one lies over the page): darkened on a light
+    // background, lightened on a dark one, hue kept, until it passes for text (with room: 5:1).
+    Q_INVOKABLE QColor readableOn(const QColor& color, const QColor& background) const;
 
 signals:
     void changed();

@@ -382,7 +382,9 @@ QList<Finding> checkPage(QQuickItem* root, const QImage& picture, const CheckRul
 void CheckTally::add(const QString& where, const QString& picture, const QList<Finding>& findings)
 {
     auto& counts = byRoute_[where];
+    auto& perPicture = byPicture_[picture];
     for (const Finding& f : findings) {
+        ++perPicture[static_cast<std::size_t>(f.kind)];
         const QString key =
             QStringLiteral("%1 [%2] %3: %4").arg(where, picture, kindName(f.kind), f.key);
         int& listed = known_[key];
@@ -448,11 +450,13 @@ QString CheckTally::totalsText() const
             parts << QStringLiteral("%1 %2").arg(kindName(kind)).arg(count(kind));
         return parts.join(QStringLiteral(", "));
     };
-    for (auto it = byRoute_.begin(); it != byRoute_.end(); ++it) {
-        const auto& perKind = it.value();
-        out += QStringLiteral("%1: %2\n").arg(it.key(), counts([&perKind](FindingKind k) {
-                                                  return perKind[static_cast<std::size_t>(k)];
-                                              }));
+    for (const auto* table : {&byRoute_, &byPicture_}) {
+        for (auto it = table->begin(); it != table->end(); ++it) {
+            const auto& perKind = it.value();
+            out += QStringLiteral("%1: %2\n").arg(it.key(), counts([&perKind](FindingKind k) {
+                                                      return perKind[static_cast<std::size_t>(k)];
+                                                  }));
+        }
     }
     out += QStringLiteral("total: %1 (%2 not known before)\n")
                .arg(counts([this](FindingKind k) { return total(k); }))

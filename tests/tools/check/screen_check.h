@@ -73,7 +73,8 @@ public:
     int fresh() const;
     // One line per finding (new ones marked), then the known keys no longer found.
     QString findingsText() const;
-    // Per route the count of each kind, then the totals by kind.
+    // Per route, then per theme, language and width, the count of each kind; then the totals by
+    // kind.
     QString totalsText() const;
     // The key of every finding, sorted: a list of known findings.
     QString keysText() const;
@@ -89,6 +90,7 @@ private:
     QList<Row> rows_;
     QMap<QString, int> known_; // key → how many times it is listed, less those found
     QMap<QString, std::array<int, kFindingKinds.size()>> byRoute_;
+    QMap<QString, std::array<int, kFindingKinds.size()>> byPicture_;
 };
 
 } // namespace vellumora::screens

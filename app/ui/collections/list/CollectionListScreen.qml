@@ -165,20 +165,23 @@ Item {
             color: Theme.fade(Theme.primary, Theme.dark ? 0.2 : 0.12)
             Row {
                 id: countRow
+                // The count in the primary colour, darkened where the tint leaves it too faint.
+                readonly property color ink:
+                    Theme.readableOn(Theme.primary, Theme.fade(Theme.primary, Theme.dark ? 0.2 : 0.12))
                 anchors.centerIn: parent
                 spacing: 6
                 MaterialIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "collections_bookmark"
                     size: 18
-                    color: Theme.primary
+                    color: countRow.ink
                 }
                 PlainLabel {
                     objectName: "collectionsCountLabel"
                     anchors.verticalCenter: parent.verticalCenter
                     text: tab.controller.countLabel
                     font: Theme.text.labelLarge.font
-                    color: Theme.primary
+                    color: countRow.ink
                 }
             }
         }

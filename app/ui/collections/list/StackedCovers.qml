@@ -99,7 +99,8 @@ Item {
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: String(stack.total)
-                color: Theme.onPrimary
+                // The scheme's on-primary is white even on a light banner: the ink that reads.
+                color: Theme.onColor(Theme.primary)
                 font.family: Theme.fontFamily
                 font.pixelSize: 11
                 font.weight: Font.Bold

@@ -17,6 +17,9 @@ AbstractButton {
     topPadding: 0
     bottomPadding: 0
     hoverEnabled: true
+    // The primary colour on its tint, darkened where the tint leaves it too faint.
+    readonly property color checkedInk: Theme.readableOn(Theme.primary,
+                                                         Theme.fade(Theme.primary, 0.14))
 
     background: Rectangle {
         radius: 16
@@ -32,12 +35,12 @@ AbstractButton {
             visible: chip.iconName.length > 0 || chip.checked
             name: chip.checked && chip.checkable ? "check" : chip.iconName
             size: 16
-            color: chip.checked ? Theme.primary : Theme.onSurfaceVariant
+            color: chip.checked ? chip.checkedInk : Theme.onSurfaceVariant
         }
         PlainLabel {
             text: chip.text
             font: Theme.text.labelLarge.font
-            color: chip.checked ? Theme.primary : Theme.onSurface
+            color: chip.checked ? chip.checkedInk : Theme.onSurface
         }
     }
 }

@@ -41,7 +41,8 @@ Rectangle {
             textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 12 * Theme.textScale
-            color: Theme.dark ? "#FFCC80" : "#FB8C00"
+            // The lighter orange, darkened on the pale pill until it reads.
+            color: Theme.dark ? "#FFCC80" : Theme.readableOn("#FB8C00", chip.color)
         }
     }
 }

@@ -83,12 +83,14 @@ Page {
                 color: Theme.fade(screen.roleColor, 0.10)
                 RowLayout {
                     id: role
+                    readonly property color ink: Theme.readableOn(screen.roleColor,
+                                                                  Theme.fade(screen.roleColor, 0.10))
                     anchors.centerIn: parent
                     spacing: 6
                     MaterialIcon {
                         name: screen.borrower ? "person" : "local_library"
                         size: 18
-                        color: screen.roleColor
+                        color: role.ink
                     }
                     Label {
                         objectName: "contactRoleLabel"
@@ -96,7 +98,7 @@ Page {
                                               : Texts.tr("role_library", Texts.language)
                         textFormat: Text.PlainText
                         font: Theme.text.labelLarge.font
-                        color: screen.roleColor
+                        color: role.ink
                     }
                 }
             }

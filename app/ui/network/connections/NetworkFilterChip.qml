@@ -32,12 +32,12 @@ AbstractButton {
         MaterialIcon {
             name: chip.iconName
             size: 16
-            color: chip.selected ? "white" : Theme.onSurfaceVariant
+            color: chip.selected ? Theme.onColor(Theme.primary) : Theme.onSurfaceVariant
         }
         PlainLabel {
             text: chip.text
             font: Theme.text.labelLarge.font
-            color: chip.selected ? "white" : Theme.onSurface
+            color: chip.selected ? Theme.onColor(Theme.primary) : Theme.onSurface
         }
     }
 }

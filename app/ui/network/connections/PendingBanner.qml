@@ -43,7 +43,7 @@ Rectangle {
                 id: countText
                 anchors.centerIn: parent
                 text: banner.count
-                color: "white"
+                color: Theme.onColor("#FFB300")
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 font.weight: Font.Bold

@@ -69,17 +69,10 @@ Rectangle {
                             text: entry.modelData.badge ? bar.controller.pendingText : ""
                         }
                     }
-                    PlainLabel {
+                    NavLabel {
                         Layout.fillWidth: true
                         text: Texts.tr(entry.modelData.labelKey, Texts.language)
-                        horizontalAlignment: Text.AlignHCenter
-                        // Up to two lines, broken inside a word only when it is longer than
-                        // the entry is wide; the ellipsis after that.
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 11
+                        size: 11
                         font.weight: entry.selected ? Font.DemiBold : Font.Normal
                         color: entry.selected ? Theme.primary : Theme.onSurface
                     }

@@ -67,19 +67,12 @@ Rectangle {
                                 text: entry.modelData.badge ? rail.controller.pendingText : ""
                             }
                         }
-                        PlainLabel {
+                        NavLabel {
                             Layout.fillWidth: true
                             Layout.leftMargin: 4
                             Layout.rightMargin: 4
                             text: Texts.tr(entry.modelData.labelKey, Texts.language)
-                            horizontalAlignment: Text.AlignHCenter
-                            // Up to two lines, broken inside a word only when it is longer
-                            // than the rail is wide.
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                            font.family: Theme.fontFamily
-                            font.pixelSize: entry.selected ? 14 : 12
+                            size: entry.selected ? 14 : 12
                             font.weight: entry.selected ? Font.DemiBold : Font.Medium
                             color: entry.selected ? Theme.primary : Theme.fade(Theme.onSurface, 0.7)
                         }

@@ -75,16 +75,26 @@ Item {
                     visible: titleBox.layout.showTitle
                     spacing: 0
                     PlainLabel {
+                        // Alone in a narrow bar, a long title takes two lines of the bar's
+                        // height; beside the library's name, one. Either is set smaller
+                        // before it would elide.
+                        readonly property bool twoLines: bar.compact
+                                                         && !titleBox.layout.showLibraryName
                         objectName: "barTitle"
                         Layout.fillWidth: true
+                        Layout.preferredHeight: twoLines ? bar.height - 8 : -1
                         text: bar.title
                         color: "white"
                         font.family: Theme.fontFamily
                         font.pixelSize: titleBox.layout.titleSize
                         font.bold: true
                         font.letterSpacing: 0.5
+                        fontSizeMode: twoLines ? Text.Fit : Text.HorizontalFit
+                        minimumPixelSize: 11
+                        wrapMode: twoLines ? Text.WordWrap : Text.NoWrap
+                        maximumLineCount: twoLines ? 2 : 1
+                        verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
-                        maximumLineCount: 1
                     }
                     AbstractButton {
                         objectName: "libraryNameButton"

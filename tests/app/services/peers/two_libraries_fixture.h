@@ -8,22 +8,26 @@
 
 namespace vellumora::testing {
 
-// A and B for real: A is the application with its core loaded through the bridge (local API and
-// peer listener on 127.0.0.1), B a vellumora-core process with its peer listener on 127.0.0.2,
-// and a vellumora-hub process carries the relay mailboxes.
+// A and B for real: A is the application with its core (loaded through the bridge, or in HTTP
+// mode a vellumora-core process of its own; local API and peer listener on 127.0.0.1), B a
+// vellumora-core process with its peer listener on 127.0.0.2, and a vellumora-hub process carries
+// the relay mailboxes.
 class TwoLibraries : public ApiCoreTest
 {
 protected:
     void SetUp() override
     {
         qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
+        hub = std::make_unique<HubProgram>();
+        programArguments = {"--library-uuid", "library-a", "--hub-url", hub->url()};
         ApiCoreTest::SetUp();
         PeerNetwork::replaceInstanceForTests(std::make_unique<OwnAddress>());
         PreferenceStore::instance().setString(QStringLiteral("libraryName"),
                                               QStringLiteral("Library A"));
-        hub = std::make_unique<HubProgram>();
-        awaitTask(native::setHubUrlFfi(hub->url().toStdString()));
-        awaitTask(native::initIdentityFfi("library-a"));
+        if (bridgeMode()) {
+            awaitTask(native::setHubUrlFfi(hub->url().toStdString()));
+            awaitTask(native::initIdentityFfi("library-a"));
+        }
         awaitTask(server.post("/api/setup", nlohmann::ordered_json{{"library_name", "Library A"}}));
         awaitTask(server.post("/api/devices/listener",
                               nlohmann::ordered_json{{"address", "127.0.0.1"}, {"port", 0}}));

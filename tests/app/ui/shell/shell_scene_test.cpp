@@ -209,6 +209,29 @@ TEST_F(ShellScene, TheBottomBarOnNarrowWindowsAndItsMoreSheet)
     EXPECT_EQ(shell()->bottomIndex(), 5) << "settings lives under more";
 }
 
+// A narrow bar in a long language keeps its title: the bar's own actions wait in a menu.
+TEST_F(ShellScene, ANarrowBarKeepsItsTitleAndMovesItsActionsIntoAMenu)
+{
+    prefs().setString(QStringLiteral("languageCode"), QStringLiteral("de"));
+    startRoot(400);
+    root_->router().navigate("/dashboard");
+    settle(300);
+    QQuickItem* title = shown("barTitle");
+    ASSERT_NE(title, nullptr) << "the title is shown";
+    EXPECT_FALSE(title->property("truncated").toBool());
+    EXPECT_EQ(shown("settingsButton"), nullptr);
+    EXPECT_EQ(shown("contextualHelpButton"), nullptr);
+
+    click(shown("barOverflowButton"));
+    settle(300);
+    QQuickItem* settings = shown("barOverflowSettings");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_NE(shown("barOverflowHelp"), nullptr) << "the dashboard has help";
+    click(settings);
+    settle(300);
+    EXPECT_EQ(root_->router().location(), "/settings");
+}
+
 TEST_F(ShellScene, TheDrawerWhenTheBottomBarIsOff)
 {
     prefs().set("bottomNavEnabled", false);

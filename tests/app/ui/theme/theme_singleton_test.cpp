@@ -114,6 +114,34 @@ TEST_F(ThemeSingletonTest, InkReadsOnTheDarkCardsAndKeepsItsHue)
     EXPECT_EQ(theme.ink(light), light) << "an accent that reads already stays as it is";
 }
 
+// The stock banner blue as text on its own tint (a selected chip, a count pill) read at 2.6:1;
+// it is darkened until it passes, and a translucent background counts as drawn over the page.
+TEST_F(ThemeSingletonTest, ReadableOnDarkensOrLightensTextUntilItPasses)
+{
+    load();
+    Theme theme(*settings);
+    const QColor blue(0x21, 0x96, 0xF3);
+    // clang-format off
+    const struct { const char* what; QColor text, background; } cases[] = {
+        {"on an opaque pale tint", blue, QColor(0xD9, 0xEB, 0xF9)},
+        {"on its own tint at 14 %", blue, theme.fade(blue, 0.14)},
+        {"on a dark card", QColor(0x15, 0x65, 0xC0), QColor(0x1E, 0x29, 0x3B)},
+        {"already readable", QColor(0x1A, 0x1A, 0x1A), QColor(Qt::white)},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QColor shown = theme.readableOn(c.text, c.background);
+        const Argb under =
+            blendOver(c.background.rgba(), c.background.alphaF(), theme.pageBackground().rgba());
+        EXPECT_GE(contrastRatio(shown.rgba(), under), 4.5);
+        EXPECT_NEAR(shown.hslHueF(), c.text.hslHueF(), 0.02);
+    }
+    EXPECT_EQ(theme.readableOn(QColor(0x1A, 0x1A, 0x1A), QColor(Qt::white)),
+              QColor(0x1A, 0x1A, 0x1A))
+        << "a text that reads already stays as it is";
+}
+
 // The filled button's text follows how dark the banner is: white on the stock blue, black on a
 // pale yellow; the other kinds take their own colours.
 TEST_F(ThemeSingletonTest, ThemedButtonsTakeTheirTextColourFromTheBanner)
