@@ -1,6 +1,7 @@
 // GET /api/books and /api/books/catalogue on the core's local server, over a real catalogue.
 
 #include "http/catalogue_api_fixture.h"
+#include "support/book_wire_keys.h"
 
 using namespace vellumora;
 
@@ -41,30 +42,7 @@ TEST_F(BooksRoute, ListsTheCatalogueInTheBookFormWithFilters)
     std::vector<std::string> keys;
     for (const auto& [key, value] : book.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id",
-                                              "title",
-                                              "isbn",
-                                              "summary",
-                                              "publisher",
-                                              "publication_year",
-                                              "reading_status",
-                                              "finished_reading_at",
-                                              "started_reading_at",
-                                              "author",
-                                              "subjects",
-                                              "cover_url",
-                                              "user_rating",
-                                              "owned",
-                                              "price",
-                                              "digital_formats",
-                                              "language",
-                                              "available_copies",
-                                              "private",
-                                              "page_count",
-                                              "added_at",
-                                              "hub_cover_upload_failed_at",
-                                              "created_at",
-                                              "updated_at"}));
+    EXPECT_EQ(keys, vellumora::testing::bookWireKeys());
     EXPECT_TRUE(book["id"].is_number_integer());
     EXPECT_EQ(book["author"], "Antoine de Saint-Exupéry");
     EXPECT_EQ(book["publication_year"], 1943);

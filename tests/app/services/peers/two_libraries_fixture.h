@@ -66,9 +66,9 @@ protected:
                                            : created.data["book"]["id"].get<std::int64_t>();
     }
 
-    // A and B connected both ways through the relay, B reached by relay only; answers B's id in
-    // A's peer list.
-    std::int64_t connectByRelayOnly()
+    // A and B on the hub's relay; answers the connection to B with no address, reached through
+    // its mailbox: its signing key, relay, mailbox and write token as B's configuration says.
+    ApiService::PeerConnection relayConnectionToB()
     {
         EXPECT_TRUE(awaitTask(api->setupRelay(hub->url())).isSuccess());
         EXPECT_TRUE(
@@ -82,7 +82,14 @@ protected:
         c.relayUrl = QString::fromStdString(configB["relay_url"]);
         c.mailboxId = QString::fromStdString(configB["mailbox_id"]);
         c.relayWriteToken = QString::fromStdString(configB["relay_write_token"]);
-        const ApiResponse connected = awaitTask(api->connectPeer(c));
+        return c;
+    }
+
+    // A and B connected both ways through the relay, B reached by relay only; answers B's id in
+    // A's peer list.
+    std::int64_t connectByRelayOnly()
+    {
+        const ApiResponse connected = awaitTask(api->connectPeer(relayConnectionToB()));
         EXPECT_EQ(connected.statusCode, 201) << connected.data.dump();
         // B reads the request and accepts A.
         awaitTask(onB.post("/api/relay/poll_now"));
@@ -91,6 +98,16 @@ protected:
         awaitTask(onB.put(QStringLiteral("/api/peers/%1/status").arg(theirs[0]["id"].get<int>()),
                           nlohmann::ordered_json{{"status", "active"}}));
         return connected.data["id"].get<std::int64_t>();
+    }
+    // B saved in A at its listener, through the handshake; answers B's id in A's peer list.
+    std::int64_t saveBOnLan()
+    {
+        ApiService::PeerConnection c;
+        c.name = QStringLiteral("Library B");
+        c.url = urlB;
+        const ApiResponse connected = awaitTask(api->connectPeer(c));
+        EXPECT_TRUE(connected.isSuccess()) << connected.data.dump();
+        return connected.data.value("id", std::int64_t(0));
     }
 
     std::unique_ptr<HubProgram> hub;

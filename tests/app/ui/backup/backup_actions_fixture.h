@@ -6,6 +6,7 @@
 
 #include "app/data/core_modes_fixture.h"
 #include "app/support/wait_until.h"
+#include "app/ui/support/snack_messages.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/tag_repository_impl.h"
@@ -55,12 +56,7 @@ protected:
                              else
                                  prompts.dismiss(serial);
                          });
-        QObject::connect(&snackBars, &SnackBarHost::changed, [this] {
-            if (snackBars.showing() && snackBars.serial() != lastSerial) {
-                lastSerial = snackBars.serial();
-                messages << snackBars.kind() + ": " + snackBars.message();
-            }
-        });
+        recordSnackMessages(snackBars, messages);
         QObject::connect(&refresh, &BookRefreshNotifier::changed, [this] { ++refreshes; });
         makeActions();
     }
@@ -149,7 +145,6 @@ protected:
     QStringList asked;
     QStringList messages;
     QStringList wentTo;
-    int lastSerial = 0;
     int refreshes = 0;
 };
 
