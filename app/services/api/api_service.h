@@ -423,6 +423,9 @@ public:
     QCoro::Task<void> logRelayStatus();
 
 private:
+    // HTTP mode: the whole catalogue from the local server's catalogue route; none when the server
+    // has no such route.
+    QCoro::Task<std::optional<QList<Book>>> wholeCatalogue();
     // The catalogue at `url` through the cache: a delta from the cached cursor when there is
     // one, else a full fetch with the cached entity tag.
     QCoro::Task<ApiResponse> fetchPeerCatalogWithEtag(QString url);
