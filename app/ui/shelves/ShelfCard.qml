@@ -122,7 +122,8 @@ AbstractButton {
                 objectName: "shelfCountLine"
                 Layout.fillWidth: true
                 text: card.countLine
-                elide: Text.ElideRight
+                // Beside the view pill of a narrow card the count takes a second line.
+                wrapMode: Text.WordWrap
                 color: Theme.fade(card.cardInk, 0.9)
                 font: Theme.text.bodySmall.font
             }

@@ -14,8 +14,10 @@ PlainLabel {
     maximumLineCount: 2
     elide: Text.ElideRight
     font.family: Theme.fontFamily
-    font.pixelSize: widest.advanceWidth > width && width > 0
-                    ? Math.max(9, Math.floor(size * width / widest.advanceWidth))
+    // Two pixels of slack: the laid-out word can come out a little wider than its measure.
+    readonly property real room: width - 2
+    font.pixelSize: widest.advanceWidth > room && room > 0
+                    ? Math.max(9, Math.floor(size * room / widest.advanceWidth))
                     : size
 
     TextMetrics {
