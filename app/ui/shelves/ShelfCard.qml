@@ -122,8 +122,10 @@ AbstractButton {
                 objectName: "shelfCountLine"
                 Layout.fillWidth: true
                 text: card.countLine
-                // Beside the view pill of a narrow card the count takes a second line.
-                wrapMode: Text.WordWrap
+                elide: Text.ElideRight
+                // Beside the view pill of a narrow card the count is set smaller rather than cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
                 color: Theme.fade(card.cardInk, 0.9)
                 font: Theme.text.bodySmall.font
             }

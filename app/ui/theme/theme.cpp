@@ -471,6 +471,16 @@ QColor Theme::onColor(const QColor& background) const
     return color(readableInk(background.rgba()));
 }
 
+QColor Theme::primaryInk() const
+{
+    // The hardest of those backgrounds: on a light theme its tint over the (darker) page, on a
+    // dark one its tint over the (lighter) cards.
+    const Argb base =
+        dark() ? values_.card.background.value_or(values_.scheme.surface) : values_.pageBackground;
+    return readableOn(primary(),
+                      color(blendOver(values_.scheme.primary, dark() ? 0.2 : 0.14, base)));
+}
+
 QColor Theme::readableOn(const QColor& text, const QColor& background) const
 {
     const Argb under = background.alpha() == 255 ? background.rgba()

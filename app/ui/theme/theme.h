@@ -120,10 +120,7 @@ public:
     QColor pageBackground() const { return color(values_.pageBackground); }
     // Colour roles.
     QColor primary() const { return color(values_.scheme.primary); }
-    QColor primaryInk() const
-    {
-        return readableOn(primary(), fade(primary(), dark() ? 0.2 : 0.14));
-    }
+    QColor primaryInk() const;
     QColor onPrimary() const { return color(values_.scheme.onPrimary); }
     QColor primaryContainer() const { return color(values_.scheme.primaryContainer); }
     QColor onPrimaryContainer() const { return color(values_.scheme.onPrimaryContainer); }

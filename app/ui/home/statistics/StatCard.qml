@@ -99,9 +99,11 @@ Item {
                 text: card.label
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                // A long label in a narrow card takes a second line, a long word a smaller size.
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
                 fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 9 * Theme.textScale
+                minimumPixelSize: 10 * Theme.textScale
                 font.family: Theme.fontFamily
                 font.pixelSize: (card.large ? 13 : 12) * Theme.textScale
                 font.weight: card.large ? Font.Medium : Font.DemiBold

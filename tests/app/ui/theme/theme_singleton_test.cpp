@@ -141,6 +141,9 @@ TEST_F(ThemeSingletonTest, ReadableOnDarkensOrLightensTextUntilItPasses)
     EXPECT_EQ(theme.readableOn(QColor(0x1A, 0x1A, 0x1A), QColor(Qt::white)),
               QColor(0x1A, 0x1A, 0x1A))
         << "a text that reads already stays as it is";
+    const Argb tint = blendOver(theme.primary().rgba(), 0.14, theme.pageBackground().rgba());
+    EXPECT_GE(contrastRatio(theme.primaryInk().rgba(), tint), 4.5)
+        << "the primary as text reads on its own tint over the page";
 }
 
 // The filled button's text follows how dark the banner is: white on the stock blue, black on a
