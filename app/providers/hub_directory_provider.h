@@ -195,7 +195,9 @@ public:
     // --- Hub borrow requests ---
     QCoro::Task<bool> createBorrowRequest(QString lenderNodeId, QString isbn, QString title);
     QCoro::Task<bool> cancelHubBorrowRequest(std::int64_t requestId);
-    QCoro::Task<bool> resolveHubBorrowRequest(std::int64_t requestId, QString status);
+    // An acceptance lends for `loanDurationDays` (the loan card's default without it).
+    QCoro::Task<bool> resolveHubBorrowRequest(std::int64_t requestId, QString status,
+                                              std::optional<int> loanDurationDays = {});
     void dismissHubRequest(std::int64_t requestId);
     QCoro::Task<void> loadIncomingHubRequests();
     QCoro::Task<void> loadOutgoingHubRequests();

@@ -410,14 +410,16 @@ QCoro::Task<bool> HubDirectoryProvider::cancelHubBorrowRequest(std::int64_t requ
 }
 
 QCoro::Task<bool> HubDirectoryProvider::resolveHubBorrowRequest(std::int64_t requestId,
-                                                                QString status)
+                                                                QString status,
+                                                                std::optional<int> loanDurationDays)
 {
     auto answer = [](QCoro::Task<CoreHubBorrowRequest> call) -> QCoro::Task<void> {
         co_await std::move(call);
     };
-    return runHubBorrowAction(requestId,
-                              answer(ffi_.hubDirectoryResolveBorrowRequest(requestId, status)),
-                              true, "resolveHubBorrowRequest");
+    return runHubBorrowAction(
+        requestId,
+        answer(ffi_.hubDirectoryResolveBorrowRequest(requestId, status, loanDurationDays)), true,
+        "resolveHubBorrowRequest");
 }
 
 QCoro::Task<bool> HubDirectoryProvider::runHubBorrowAction(std::int64_t requestId,

@@ -344,46 +344,41 @@ void deleteShelves(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (!bench::loadCore())
-        return 1;
-    benchmark::RegisterBenchmark("RotationDecide/1000", rotationDecide)
-        ->Unit(benchmark::kMicrosecond);
-    for (const int count : {10'000, 100'000}) {
-        for (const int withCovers : {0, 1}) {
-            benchmark::RegisterBenchmark("SchedulerForcedRun", forcedRun)
-                ->Args({count, withCovers})
+    return bench::runCoreBenchmarks(argc, argv, [] {
+        benchmark::RegisterBenchmark("RotationDecide/1000", rotationDecide)
+            ->Unit(benchmark::kMicrosecond);
+        for (const int count : {10'000, 100'000}) {
+            for (const int withCovers : {0, 1}) {
+                benchmark::RegisterBenchmark("SchedulerForcedRun", forcedRun)
+                    ->Args({count, withCovers})
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+                benchmark::RegisterBenchmark("PlainCopy", plainCopy)
+                    ->Args({count, withCovers})
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
+            benchmark::RegisterBenchmark("JsonExport", jsonExportRestore)
+                ->Args({count, 0})
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
-            benchmark::RegisterBenchmark("PlainCopy", plainCopy)
-                ->Args({count, withCovers})
+            benchmark::RegisterBenchmark("JsonRestore", jsonExportRestore)
+                ->Args({count, 1})
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
-        benchmark::RegisterBenchmark("JsonExport", jsonExportRestore)
-            ->Args({count, 0})
+        benchmark::RegisterBenchmark("ResetDeleteEveryBook", deleteEveryBook)
+            ->Arg(100'000)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark("JsonRestore", jsonExportRestore)
-            ->Args({count, 1})
+        benchmark::RegisterBenchmark("ResetDeleteShelves/300", deleteShelves)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-    }
-    benchmark::RegisterBenchmark("ResetDeleteEveryBook", deleteEveryBook)
-        ->Arg(100'000)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("ResetDeleteShelves/300", deleteShelves)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    });
 }

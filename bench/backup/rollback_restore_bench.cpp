@@ -167,18 +167,15 @@ void tileRestore(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (!bench::loadCore())
-        return 1;
-    benchmark::RegisterBenchmark("ListRollbacks/100000", listRollbacks)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("TileRestore/100000", tileRestore)
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fs::remove_all(rollbackWork());
-    return 0;
+    return bench::runCoreBenchmarks(
+        argc, argv,
+        [] {
+            benchmark::RegisterBenchmark("ListRollbacks/100000", listRollbacks)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("TileRestore/100000", tileRestore)
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        },
+        [] { fs::remove_all(rollbackWork()); });
 }

@@ -10,6 +10,7 @@
 #include "app/ui/support/view_scene.h"
 #include "fixtures/no_settings_link.h"
 #include "fixtures/quick_bench_main.h"
+#include "fixtures/scratch_settings.h"
 #include "platform/audio/qt_audio_player.h"
 #include "providers/theme_provider.h"
 #include "services/audiobooks/audiobook_parsers.h"
@@ -131,17 +132,13 @@ AudioPlayer { x: 20; y: 20; width: 760 }
 // A resource given to a new player up to the first frame of its loaded card.
 void loadToFirstFrame(benchmark::State& state, bool system)
 {
-    QTemporaryDir dir;
-    PreferenceStore prefs(dir.filePath("preferences.json"));
-    ThemeProvider settings(prefs, AppLocale{"en", "US"}, std::make_unique<bench::NoSettingsLink>());
-    settings.loadSettings();
-    Theme::loadFonts();
-    testing::ViewScene view(settings);
+    bench::ScratchSettings scratch;
+    testing::ViewScene view(scratch.settings());
     QQmlComponent windowComponent(view.engine());
-    windowComponent.setData(kWindow, QUrl::fromLocalFile(dir.filePath("Window.qml")));
+    windowComponent.setData(kWindow, QUrl::fromLocalFile(scratch.filePath("Window.qml")));
     std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(windowComponent.create()));
     QQmlComponent playerComponent(view.engine());
-    playerComponent.setData(kPlayer, QUrl::fromLocalFile(dir.filePath("Player.qml")));
+    playerComponent.setData(kPlayer, QUrl::fromLocalFile(scratch.filePath("Player.qml")));
     if (!window || playerComponent.isError()) {
         state.SkipWithError(playerComponent.errorString().toStdString().c_str());
         return;

@@ -4,20 +4,18 @@
 // rows on a resize, and the first frame of the cover grid once the books arrive, alone and with
 // the recently added strip above it (software rendering, offscreen). "bytes_per_book" is what the
 // list holds beside the books themselves.
-#include "fixtures/no_settings_link.h"
+#include "app/ui/support/view_scene.h"
 #include "fixtures/quick_bench_main.h"
+#include "fixtures/scratch_settings.h"
 #include "models/book_list/book_list_builder.h"
 #include "models/book_list/book_list_index.h"
 #include "models/books/book.h"
 #include "providers/carousel_selection.h"
 #include "providers/theme_provider.h"
-#include "services/preference_store.h"
 #include "ui/catalogue/list/library_book_model.h"
 #include "ui/catalogue/list/shelf_rows_model.h"
 #include "ui/elements/sheets/snack_bar_host.h"
-#include "ui/frame/texts.h"
 #include "ui/home/dashboard/recently_added_carousel_controller.h"
-#include "ui/theme/theme.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -26,7 +24,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtQml/qqmlextensionplugin.h>
@@ -41,8 +38,6 @@ Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
 using namespace vellumora;
 
 namespace {
-
-using NoLink = bench::NoSettingsLink;
 
 // A catalogue of `count` books with titles and authors of realistic length, a few accented
 // names, statuses and shelves.
@@ -279,17 +274,9 @@ Window {
 // its share and the interface thread's reported apart).
 void firstGridFrameAfterData(benchmark::State& state, bool strip)
 {
-    QTemporaryDir dir;
-    PreferenceStore prefs(dir.filePath("preferences.json"));
-    ThemeProvider settings(prefs, AppLocale{"en", "US"}, std::make_unique<NoLink>());
-    settings.loadSettings();
-    Theme::loadFonts();
-    Theme theme(settings);
-    Texts texts(settings);
-    Theme::setInstance(&theme);
-    Texts::setInstance(&texts);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    bench::ScratchSettings scratch;
+    ThemeProvider& settings = scratch.settings();
+    testing::ViewScene view(settings);
     SnackBarHost snackBars;
     const QList<Book>& books = catalogue(int(state.range(0)));
     int shownCovers = 0;
@@ -305,8 +292,8 @@ void firstGridFrameAfterData(benchmark::State& state, bool strip)
                  return key;
              }});
         QQmlEngine::setObjectOwnership(&carousel, QQmlEngine::CppOwnership);
-        QQmlComponent component(&engine);
-        component.setData(gridPage(strip), QUrl::fromLocalFile(dir.filePath("Grid.qml")));
+        QQmlComponent component(view.engine());
+        component.setData(gridPage(strip), QUrl::fromLocalFile(scratch.filePath("Grid.qml")));
         std::unique_ptr<QObject> root(component.createWithInitialProperties(
             {{QStringLiteral("books"), QVariant::fromValue<QObject*>(&model)},
              {QStringLiteral("carousel"), QVariant::fromValue<QObject*>(&carousel)}}));
@@ -347,8 +334,6 @@ void firstGridFrameAfterData(benchmark::State& state, bool strip)
         state.counters["worker_pass_ms"] = workerMs / double(state.iterations());
         state.counters["interface_ms"] = interfaceMs / double(state.iterations());
     }
-    Theme::setInstance(nullptr);
-    Texts::setInstance(nullptr);
 }
 
 void BM_FirstGridFrameAfterData(benchmark::State& state)

@@ -60,28 +60,27 @@ void loadCatalogue(benchmark::State& state, bool bridge)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (!bench::loadCore())
-        return 1;
-    // Size by size, both modes on the library the core has open.
-    for (const int count : {10'000, 100'000}) {
-        for (const bool bridge : {true, false})
-            benchmark::RegisterBenchmark(bridge ? "GetBooksBridgeMode" : "GetBooksHttpMode",
-                                         loadCatalogue, bridge)
-                ->Arg(count)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const int count : {10'000, 100'000}) {
-        const auto bridge = g_meanMs.find({true, count});
-        const auto http = g_meanMs.find({false, count});
-        if (bridge == g_meanMs.end() || http == g_meanMs.end() || bridge->second <= 0)
-            continue;
-        std::printf("%d books: bridge mode %.1f ms, HTTP mode %.1f ms, HTTP/bridge %.1fx\n", count,
-                    bridge->second, http->second, http->second / bridge->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bench::runCoreBenchmarks(
+        argc, argv,
+        [] {
+            // Size by size, both modes on the library the core has open.
+            for (const int count : {10'000, 100'000}) {
+                for (const bool bridge : {true, false})
+                    benchmark::RegisterBenchmark(bridge ? "GetBooksBridgeMode" : "GetBooksHttpMode",
+                                                 loadCatalogue, bridge)
+                        ->Arg(count)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
+            }
+        },
+        [] {
+            for (const int count : {10'000, 100'000}) {
+                const auto bridge = g_meanMs.find({true, count});
+                const auto http = g_meanMs.find({false, count});
+                if (bridge == g_meanMs.end() || http == g_meanMs.end() || bridge->second <= 0)
+                    continue;
+                std::printf("%d books: bridge mode %.1f ms, HTTP mode %.1f ms, HTTP/bridge %.1fx\n",
+                            count, bridge->second, http->second, http->second / bridge->second);
+            }
+        });
 }

@@ -85,27 +85,23 @@ void completionKeystroke(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (!bench::loadCore())
-        return 1;
-    for (const int count : {10'000, 100'000}) {
-        for (const bool bridge : {true, false})
-            benchmark::RegisterBenchmark(
-                bridge ? "FindBookByIsbnBridgeMode" : "FindBookByIsbnHttpMode", findByIsbn, bridge)
+    return bench::runCoreBenchmarks(argc, argv, [] {
+        for (const int count : {10'000, 100'000}) {
+            for (const bool bridge : {true, false})
+                benchmark::RegisterBenchmark(bridge ? "FindBookByIsbnBridgeMode"
+                                                    : "FindBookByIsbnHttpMode",
+                                             findByIsbn, bridge)
+                    ->Arg(count)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            benchmark::RegisterBenchmark("GetAllAuthors", allAuthors)
                 ->Arg(count)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
-        benchmark::RegisterBenchmark("GetAllAuthors", allAuthors)
-            ->Arg(count)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    }
-    benchmark::RegisterBenchmark("AuthorCompletionKeystroke", completionKeystroke)
-        ->Arg(10'000)
-        ->Arg(100'000)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        }
+        benchmark::RegisterBenchmark("AuthorCompletionKeystroke", completionKeystroke)
+            ->Arg(10'000)
+            ->Arg(100'000)
+            ->Unit(benchmark::kMillisecond);
+    });
 }

@@ -7,6 +7,7 @@
 
 #include "fixtures/catalogue_fill.h"
 #include "fixtures/no_settings_link.h"
+#include "fixtures/quick_bench_main.h"
 #include "fixtures/run_to_end.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
@@ -20,13 +21,31 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/theme/theme.h"
 
+#include <QQuickStyle>
 #include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace vellumora::bench {
+
+// The books `first` to `first + count - 1` into the collection `id`.
+inline void addMembers(SQLite::Database& conn, const std::string& id, int first, int count)
+{
+    SQLite::Statement member(conn, "INSERT INTO collection_books (collection_id, book_id, "
+                                   "added_at) VALUES (?, ?, '2024-01-01T10:00:00.000Z')");
+    for (int book = first; book < first + count; ++book) {
+        member.bind(1, id);
+        member.bind(2, book);
+        member.exec();
+        member.reset();
+    }
+}
 
 class CollectionBenchLibrary
 {
@@ -63,5 +82,38 @@ protected:
     std::unique_ptr<BookRepository> books_;
     std::unique_ptr<CollectionRepository> collections_;
 };
+
+// The one library of a program's run, made on first use.
+template <class World> std::unique_ptr<World>& worldSlot()
+{
+    static std::unique_ptr<World> world;
+    return world;
+}
+
+template <class World> World& sharedWorld()
+{
+    std::unique_ptr<World>& world = worldSlot<World>();
+    if (!world)
+        world = std::make_unique<World>();
+    return *world;
+}
+
+// The main function of a collection benchmark: `add` registers the benchmarks in the
+// application's style (the views' controls are its types), `summary` prints the figures; then the
+// library goes, before the application object does (its windows hold pictures that need it).
+template <class World>
+int runCollectionBenchmarks(int argc, char** argv, void (*add)(), void (*summary)())
+{
+    return runCoreQuickBenchmarks(
+        argc, argv,
+        [add] {
+            QQuickStyle::setStyle(QStringLiteral("Material"));
+            add();
+        },
+        [summary] {
+            summary();
+            worldSlot<World>().reset();
+        });
+}
 
 } // namespace vellumora::bench

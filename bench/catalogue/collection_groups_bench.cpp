@@ -45,7 +45,6 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -85,8 +84,6 @@ void addCollections(const std::filesystem::path& file)
     db->write([&](SQLite::Database& conn) {
         SQLite::Statement collection(conn, "INSERT INTO collections (id, name, source, created_at, "
                                            "updated_at) VALUES (?, ?, 'manual', ?, ?)");
-        SQLite::Statement member(conn, "INSERT INTO collection_books (collection_id, book_id, "
-                                       "added_at) VALUES (?, ?, '2024-01-01T10:00:00.000Z')");
         const auto add = [&](const std::string& id, const std::string& name,
                              const std::string& created, int first, int count) {
             collection.bind(1, id);
@@ -95,12 +92,7 @@ void addCollections(const std::filesystem::path& file)
             collection.bind(4, created);
             collection.exec();
             collection.reset();
-            for (int book = first; book < first + count; ++book) {
-                member.bind(1, id);
-                member.bind(2, book);
-                member.exec();
-                member.reset();
-            }
+            bench::addMembers(conn, id, first, count);
         };
         add("big", "The complete adventures", "2023-01-01T10:00:00.000Z", 1, kBigGroup);
         for (int c = 0; c < kCollections; ++c) {
@@ -240,18 +232,9 @@ private:
     double lastFansMs_ = 0;
 };
 
-std::unique_ptr<World>& worldSlot()
-{
-    static std::unique_ptr<World> w;
-    return w;
-}
-
 World& world()
 {
-    std::unique_ptr<World>& w = worldSlot();
-    if (!w)
-        w = std::make_unique<World>();
-    return *w;
+    return bench::sharedWorld<World>();
 }
 
 template <class Read> double timedMs(Read read)
@@ -453,30 +436,23 @@ void sheetOpen(benchmark::State& state)
     state.counters["coversAsked"] = g_figures.sheetCovers;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void registerAll()
 {
-    return runCoreQuickBenchmarks(
-        argc, argv,
-        [] {
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            const auto reg = [](const char* name, auto fn, int iterations) {
-                registerTimed(name, fn, iterations);
-            };
-            reg("Memberships", memberships, 10);
-            reg("MembershipsLoop", membershipsLoop, 3);
-            reg("Summaries", summaries, 10);
-            reg("SummariesLoop", summariesLoop, 3);
-            reg("Regroup", regroup, 20);
-            reg("GroupedFirstFrame", groupedFirstFrame, 5);
-            reg("TabFirstFrame", tabFirstFrame, 5);
-            reg("SheetOpen", sheetOpen, 5);
-            reg("CoverGridFirstFrame", coverGridFirstFrame, 5); // last: it leaves the grouped view
-        },
-        [] {
-            std::printf(
-                "\n%d books, %d collections of %d and one of %d:\n"
+    registerTimed("Memberships", memberships, 10);
+    registerTimed("MembershipsLoop", membershipsLoop, 3);
+    registerTimed("Summaries", summaries, 10);
+    registerTimed("SummariesLoop", summariesLoop, 3);
+    registerTimed("Regroup", regroup, 20);
+    registerTimed("GroupedFirstFrame", groupedFirstFrame, 5);
+    registerTimed("TabFirstFrame", tabFirstFrame, 5);
+    registerTimed("SheetOpen", sheetOpen, 5);
+    registerTimed("CoverGridFirstFrame", coverGridFirstFrame,
+                  5); // last: it leaves the grouped view
+}
+
+void printSummary()
+{
+    std::printf("\n%d books, %d collections of %d and one of %d:\n"
                 "  memberships %.1f ms (target 60; the loop %.1f ms)\n"
                 "  summaries %.1f ms (target 60; the loop %.1f ms)\n"
                 "  regroup %.2f ms (target 10)\n"
@@ -490,7 +466,12 @@ int main(int argc, char** argv)
                 g_figures.regroupMs, g_figures.groupedFrameMs, g_figures.coverGridFrameMs,
                 g_figures.groupedFansMs, g_figures.tabFrameMs, g_figures.tabFansMs, kBigGroup,
                 g_figures.sheetMs, g_figures.sheetCovers);
-            std::fflush(stdout);
-            worldSlot().reset();
-        });
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::runCollectionBenchmarks<World>(argc, argv, registerAll, printSummary);
 }

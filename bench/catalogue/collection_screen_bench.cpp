@@ -37,7 +37,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -78,14 +77,7 @@ void addCollection(const std::filesystem::path& file, const std::string& id, int
         collection.bind(2, "Adventures " + id);
         collection.bind(3, "Every volume of the collected adventures");
         collection.exec();
-        SQLite::Statement member(conn, "INSERT INTO collection_books (collection_id, book_id, "
-                                       "added_at) VALUES (?, ?, '2024-01-01T10:00:00.000Z')");
-        for (int book = first; book < first + count; ++book) {
-            member.bind(1, id);
-            member.bind(2, book);
-            member.exec();
-            member.reset();
-        }
+        bench::addMembers(conn, id, first, count);
     });
 }
 
@@ -214,20 +206,9 @@ void loadPage(CollectionDetailController& page)
     }(&page));
 }
 
-// The one library of the run; it goes before the application object does (its window holds
-// pictures that need it).
-std::unique_ptr<World>& worldSlot()
-{
-    static std::unique_ptr<World> w;
-    return w;
-}
-
 World& world()
 {
-    std::unique_ptr<World>& w = worldSlot();
-    if (!w)
-        w = std::make_unique<World>();
-    return *w;
+    return bench::sharedWorld<World>();
 }
 
 void load(benchmark::State& state)
@@ -333,31 +314,27 @@ void deleteWithBooks(benchmark::State& state)
     state.counters["longestStallMs"] = stall;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void registerAll()
 {
-    return runCoreQuickBenchmarks(
-        argc, argv,
-        [] {
-            // The application's style: the views' controls are its types.
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            const auto reg = [](const char* name, auto fn, int iterations) {
-                registerTimed(name, fn, iterations);
-            };
-            reg("Load", load, 5);
-            reg("FirstFrame", firstFrame, 3);
-            reg("Toggle", toggle, 10);
-            reg("DeleteWithBooks", deleteWithBooks, 3);
-        },
-        [] {
-            std::printf(
-                "\n%d members of %d books: load %.1f ms (target 100); first frame %.1f ms "
+    registerTimed("Load", load, 5);
+    registerTimed("FirstFrame", firstFrame, 3);
+    registerTimed("Toggle", toggle, 10);
+    registerTimed("DeleteWithBooks", deleteWithBooks, 3);
+}
+
+void printSummary()
+{
+    std::printf("\n%d members of %d books: load %.1f ms (target 100); first frame %.1f ms "
                 "(target 150); toggle %.1f ms (target 30); delete with books %.0f ms (target "
                 "2000), longest stall %.1f ms (target 16)\n",
                 kMembers, kCatalogue, g_figures.loadMs, g_figures.frameMs, g_figures.toggleMs,
                 g_figures.deleteMs, g_figures.deleteStallMs);
-            std::fflush(stdout);
-            worldSlot().reset();
-        });
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::runCollectionBenchmarks<World>(argc, argv, registerAll, printSummary);
 }

@@ -3,6 +3,9 @@
 // pipeline (decode upright, fit within 300 x 450, JPEG at the first quality under 50 KiB), the
 // header backdrop of a stored cover (blur and veil), and the longest stretch the event loop is
 // held while a whole cover is stored and its backdrop made on the thread pool.
+
+#include "fixtures/stall_meter.h"
+
 #include "platform/camera/camera.h"
 #include "platform/camera/image_file_picker.h"
 #include "services/covers/cover_camera_helper.h"
@@ -128,19 +131,10 @@ void BM_EventLoopWhileStoringACover(benchmark::State& state)
             co_await b.backdropFor(*path, QString::number(n));
             finished = true;
         }(helper, backdrops, ++round, done);
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        double longest = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
-        });
-        tick.start(1);
+        const bench::StallMeter meter;
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
-        worstMs = std::max(worstMs, longest);
+        worstMs = std::max(worstMs, meter.longestUntilNowMs());
     }
     state.counters["worst_event_loop_block_ms"] = worstMs;
 }
@@ -151,19 +145,12 @@ void BM_EventLoopIdle(benchmark::State& state)
 {
     double worstMs = 0;
     for (auto _ : state) {
-        QElapsedTimer sinceTick, total;
-        sinceTick.start();
+        QElapsedTimer total;
         total.start();
-        double longest = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
-        });
-        tick.start(1);
+        const bench::StallMeter meter;
         while (total.elapsed() < 100)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        worstMs = std::max(worstMs, longest);
+        worstMs = std::max(worstMs, meter.longestMs());
     }
     state.counters["worst_event_loop_block_ms"] = worstMs;
 }
@@ -177,18 +164,10 @@ void BM_EventLoopWhileDecodingPng(benchmark::State& state)
     for (auto _ : state) {
         QFuture<QImage> decoding =
             QtConcurrent::run([] { return CoverImagePipeline::decodeFitted(png4000()); });
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        double longest = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
-        });
-        tick.start(1);
+        const bench::StallMeter meter;
         while (!decoding.isFinished())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        worstMs = std::max(worstMs, longest);
+        worstMs = std::max(worstMs, meter.longestMs());
     }
     state.counters["worst_event_loop_block_ms"] = worstMs;
 }

@@ -147,27 +147,23 @@ void cards(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (!bench::loadCore())
-        return 1;
-    benchmark::RegisterBenchmark("ShippedIndexAndCategory", shippedCategory)
-        ->Unit(benchmark::kMillisecond);
-    for (const bool bridge : {true, false}) {
-        benchmark::RegisterBenchmark(bridge ? "OwnedCounts40x200BridgeMode"
-                                            : "OwnedCounts40x200HttpMode",
-                                     ownedCounts, bridge)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(bridge ? "WholeCatalogueReadBridgeMode"
-                                            : "WholeCatalogueReadHttpMode",
-                                     wholeCatalogue, bridge)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
-    }
-    benchmark::RegisterBenchmark("PartitionAndCards40Lists", cards)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runCoreBenchmarks(argc, argv, [] {
+        benchmark::RegisterBenchmark("ShippedIndexAndCategory", shippedCategory)
+            ->Unit(benchmark::kMillisecond);
+        for (const bool bridge : {true, false}) {
+            benchmark::RegisterBenchmark(bridge ? "OwnedCounts40x200BridgeMode"
+                                                : "OwnedCounts40x200HttpMode",
+                                         ownedCounts, bridge)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(bridge ? "WholeCatalogueReadBridgeMode"
+                                                : "WholeCatalogueReadHttpMode",
+                                         wholeCatalogue, bridge)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(3);
+        }
+        benchmark::RegisterBenchmark("PartitionAndCards40Lists", cards)
+            ->Unit(benchmark::kMillisecond);
+    });
 }

@@ -143,16 +143,11 @@ void fileOntoShelf(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (!bench::loadCore())
-        return 1;
-    benchmark::RegisterBenchmark("FileTypedIsbnsOntoShelf", fileOntoShelf)
-        ->Arg(kBatch)
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runCoreBenchmarks(argc, argv, [] {
+        benchmark::RegisterBenchmark("FileTypedIsbnsOntoShelf", fileOntoShelf)
+            ->Arg(kBatch)
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    });
 }

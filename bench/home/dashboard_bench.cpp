@@ -4,6 +4,7 @@
 // of those lists beyond the shared catalogue list, the recently-added strip's selection, and
 // cleaning a 20 KB quotation page (its text content, then the cleaning rules).
 
+#include "fixtures/qt_bench_main.h"
 #include "models/books/book.h"
 #include "providers/carousel_selection.h"
 #include "services/quotes/quote_service.h"
@@ -106,9 +107,5 @@ BENCHMARK(BM_QuotePageCleaning)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -159,11 +159,12 @@ void fillPeersLibrary(const bench::StubPeers& stubs)
     }
 }
 
-// The core holds one library at a time: opens the one asked for unless it is open.
+// The core holds one library at a time: opens the one asked for unless it is open; false, the
+// benchmark skipped, when it does not open.
 int openLibrary = -1;
 constexpr int kPeersLibrary = 3;
 
-bool useLibrary(int kind)
+bool useLibrary(int kind, benchmark::State& state)
 {
     if (openLibrary == kind)
         return true;
@@ -174,6 +175,7 @@ bool useLibrary(int kind)
             runToEnd(native::initIdentityFfi("7d8c3a52-0b7e-4b43-9d55-4a1b2c3d4e5f"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "library not opened: %s\n", e.what());
+        state.SkipWithError("library not opened");
         return false;
     }
     openLibrary = kind;
@@ -184,10 +186,8 @@ bool useLibrary(int kind)
 // library) is timed all the same and counted.
 template <class Call> void timeCoreCall(benchmark::State& state, Call call)
 {
-    if (!useLibrary(int(state.range(0)))) {
-        state.SkipWithError("library not opened");
+    if (!useLibrary(int(state.range(0)), state))
         return;
-    }
     std::size_t answered = 0;
     int failed = 0;
     for (auto _ : state) {
@@ -342,6 +342,23 @@ private:
     std::string error_;
 };
 
+// The screen of `type` over a new controller of `game` and the first library, in its setup view
+// with `difficulty` chosen; null, the benchmark skipped, when it does not show.
+template <class Controller, class Game>
+Controller* showGame(GameScene& scene, Game& game, const char* type, const char* difficulty,
+                     benchmark::State& state)
+{
+    if (!useLibrary(0, state))
+        return nullptr;
+    auto* controller = new Controller(game, scene.deps());
+    game.selectDifficulty(QString::fromLatin1(difficulty));
+    if (!scene.show(type, controller, game)) {
+        state.SkipWithError(scene.error().c_str());
+        return nullptr;
+    }
+    return controller;
+}
+
 // The cover images under `item`.
 void collectCovers(QQuickItem* item, QList<QQuickItem*>& covers)
 {
@@ -360,17 +377,11 @@ int loadedCovers(const QList<QQuickItem*>& covers)
 
 void BM_MemoryBoardWith30Covers(benchmark::State& state)
 {
-    if (!useLibrary(0)) {
-        state.SkipWithError("library not opened");
-        return;
-    }
     GameScene scene;
-    auto* controller = new MemoryGameController(scene.memory(), scene.deps());
-    scene.memory().selectDifficulty(QStringLiteral("master"));
-    if (!scene.show("MemoryGameScreen", controller, scene.memory())) {
-        state.SkipWithError(scene.error().c_str());
+    auto* controller =
+        showGame<MemoryGameController>(scene, scene.memory(), "MemoryGameScreen", "master", state);
+    if (!controller)
         return;
-    }
     double firstFrame = 0;
     int covers = 0;
     for (auto _ : state) {
@@ -420,20 +431,14 @@ bool puzzleShown(GameScene& scene)
 
 void BM_PuzzleBoardFromBigCover(benchmark::State& state)
 {
-    if (!useLibrary(0)) {
-        state.SkipWithError("library not opened");
-        return;
-    }
-    GameScene scene;
-    auto* controller = new SlidingPuzzleController(scene.puzzle(), scene.deps());
-    scene.puzzle().selectDifficulty(QStringLiteral("hard"));
-    if (!scene.show("SlidingPuzzleScreen", controller, scene.puzzle())) {
-        state.SkipWithError(scene.error().c_str());
-        return;
-    }
-    const int decodesBefore = CoverImageLoader::instance().decodesStarted();
     double dealt = 0;
     double decoded = 0;
+    GameScene scene;
+    auto* controller = showGame<SlidingPuzzleController>(scene, scene.puzzle(),
+                                                         "SlidingPuzzleScreen", "hard", state);
+    if (!controller)
+        return;
+    const int decodesBefore = CoverImageLoader::instance().decodesStarted();
     for (auto _ : state) {
         // A cover not yet decoded, as at the first deal of a book.
         CoverImageLoader::instance().evictFromMemory(scene.coverFile());
@@ -468,17 +473,11 @@ void BM_PuzzleBoardFromBigCover(benchmark::State& state)
 
 void BM_PuzzleMoveToNextFrame(benchmark::State& state)
 {
-    if (!useLibrary(0)) {
-        state.SkipWithError("library not opened");
-        return;
-    }
     GameScene scene;
-    auto* controller = new SlidingPuzzleController(scene.puzzle(), scene.deps());
-    scene.puzzle().selectDifficulty(QStringLiteral("hard"));
-    if (!scene.show("SlidingPuzzleScreen", controller, scene.puzzle())) {
-        state.SkipWithError(scene.error().c_str());
+    auto* controller = showGame<SlidingPuzzleController>(scene, scene.puzzle(),
+                                                         "SlidingPuzzleScreen", "hard", state);
+    if (!controller)
         return;
-    }
     controller->start();
     if (!GameScene::waitUntil([&] { return puzzleShown(scene); })) {
         state.SkipWithError("the board did not show its cover");
@@ -525,10 +524,8 @@ bench::StubPeers* stubs = nullptr;
 
 void BM_RefreshOver50Peers(benchmark::State& state)
 {
-    if (!useLibrary(kPeersLibrary)) {
-        state.SkipWithError("library not opened");
+    if (!useLibrary(kPeersLibrary, state))
         return;
-    }
     std::size_t rows = 0;
     int worst = 0;
     for (auto _ : state) {

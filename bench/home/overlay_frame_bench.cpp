@@ -8,6 +8,7 @@
 #include "app/ui/support/view_scene.h"
 #include "fixtures/no_settings_link.h"
 #include "fixtures/quick_bench_main.h"
+#include "fixtures/scratch_settings.h"
 #include "platform/timer_scheduler.h"
 #include "providers/theme_provider.h"
 #include "services/preference_store.h"
@@ -137,12 +138,8 @@ private:
 // that frame to be drawn.
 void BM_SixOverlaysFrame(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    PreferenceStore prefs(dir.filePath("preferences.json"));
-    ThemeProvider settings(prefs, AppLocale{"en", "US"}, std::make_unique<bench::NoSettingsLink>());
-    settings.loadSettings();
-    Theme::loadFonts();
-    testing::ViewScene view(settings);
+    bench::ScratchSettings scratch;
+    testing::ViewScene view(scratch.settings());
     NoTimers timers;
     CelebrationService service(timers, [](const QString& key) { return key; });
     auto frames = std::make_unique<testing::ManualFrameClock>();
@@ -150,7 +147,7 @@ void BM_SixOverlaysFrame(benchmark::State& state)
     service.replaceClock(std::move(frames));
 
     QQmlComponent component(view.engine());
-    component.setData(kWindow, QUrl::fromLocalFile(dir.filePath("Window.qml")));
+    component.setData(kWindow, QUrl::fromLocalFile(scratch.filePath("Window.qml")));
     std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
         component.createWithInitialProperties({{"celebrations", QVariant::fromValue(&service)}})));
     if (!window) {

@@ -90,10 +90,16 @@ World& world(int count)
     return *g_world;
 }
 
-void catalogueRead(benchmark::State& state)
+// Runs `run` each iteration over a fresh book repository, given a clock just started; it answers
+// its milliseconds. Answers their mean and the event loop's longest stall meanwhile (also the
+// counter "longestStallMs").
+struct MeanAndStall
 {
-    const int count = int(state.range(0));
-    World& w = world(count);
+    double meanMs = 0;
+    double stallMs = 0;
+};
+template <class Run> MeanAndStall timedWithStall(benchmark::State& state, World& w, Run run)
+{
     double total = 0;
     double stall = 0;
     for (auto _ : state) {
@@ -101,37 +107,40 @@ void catalogueRead(benchmark::State& state)
         bench::StallMeter meter;
         QElapsedTimer clock;
         clock.start();
-        const QList<Book> list = runInEventLoop(books->getBooks());
-        total += double(clock.nsecsElapsed()) / 1e6;
+        total += run(*books, clock);
         stall = std::max(stall, meter.longestMs());
-        if (list.size() != count)
-            state.SkipWithError("wrong number of books");
     }
-    g_figures[count].readMs = total / double(state.iterations());
-    // The read's own stall, for telling it from what the statistics add.
-    g_figures[count].readStallMs = stall;
     state.counters["longestStallMs"] = stall;
+    return {total / double(state.iterations()), stall};
+}
+
+void catalogueRead(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const MeanAndStall read =
+        timedWithStall(state, world(count), [&](BookRepositoryImpl& books, QElapsedTimer& clock) {
+            const QList<Book> list = runInEventLoop(books.getBooks());
+            if (list.size() != count)
+                state.SkipWithError("wrong number of books");
+            return double(clock.nsecsElapsed()) / 1e6;
+        });
+    g_figures[count].readMs = read.meanMs;
+    // The read's own stall, for telling it from what the statistics add.
+    g_figures[count].readStallMs = read.stallMs;
 }
 
 void load(benchmark::State& state, Scope scope)
 {
     const int count = int(state.range(0));
     World& w = world(count);
-    double total = 0;
-    double stall = 0;
-    for (auto _ : state) {
-        auto books = w.books(false);
-        bench::StallMeter meter;
-        QElapsedTimer clock;
-        clock.start();
-        auto controller = w.controller(scope, *books);
-        total += World::untilApplied(*controller, clock);
-        stall = std::max(stall, meter.longestMs());
-    }
+    const MeanAndStall loaded =
+        timedWithStall(state, w, [&](BookRepositoryImpl& books, QElapsedTimer& clock) {
+            auto controller = w.controller(scope, books);
+            return World::untilApplied(*controller, clock);
+        });
     Figures& f = g_figures[count];
-    (scope == Scope::Page ? f.pageMs : f.tabMs) = total / double(state.iterations());
-    (scope == Scope::Page ? f.pageStallMs : f.tabStallMs) = stall;
-    state.counters["longestStallMs"] = stall;
+    (scope == Scope::Page ? f.pageMs : f.tabMs) = loaded.meanMs;
+    (scope == Scope::Page ? f.pageStallMs : f.tabStallMs) = loaded.stallMs;
 }
 
 // The snapshot from one tab load's data, as the worker builds it.

@@ -8,6 +8,7 @@
 #include "app/ui/home/statistics_tab_window.h"
 #include "app/ui/support/view_scene.h"
 #include "fixtures/no_settings_link.h"
+#include "fixtures/quick_bench_main.h"
 #include "fixtures/run_to_end.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
@@ -27,7 +28,6 @@
 #include <QEventLoop>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -116,17 +116,7 @@ public:
     // Closes the window before the controller it shows goes.
     void hide() { window_.reset(); }
     // Milliseconds until the window's next frame.
-    double nextFrameMs()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        QEventLoop loop;
-        QObject::connect(window_.get(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        window_->update();
-        loop.exec();
-        return double(clock.nsecsElapsed()) / 1e6;
-    }
+    double nextFrameMs() { return msToNextFrame(window_.get()); }
 
 private:
     QTemporaryDir dir_;

@@ -9,6 +9,7 @@
 // take-over).
 
 #include "fixtures/catalogue_fill.h"
+#include "fixtures/core_process.h"
 #include "fixtures/qt_bench_main.h"
 #include "fixtures/run_to_end.h"
 #include "platform/secure_store/in_memory_secure_store.h"
@@ -51,15 +52,7 @@ public:
     {
         const auto file = dir / "source.db";
         bench::fillCatalogue(file, books);
-        process_.setProgram(QCoreApplication::applicationDirPath() +
-                            QStringLiteral("/../bin/vellumora-core"));
-        process_.setArguments({"--db", QString::fromStdString(file.string()), "--port", "0",
-                               "--print-port", "--library-uuid", "source-library"});
-        process_.start();
-        QByteArray output;
-        while (!output.contains('\n') && process_.waitForReadyRead(60000))
-            output += process_.readAllStandardOutput();
-        apiPort_ = output.mid(5, output.indexOf('\n') - 5).trimmed().toInt();
+        apiPort_ = bench::startCoreProcess(process_, file, QStringLiteral("source-library"));
         httplib::Client api("127.0.0.1", apiPort_);
         api.Post("/api/setup", R"({"library_name":"Source"})", "application/json");
         for (const char* name : {"Ada", "Brahim", "Chloe"})

@@ -12,6 +12,7 @@
 #include "core/devices/local_installation.h"
 #include "core/devices/sync_backfill.h"
 #include "fixtures/catalogue_fill.h"
+#include "fixtures/core_process.h"
 #include "ui/devices/sync_review/pending_op_list_model.h"
 
 #include <QCoreApplication>
@@ -65,15 +66,8 @@ public:
             linkConfirmed(*db, "Laptop", laptopEd25519, laptopX25519);
         }
         bench::fillCatalogue(file, kOperations);
-        process_.setProgram(QCoreApplication::applicationDirPath() +
-                            QStringLiteral("/../bin/vellumora-core"));
-        process_.setArguments({"--db", QString::fromStdString(file.string()), "--port", "0",
-                               "--print-port", "--library-uuid", "bench-library"});
-        process_.start();
-        QByteArray output;
-        while (!output.contains('\n') && process_.waitForReadyRead(30000))
-            output += process_.readAllStandardOutput();
-        const int apiPort = output.mid(5, output.indexOf('\n') - 5).trimmed().toInt();
+        const int apiPort =
+            bench::startCoreProcess(process_, file, QStringLiteral("bench-library"));
         httplib::Client api("127.0.0.1", apiPort);
         const auto listener =
             api.Post("/api/devices/listener", R"({"address":"127.0.0.1"})", "application/json");

@@ -3,12 +3,10 @@
 // Another library for the benchmarks: a vellumora-core process of this build on a library file,
 // set up under a name, with its peer listener on 127.0.0.2.
 
+#include "fixtures/core_process.h"
 #include "fixtures/run_to_end.h"
 
 #include "services/http/http_client.h"
-
-#include <QCoreApplication>
-#include <QProcess>
 
 #include <filesystem>
 #include <string>
@@ -21,16 +19,8 @@ inline QString startListeningLibrary(QProcess& process, const std::filesystem::p
                                      const QString& libraryUuid, const std::string& name,
                                      HttpClient& api)
 {
-    process.setProgram(QCoreApplication::applicationDirPath() +
-                       QStringLiteral("/../bin/vellumora-core"));
-    process.setArguments({"--db", QString::fromStdString(file.string()), "--port", "0",
-                          "--print-port", "--library-uuid", libraryUuid});
-    process.start();
-    QByteArray output;
-    while (!output.contains('\n') && process.waitForReadyRead(60000))
-        output += process.readAllStandardOutput();
-    api = HttpClient(QStringLiteral("http://127.0.0.1:%1")
-                         .arg(output.mid(5, output.indexOf('\n') - 5).trimmed().toInt()));
+    api = HttpClient(
+        QStringLiteral("http://127.0.0.1:%1").arg(startCoreProcess(process, file, libraryUuid)));
     runToEnd(api.post("/api/setup", nlohmann::ordered_json{{"library_name", name}}));
     const HttpResponse listener = runToEnd(api.post(
         "/api/devices/listener", nlohmann::ordered_json{{"address", "127.0.0.2"}, {"port", 0}}));

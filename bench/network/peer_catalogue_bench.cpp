@@ -11,7 +11,9 @@
 //   - an idle event loop's longest pause, the floor of the stall figures on a busy machine.
 
 #include "fixtures/catalogue_fill.h"
+#include "fixtures/core_process.h"
 #include "fixtures/run_to_end.h"
+#include "fixtures/stall_meter.h"
 #include "platform/secure_store/in_memory_secure_store.h"
 #include "services/api/api_service.h"
 #include "services/auth_service.h"
@@ -19,7 +21,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTimer>
 
 #include "fixtures/qt_bench_main.h"
 #include <SQLiteCpp/Database.h>
@@ -55,15 +56,8 @@ public:
             SQLite::Database db(file().string(), SQLite::OPEN_READWRITE);
             db.exec("UPDATE books SET summary = NULL, publisher = NULL");
         }
-        process_.setProgram(QCoreApplication::applicationDirPath() +
-                            QStringLiteral("/../bin/vellumora-core"));
-        process_.setArguments({"--db", QString::fromStdString(file().string()), "--port", "0",
-                               "--print-port", "--library-uuid", "peer-library"});
-        process_.start();
-        QByteArray output;
-        while (!output.contains('\n') && process_.waitForReadyRead(60000))
-            output += process_.readAllStandardOutput();
-        const int apiPort = output.mid(5, output.indexOf('\n') - 5).trimmed().toInt();
+        const int apiPort =
+            bench::startCoreProcess(process_, file(), QStringLiteral("peer-library"));
         httplib::Client api("127.0.0.1", apiPort);
         const auto listener =
             api.Post("/api/devices/listener", R"({"address":"127.0.0.1"})", "application/json");
@@ -164,18 +158,9 @@ QCoro::Task<bool> fetch(ApiService& api, QString url)
 // Measures the longest pause of the event loop while `run` works.
 template <class Run> double maxStallWhile(Run run)
 {
-    double maxStall = 0;
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        maxStall = std::max(maxStall, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
-    ticker.start(1);
+    const bench::StallMeter meter;
     run();
-    ticker.stop();
-    return maxStall;
+    return meter.longestMs();
 }
 
 // Full fetches of `url`, each into a fresh cache.

@@ -9,15 +9,15 @@
 #include "core/core_context.h"
 #include "core/peers/peer_exchange.h"
 #include "fixtures/catalogue_fill.h"
+#include "fixtures/core_process.h"
 #include "fixtures/run_to_end.h"
+#include "fixtures/stall_meter.h"
 #include "platform/secure_store/in_memory_secure_store.h"
 #include "services/auth_service.h"
 #include "services/peers/sync_service.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QTimer>
 
 #include "fixtures/loopback_server.h"
 #include "fixtures/qt_bench_main.h"
@@ -83,16 +83,9 @@ void syncAll(benchmark::State& state, int delayMs, int status)
     for (auto _ : state) {
         SyncService sync(
             api, [] { return true; }, &onWifi);
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            maxStall = std::max(maxStall, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
-        });
-        ticker.start(1);
+        const bench::StallMeter meter;
         runToEnd(runAll(sync));
-        ticker.stop();
+        maxStall = std::max(maxStall, meter.longestMs());
     }
     state.counters["max_stall_ms"] = maxStall;
 }
@@ -128,15 +121,8 @@ void FullPullOf100kBooks(benchmark::State& state)
     bench::fillCatalogue(dir / "peer.db", 100'000);
 
     QProcess peer;
-    peer.setProgram(QCoreApplication::applicationDirPath() +
-                    QStringLiteral("/../bin/vellumora-core"));
-    peer.setArguments({"--db", QString::fromStdString((dir / "peer.db").string()), "--port", "0",
-                       "--print-port", "--library-uuid", "peer-library"});
-    peer.start();
-    QByteArray output;
-    while (!output.contains('\n') && peer.waitForReadyRead(30000))
-        output += peer.readAllStandardOutput();
-    const int apiPort = output.mid(5, output.indexOf('\n') - 5).trimmed().toInt();
+    const int apiPort =
+        bench::startCoreProcess(peer, dir / "peer.db", QStringLiteral("peer-library"));
     httplib::Client api("127.0.0.1", apiPort);
     const auto listener =
         api.Post("/api/devices/listener", R"({"address":"127.0.0.1"})", "application/json");

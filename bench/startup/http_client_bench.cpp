@@ -4,6 +4,7 @@
 // are kept alive as in the application; the counters give the median and the 95th percentile in
 // milliseconds.
 
+#include "fixtures/qt_bench_main.h"
 #include "fixtures/run_to_end.h"
 #include "services/http/http_client.h"
 
@@ -62,9 +63,5 @@ BENCHMARK(BM_GetSmallJson)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -104,6 +104,8 @@ public:
 
     SettingsController& controller() { return *controller_; }
     const std::string& error() const { return error_; }
+    // Milliseconds until the window's next frame.
+    double nextFrameMs() { return msToNextFrame(window_.get()); }
 
     // A new page in a window, its load under way, every group opened; false when it does not
     // load. `loadMs` and `frameMs` take the load's time and the time from its end to the frame.
@@ -159,15 +161,6 @@ public:
         return true;
     }
 
-    // Milliseconds until the window's next frame.
-    double nextFrameMs()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        waitForNextFrame(window_.get());
-        return double(clock.nsecsElapsed()) / 1e6;
-    }
-
 private:
     QTemporaryDir dir_;
     PreferenceStore prefs_;
@@ -206,6 +199,45 @@ Page& page()
     return *shared;
 }
 
+// The run's page; null, the benchmark skipped, when it did not load.
+Page* loadedPage(benchmark::State& state)
+{
+    Page& p = page();
+    if (!p.error().empty()) {
+        state.SkipWithError(p.error().c_str());
+        return nullptr;
+    }
+    return &p;
+}
+
+// Types the keystrokes once an iteration, timing `type` for each; `endRound` follows each round,
+// timed with the iteration but not with a keystroke.
+struct Keystrokes
+{
+    double meanMs = 0;
+    double slowestMs = 0;
+};
+template <class Type, class EndRound>
+Keystrokes typeEachIteration(benchmark::State& state, Type type, EndRound endRound)
+{
+    double total = 0;
+    double slowest = 0;
+    std::int64_t strokes = 0;
+    for (auto _ : state) {
+        for (const QString& text : keystrokes()) {
+            QElapsedTimer clock;
+            clock.start();
+            type(text);
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            total += ms;
+            slowest = std::max(slowest, ms);
+            ++strokes;
+        }
+        endRound();
+    }
+    return {total / double(std::max<std::int64_t>(1, strokes)), slowest};
+}
+
 // The search alone: every group's and every row's keys against the typed text.
 void filterPerKeystroke(benchmark::State& state)
 {
@@ -220,49 +252,37 @@ void filterPerKeystroke(benchmark::State& state)
     for (const auto& group : index.groups())
         benchmark::DoNotOptimize(index.groupShown(group.id));
     int shown = 0;
-    double total = 0;
-    std::int64_t strokes = 0;
-    for (auto _ : state) {
-        for (const QString& text : keystrokes()) {
-            QElapsedTimer clock;
-            clock.start();
+    const Keystrokes typed = typeEachIteration(
+        state,
+        [&](const QString& text) {
             index.setQuery(text);
             for (const auto& group : index.groups())
                 shown += index.groupShown(group.id) ? 1 : 0;
             shown += index.matches(SettingsSearchIndex::moduleSearchKeys()) ? 1 : 0;
-            total += double(clock.nsecsElapsed()) / 1e6;
-            ++strokes;
-        }
-    }
+        },
+        [] {});
     benchmark::DoNotOptimize(shown);
-    g_figures.filterMs = total / double(strokes);
+    g_figures.filterMs = typed.meanMs;
     state.counters["msPerKeystroke"] = g_figures.filterMs;
 }
 
 void keystrokeToFrame(benchmark::State& state)
 {
-    Page& p = page();
-    if (!p.error().empty()) {
-        state.SkipWithError(p.error().c_str());
+    Page* p = loadedPage(state);
+    if (!p)
         return;
-    }
-    double total = 0;
-    std::int64_t strokes = 0;
-    for (auto _ : state) {
-        for (const QString& text : keystrokes()) {
-            QElapsedTimer clock;
-            clock.start();
-            p.controller().setQuery(text);
-            p.nextFrameMs();
-            const double ms = double(clock.nsecsElapsed()) / 1e6;
-            total += ms;
-            g_figures.keystrokeFrameMaxMs = std::max(g_figures.keystrokeFrameMaxMs, ms);
-            ++strokes;
-        }
-        p.controller().setQuery(QString());
-        p.nextFrameMs();
-    }
-    g_figures.keystrokeFrameMs = total / double(strokes);
+    const Keystrokes typed = typeEachIteration(
+        state,
+        [p](const QString& text) {
+            p->controller().setQuery(text);
+            p->nextFrameMs();
+        },
+        [p] {
+            p->controller().setQuery(QString());
+            p->nextFrameMs();
+        });
+    g_figures.keystrokeFrameMaxMs = std::max(g_figures.keystrokeFrameMaxMs, typed.slowestMs);
+    g_figures.keystrokeFrameMs = typed.meanMs;
     state.counters["msPerKeystroke"] = g_figures.keystrokeFrameMs;
 }
 
@@ -289,11 +309,9 @@ void loadAndFirstFrame(benchmark::State& state)
 
 void presetToLastFrame(benchmark::State& state)
 {
-    Page& p = page();
-    if (!p.error().empty()) {
-        state.SkipWithError(p.error().c_str());
+    Page* p = loadedPage(state);
+    if (!p)
         return;
-    }
     double total = 0;
     bool reader = false;
     for (auto _ : state) {
@@ -303,8 +321,8 @@ void presetToLastFrame(benchmark::State& state)
         runToEnd([](SettingsController& c, bool r) -> QCoro::Task<bool> {
             co_await c.applyPresetNow(r ? QStringLiteral("reader") : QStringLiteral("bookseller"));
             co_return true;
-        }(p.controller(), reader));
-        p.nextFrameMs();
+        }(p->controller(), reader));
+        p->nextFrameMs();
         total += double(clock.nsecsElapsed()) / 1e6;
     }
     g_figures.presetMs = total / double(state.iterations());

@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -183,6 +184,26 @@ void printSummary(const std::vector<Sample>& samples, int minutes, bool display,
             from, 100.0 * (last.rssMiB - first->rssMiB) / first->rssMiB, first->rssMiB, last.rssMiB,
             100.0 * (last.anonMiB - first->anonMiB) / first->anonMiB,
             last.heapLiveMiB - first->heapLiveMiB);
+    // One sample lands on a page of a hundred thousand covers, the next on a settings page: the
+    // spread of every sample past that minute says more than its two ends.
+    auto spread = [&samples, from](double Sample::*figure) {
+        std::vector<double> values;
+        for (const Sample& s : samples)
+            if (s.seconds >= from * 60.0)
+                values.push_back(s.*figure);
+        std::sort(values.begin(), values.end());
+        return values;
+    };
+    for (const auto& [name, figure] :
+         {std::pair{"RSS", &Sample::rssMiB}, std::pair{"anonymous", &Sample::anonMiB},
+          std::pair{"heap live", &Sample::heapLiveMiB}}) {
+        const std::vector<double> values = spread(figure);
+        if (!values.empty())
+            std::printf("  %s from minute %d on, min / median / max of %zu samples: %.1f / %.1f / "
+                        "%.1f MiB\n",
+                        name, from, values.size(), values.front(), values[values.size() / 2],
+                        values.back());
+    }
 }
 
 struct Options

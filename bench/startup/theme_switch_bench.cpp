@@ -2,12 +2,10 @@
 // A change of theme on a page that shows 200 book tiles: the time from the settings setter to the
 // next frame drawn, alternating the dark and the default theme (software rendering, offscreen),
 // beside the cost of repainting the same page without any re-binding and of an empty frame.
-#include "fixtures/no_settings_link.h"
+#include "app/ui/support/view_scene.h"
 #include "fixtures/quick_bench_main.h"
+#include "fixtures/scratch_settings.h"
 #include "providers/theme_provider.h"
-#include "services/preference_store.h"
-#include "ui/frame/texts.h"
-#include "ui/theme/theme.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,7 +13,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -28,8 +25,6 @@ Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
 using namespace vellumora;
 
 namespace {
-
-using NoLink = bench::NoSettingsLink;
 
 const char* const kPage = R"(
 import QtQuick
@@ -76,20 +71,11 @@ enum class Change {
 
 void runFrames(benchmark::State& state, Change change)
 {
-    QTemporaryDir dir;
-    PreferenceStore prefs(dir.filePath("preferences.json"));
-    ThemeProvider settings(prefs, AppLocale{"en", "US"}, std::make_unique<NoLink>());
-    settings.loadSettings();
-    Theme::loadFonts();
-    Theme theme(settings);
-    Texts texts(settings);
-    Theme::setInstance(&theme);
-    Texts::setInstance(&texts);
-
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData(kPage, QUrl::fromLocalFile(dir.filePath("Tiles.qml")));
+    bench::ScratchSettings scratch;
+    ThemeProvider& settings = scratch.settings();
+    testing::ViewScene view(settings);
+    QQmlComponent component(view.engine());
+    component.setData(kPage, QUrl::fromLocalFile(scratch.filePath("Tiles.qml")));
     std::unique_ptr<QObject> root(component.create());
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     if (!window) {
@@ -121,8 +107,6 @@ void runFrames(benchmark::State& state, Change change)
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         guard.stop();
     }
-    Theme::setInstance(nullptr);
-    Texts::setInstance(nullptr);
 }
 void BM_ThemeSwitchToNextFrame(benchmark::State& state)
 {

@@ -112,10 +112,12 @@ struct HubDirectoryOutgoingBorrowRequests
     : Call<CallId::hubDirectoryOutgoingBorrowRequests, std::vector<CoreHubBorrowRequest>>
 {
 };
-// decision: "accept" or "reject"
+// decision: "accept" or "reject"; an acceptance lends for loanDurationDays (none: the loan card's
+// default duration)
 struct HubDirectoryResolveBorrowRequest
     : Call<CallId::hubDirectoryResolveBorrowRequest, CoreHubBorrowRequest,
-           std::int64_t /*requestId*/, std::string /*decision*/>
+           std::int64_t /*requestId*/, std::string /*decision*/,
+           std::optional<std::int32_t> /*loanDurationDays*/>
 {
 };
 

@@ -63,8 +63,12 @@ TEST(HubCallBytes, FollowDecisionsKeepWideIds)
     EXPECT_EQ(callArgs<HubDirectorySyncContacts>(std::vector<std::int64_t>{kBeyond32, 3},
                                                  std::vector<std::string>{"a", "b"}),
               joinBytes({le(2, 4), i64(kBeyond32), i64(3), le(2, 4), text("a"), text("b")}));
-    EXPECT_EQ(callArgs<HubDirectoryResolveBorrowRequest>(kBeyond32, std::string("reject")),
-              joinBytes({i64(kBeyond32), text("reject")}));
+    EXPECT_EQ(
+        callArgs<HubDirectoryResolveBorrowRequest>(kBeyond32, std::string("reject"), std::nullopt),
+        joinBytes({i64(kBeyond32), text("reject"), {0}}));
+    EXPECT_EQ(callArgs<HubDirectoryResolveBorrowRequest>(std::int64_t{7}, std::string("accept"),
+                                                         std::optional<std::int32_t>{30}),
+              joinBytes({i64(7), text("accept"), {1}, le(30, 4)}));
 }
 
 TEST(HubCallBytes, RegistrationSendsTheDescriptionAbsent)

@@ -7,6 +7,8 @@
 
 #include "app/services/fake_discovery_platform.h"
 
+#include "sample_library.h"
+
 #include "services/peers/mdns_service.h"
 #include "ui/frame/startup/platform_initializer.h"
 
@@ -86,22 +88,11 @@ inline void prepareSampleDevices()
 // The devices and the received operations, written into the library file.
 inline void addSampleDevices()
 {
-    const QString file = PlatformInitializer::standardFolders().support + QStringLiteral("/") +
-                         QString::fromLatin1(PlatformInitializer::kDatabaseFileName);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) {
-        std::fprintf(stderr, "sample devices: %s\n", sqlite3_errmsg(db));
-        sqlite3_close(db);
+    sqlite3* db = openLibraryFile("sample devices");
+    if (!db)
         return;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    const auto stamp = [](int minutesAgo) {
-        return QDateTime::currentDateTimeUtc()
-            .addSecs(-60LL * minutesAgo)
-            .toString(Qt::ISODate)
-            .toStdString();
-    };
-    const std::string synced = stamp(125), paired = stamp(60 * 24 * 40), now = stamp(0);
+    const std::string synced = minutesAgoUtc(125), paired = minutesAgoUtc(60 * 24 * 40),
+                      now = minutesAgoUtc(0);
     const std::string confirmBy = std::to_string(QDateTime::currentSecsSinceEpoch() + 600);
     const std::string devices =
         "INSERT INTO linked_devices (name, ed25519_public, x25519_public, last_synced_at, "
@@ -141,7 +132,7 @@ inline void addSampleDevices()
                        -1, &insert, nullptr);
     int remote = 100;
     for (const auto& r : received) {
-        const std::string created = stamp(r.minutesAgo);
+        const std::string created = minutesAgoUtc(r.minutesAgo);
         sqlite3_bind_int(insert, 1, remote++);
         sqlite3_bind_text(insert, 2, r.type, -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(insert, 3, r.entity);

@@ -269,6 +269,15 @@ inline sqlite3* openLibraryFile(const char* what)
     return db;
 }
 
+// The time `minutesAgo` minutes before now, as the core writes times (ISO 8601, UTC).
+inline std::string minutesAgoUtc(int minutesAgo)
+{
+    return QDateTime::currentDateTimeUtc()
+        .addSecs(-60LL * minutesAgo)
+        .toString(Qt::ISODate)
+        .toStdString();
+}
+
 // A few notifications of every kind in the library file, for the notification centre's picture
 // (the core only makes them on real events).
 inline void addSampleNotifications()

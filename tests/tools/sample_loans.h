@@ -6,6 +6,8 @@
 // to connect. The core only makes requests on real exchanges, so those rows go straight into the
 // library file. Test tooling only.
 
+#include "sample_library.h"
+
 #include "services/api/api_service.h"
 #include "services/auth_service.h"
 #include "ui/frame/startup/platform_initializer.h"
@@ -114,21 +116,9 @@ addSampleLendingAndBorrowing(std::function<QString(int, QString, QString)> paint
 // Two connected libraries with requests both ways, and two libraries waiting to connect.
 inline void addSampleRequests()
 {
-    const QString file = PlatformInitializer::standardFolders().support + QStringLiteral("/") +
-                         QString::fromLatin1(PlatformInitializer::kDatabaseFileName);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) {
-        std::fprintf(stderr, "sample requests: %s\n", sqlite3_errmsg(db));
-        sqlite3_close(db);
+    sqlite3* db = openLibraryFile("sample requests");
+    if (!db)
         return;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    const auto stamp = [](int minutesAgo) {
-        return QDateTime::currentDateTimeUtc()
-            .addSecs(-60LL * minutesAgo)
-            .toString(Qt::ISODate)
-            .toStdString();
-    };
     const struct
     {
         const char* name;
@@ -145,7 +135,7 @@ inline void addSampleRequests()
     int index = 0;
     for (const auto& p : peers) {
         const std::string url = "http://192.0.2." + std::to_string(10 + index++) + ":8000";
-        const std::string now = stamp(30 * index);
+        const std::string now = minutesAgoUtc(30 * index);
         sqlite3_bind_text(peer, 1, p.name, -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(peer, 2, url.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(peer, 3, std::string(p.connection) == "pending" ? "pending" : "active",
@@ -181,7 +171,7 @@ inline void addSampleRequests()
                        -1, &insert, nullptr);
     int remote = 1;
     for (const auto& r : requests) {
-        const std::string when = stamp(r.minutesAgo);
+        const std::string when = minutesAgoUtc(r.minutesAgo);
         sqlite3_bind_text(insert, 1, r.direction, -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(insert, 2, r.peerId);
         sqlite3_bind_int(insert, 3, remote++);

@@ -270,8 +270,8 @@ inline QCoro::Task<void> addSampleNetwork(SampleNetwork& network, AppState& stat
     co_await QCoro::sleepFor(std::chrono::milliseconds(200));
 }
 
-// The hub's answer to the library search of /peers/search: one library of each state, with a
-// long name and a long address.
+// The core's answer to the library search of /peers/search: one library of each state, with a
+// long name and a long address, and one known only from the hub directory.
 inline QCoro::Task<ApiResponse> sampleHubLibraries(QString)
 {
     using nlohmann::ordered_json;
@@ -291,7 +291,12 @@ inline QCoro::Task<ApiResponse> sampleHubLibraries(QString)
                   {{"name", "Lecteurs du Vieux Lyon"}, {"url", "http://192.168.1.31:8000"}},
                   {{"name", "Atelier Lumière"},
                    {"url", "relay://hub.example/box-9"},
-                   {"status", "none"}}})}});
+                   {"status", "none"}},
+                  {{"name", "Les Lecteurs de Fourvière"},
+                   {"url", ""},
+                   {"status", "none"},
+                   {"node_id", "fourviere-uuid"},
+                   {"book_count", 412}}})}});
 }
 
 } // namespace vellumora::screens

@@ -1,8 +1,14 @@
 #include "data/repositories_impl/collection_repository_impl.h"
 
+#include "services/api/api_service.h"
 #include "services/bridge/ffi_service.h"
 
 namespace vellumora {
+
+ApiService* CollectionRepositoryImpl::httpApi() const
+{
+    return api_ && !api_->useFfi() ? api_ : nullptr;
+}
 
 QCoro::Task<QList<Collection>> CollectionRepositoryImpl::getCollections()
 {
@@ -51,12 +57,16 @@ QCoro::Task<QList<CollectionSummary>> CollectionRepositoryImpl::getCollectionSum
 
 QCoro::Task<QList<Collection>> CollectionRepositoryImpl::getBookCollections(std::int64_t bookId)
 {
+    if (ApiService* api = httpApi())
+        return api->getBookCollections(bookId);
     return ffi_.getBookCollections(bookId);
 }
 
 QCoro::Task<void> CollectionRepositoryImpl::updateBookCollections(std::int64_t bookId,
                                                                   QStringList collectionIds)
 {
+    if (ApiService* api = httpApi())
+        return api->updateBookCollections(bookId, std::move(collectionIds));
     return ffi_.updateBookCollections(bookId, std::move(collectionIds));
 }
 

@@ -4,14 +4,20 @@
 
 namespace vellumora {
 
+class ApiService;
 class FfiService;
 
-// Collections straight over the core facade, whichever mode the API client runs in: each
-// operation is a single facade call whose answer and failure reach the caller unchanged.
+// Collections over the core facade: each operation is a single facade call whose answer and
+// failure reach the caller unchanged. Given an API client that runs over HTTP (no core loaded
+// here), a book's collections go through the local API instead, so that a book's page and form
+// work in that mode.
 class CollectionRepositoryImpl : public CollectionRepository
 {
 public:
-    explicit CollectionRepositoryImpl(FfiService& ffi) : ffi_(ffi) {}
+    explicit CollectionRepositoryImpl(FfiService& ffi, ApiService* api = nullptr)
+        : ffi_(ffi), api_(api)
+    {
+    }
 
     QCoro::Task<QList<Collection>> getCollections() override;
     QCoro::Task<Collection> createCollection(QString name,
@@ -28,7 +34,11 @@ public:
     QCoro::Task<void> removeBookFromCollection(QString collectionId, std::int64_t bookId) override;
 
 private:
+    // The HTTP client when a book's collections go through it; null in bridge mode.
+    ApiService* httpApi() const;
+
     FfiService& ffi_;
+    ApiService* api_;
 };
 
 } // namespace vellumora

@@ -142,7 +142,7 @@ bool PeerCatalogueSession::morePages(const Page& page, std::size_t loaded) const
     return page.hasMore || (page.totalReported && std::size_t(*page.totalReported) > loaded);
 }
 
-QCoro::Task<bool> PeerCatalogueSession::isWifiOrEthernet()
+QCoro::Task<bool> PeerCatalogueSession::mayReachLocalNetwork()
 {
     try {
         QList<ConnectionKind> kinds;
@@ -151,7 +151,10 @@ QCoro::Task<bool> PeerCatalogueSession::isWifiOrEthernet()
         } else {
             kinds = co_await Connectivity::instance().connectionKinds();
         }
-        co_return kinds.contains(ConnectionKind::wifi) || kinds.contains(ConnectionKind::ethernet);
+        // Without NetworkManager (or on a wired link it cannot name) the medium is unknown: the
+        // library is asked all the same, as the cards and the periodic sync do.
+        co_return kinds.contains(ConnectionKind::wifi) ||
+            kinds.contains(ConnectionKind::ethernet) || kinds.contains(ConnectionKind::unknown);
     } catch (...) {
         co_return false;
     }
@@ -274,7 +277,7 @@ QCoro::Task<void> PeerCatalogueSession::runFirstLoad()
     const QString url = effectiveUrl();
     bool online = false;
     if (!url.startsWith(QLatin1String("relay://"))) {
-        const bool local = co_await isWifiOrEthernet();
+        const bool local = co_await mayReachLocalNetwork();
         if (!self)
             co_return;
         if (local) {

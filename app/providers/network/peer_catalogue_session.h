@@ -256,7 +256,9 @@ private:
     QCoro::Task<bool> refreshWholeByDelta();
     QCoro::Task<bool> fullBackgroundRefresh();
     QCoro::Task<void> syncPeerQuietly(QString url);
-    QCoro::Task<bool> isWifiOrEthernet();
+    // The computer is on a network a library's address may be reached on: Wi-Fi, Ethernet, or
+    // a connection whose medium the system does not name.
+    QCoro::Task<bool> mayReachLocalNetwork();
     QCoro::Task<bool> probe(QString url);
     void finishFirstLoad();
     QCoro::Task<PeerBookChunk> readStoredCopy(std::optional<QString>& lastSynced);

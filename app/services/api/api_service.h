@@ -6,6 +6,7 @@
 #include "models/collections/collection.h"
 #include "models/contacts/contact.h"
 #include "protocol/records/gamification_records.h"
+#include "protocol/records/loan_records.h"
 #include "services/api/api_response.h"
 #include "services/auth_service.h"
 #include "services/catalogue/book_search.h"
@@ -196,6 +197,9 @@ public:
     // and "notes".
     QCoro::Task<ApiResponse> createLoan(nlohmann::ordered_json loan);
     QCoro::Task<ApiResponse> returnLoan(std::int64_t loanId);
+    // The loan card's settings (default duration, per-book durations, reminders) from the local
+    // API, in both modes; raises a failure.
+    QCoro::Task<protocol::CoreLoanSettings> getLoanSettings();
     // The copies this library borrowed, and giving one back; in bridge mode through the core's
     // server, failures raised as in HTTP mode.
     QCoro::Task<ApiResponse> getBorrowedCopies();
@@ -209,6 +213,9 @@ public:
     // The member books as the server sent them (a JSON array); empty on any failure.
     QCoro::Task<nlohmann::ordered_json> getCollectionBooks(QString collectionId);
     QCoro::Task<void> addBookToCollection(QString collectionId, std::int64_t bookId);
+    // The collections holding a book, and its complete new set of them.
+    QCoro::Task<QList<Collection>> getBookCollections(std::int64_t bookId);
+    QCoro::Task<void> updateBookCollections(std::int64_t bookId, QStringList collectionIds);
     // `source` is a file path (QString) or the file's bytes (QByteArray); anything else fails with
     // "Unsupported file source type" before a request is sent.
     QCoro::Task<ApiResponse> importCollectionBooks(QString collectionId, QVariant source,
@@ -284,12 +291,16 @@ public:
     QCoro::Task<ApiResponse> autoApproveAllPeers();
     // 200 {"requests": [pending peer records with "direction": "incoming"]}; never raises.
     QCoro::Task<ApiResponse> getPendingPeers();
-    // No directory search of peers here: 200 with an empty list, without a request.
+    // "Find a library": the saved peers and the hub directory's libraries whose name holds
+    // `query`, from the local API in both modes ({"data": [...], "hub_error"?}); raises a
+    // failure.
     QCoro::Task<ApiResponse> searchPeers(QString query);
     QCoro::Task<ApiResponse> getIncomingRequests();
     QCoro::Task<ApiResponse> getOutgoingRequests();
     QCoro::Task<ApiResponse> syncOutgoingRequests();
-    QCoro::Task<ApiResponse> updateRequestStatus(QString requestId, QString status);
+    // `loanDurationDays`: how long the loan an acceptance opens lasts (the default without it).
+    QCoro::Task<ApiResponse> updateRequestStatus(QString requestId, QString status,
+                                                 std::optional<int> loanDurationDays = {});
     QCoro::Task<ApiResponse> deleteRequest(QString requestId);
     QCoro::Task<ApiResponse> deleteOutgoingRequest(QString requestId);
     // Statuses below 300 and 409 ("already_requested") are answers; others raise.
@@ -410,6 +421,9 @@ public:
     QCoro::Task<void> logRelayStatus();
 
 private:
+    // HTTP mode: the whole catalogue from the local server's catalogue route; none when the server
+    // has no such route.
+    QCoro::Task<std::optional<QList<Book>>> wholeCatalogue();
     // The catalogue at `url` through the cache: a delta from the cached cursor when there is
     // one, else a full fetch with the cached entity tag.
     QCoro::Task<ApiResponse> fetchPeerCatalogWithEtag(QString url);

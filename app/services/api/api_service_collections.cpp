@@ -54,21 +54,44 @@ QCoro::Task<ApiResponse> send(const ApiService& api, HttpRequest request, bool r
     co_return ApiResponse::fromHttp(co_await client.send(std::move(request)));
 }
 
+// A reply holding a list of collections; `what` names it in the type error of anything else.
+QList<Collection> collectionsOf(const ApiResponse& reply, const char* what)
+{
+    if (!reply.data.is_array())
+        throw JsonTypeError(std::string("Type error in ") + what +
+                            ": the reply must be a list, found " + reply.data.type_name());
+    QList<Collection> out;
+    out.reserve(static_cast<qsizetype>(reply.data.size()));
+    for (const auto& element : reply.data)
+        out.append(Collection::fromJson(element));
+    return out;
+}
+
 } // namespace
 
 QCoro::Task<QList<Collection>> ApiService::getCollections()
 {
     const ApiResponse reply =
         co_await send(*this, HttpRequest::make("GET", QStringLiteral("/api/collections")));
-    if (!reply.data.is_array())
-        throw JsonTypeError(
-            std::string("Type error in collections: the reply must be a list, found ") +
-            reply.data.type_name());
-    QList<Collection> out;
-    out.reserve(static_cast<qsizetype>(reply.data.size()));
-    for (const auto& element : reply.data)
-        out.append(Collection::fromJson(element));
-    co_return out;
+    co_return collectionsOf(reply, "collections");
+}
+
+QCoro::Task<QList<Collection>> ApiService::getBookCollections(std::int64_t bookId)
+{
+    const ApiResponse reply = co_await send(
+        *this, HttpRequest::make("GET", QStringLiteral("/api/books/%1/collections").arg(bookId)));
+    co_return collectionsOf(reply, "a book's collections");
+}
+
+QCoro::Task<void> ApiService::updateBookCollections(std::int64_t bookId, QStringList collectionIds)
+{
+    ordered_json ids = ordered_json::array();
+    for (const QString& id : collectionIds)
+        ids.push_back(utf8(id));
+    HttpRequest request =
+        HttpRequest::make("PUT", QStringLiteral("/api/books/%1/collections").arg(bookId),
+                          ordered_json{{"collection_ids", std::move(ids)}});
+    co_await send(*this, std::move(request), false);
 }
 
 QCoro::Task<Collection> ApiService::createCollection(QString name,

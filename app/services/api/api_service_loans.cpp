@@ -136,6 +136,20 @@ QCoro::Task<ApiResponse> ApiService::returnLoan(std::int64_t loanId)
     }
 }
 
+QCoro::Task<protocol::CoreLoanSettings> ApiService::getLoanSettings()
+{
+    HttpRequest request = HttpRequest::make("GET", QStringLiteral("/api/loans/settings"));
+    const HttpClient client = useFfi_ ? localServerClient() : main_;
+    const ApiResponse reply = ApiResponse::fromHttp(co_await client.send(std::move(request)));
+    const JsonObjectReader r(reply.data, "loan settings");
+    protocol::CoreLoanSettings settings;
+    settings.defaultLoanDurationDays =
+        ffi_wire::wire32(r.requiredInt("default_loan_duration_days"));
+    settings.perBookDurationEnabled = r.boolOr("per_book_duration_enabled", false);
+    settings.reminderDaysBeforeDue = ffi_wire::wire32(r.requiredInt("reminder_days_before_due"));
+    co_return settings;
+}
+
 QCoro::Task<ApiResponse> ApiService::getBorrowedCopies()
 {
     HttpRequest request = HttpRequest::make("GET", QStringLiteral("/api/copies/borrowed"));

@@ -8,6 +8,8 @@
 #include "services/api/api_service_support.h"
 #include "utils/log_redaction.h"
 
+#include <QUrl>
+
 using namespace std::chrono_literals;
 
 namespace vellumora {
@@ -254,9 +256,11 @@ QCoro::Task<ApiResponse> ApiService::getPendingPeers()
 
 QCoro::Task<ApiResponse> ApiService::searchPeers(QString query)
 {
-    Q_UNUSED(query);
-    co_return ApiResponse::withData(200, QStringLiteral("/api/peers/search"),
-                                    ordered_json::array());
+    // The core asks the hub directory: its answer may take the hub's own time.
+    HttpRequest request =
+        HttpRequest::make("GET", QStringLiteral("/api/peers/search?q=") +
+                                     QString::fromLatin1(QUrl::toPercentEncoding(query)));
+    co_return co_await sendPeerApi(std::move(request), LocalHost::Localhost, 5s, 30s);
 }
 
 namespace {
@@ -291,13 +295,16 @@ QCoro::Task<ApiResponse> ApiService::syncOutgoingRequests()
         LocalHost::Loopback, std::nullopt, std::nullopt);
 }
 
-QCoro::Task<ApiResponse> ApiService::updateRequestStatus(QString requestId, QString status)
+QCoro::Task<ApiResponse> ApiService::updateRequestStatus(QString requestId, QString status,
+                                                         std::optional<int> loanDurationDays)
 {
     log(QStringLiteral("📝 updateRequestStatus: id=%1, status=%2, useFfi=%3")
             .arg(requestId, status, useFfi_ ? QStringLiteral("true") : QStringLiteral("false")));
-    HttpRequest request =
-        HttpRequest::make("PUT", QStringLiteral("/api/peers/requests/") + requestId,
-                          ordered_json{{"status", utf8(status)}});
+    ordered_json body{{"status", utf8(status)}};
+    if (loanDurationDays)
+        body["loan_duration_days"] = *loanDurationDays;
+    HttpRequest request = HttpRequest::make(
+        "PUT", QStringLiteral("/api/peers/requests/") + requestId, std::move(body));
     if (!useFfi_)
         co_return co_await sendMain(std::move(request));
     const ApiResponse response = co_await rethrowLogged(

@@ -211,9 +211,11 @@ public:
     // Falls back to [].
     virtual QCoro::Task<std::vector<protocol::CoreHubBorrowRequest>>
     hubDirectoryOutgoingBorrowRequests();
-    // No handler. `decision` is "accept" or "reject".
+    // No handler. `decision` is "accept" or "reject"; an acceptance lends for
+    // `loanDurationDays` (the loan card's default without it).
     virtual QCoro::Task<protocol::CoreHubBorrowRequest>
-    hubDirectoryResolveBorrowRequest(std::int64_t requestId, QString decision);
+    hubDirectoryResolveBorrowRequest(std::int64_t requestId, QString decision,
+                                     std::optional<int> loanDurationDays = {});
 
     // --- Games (defined in ffi_service_games.cpp) ---
     // The records come back unconverted: the game states build their own models. The log line

@@ -228,10 +228,13 @@ QCoro::Task<std::vector<CoreHubBorrowRequest>> FfiService::hubDirectoryOutgoingB
 }
 
 QCoro::Task<CoreHubBorrowRequest>
-FfiService::hubDirectoryResolveBorrowRequest(std::int64_t requestId, QString decision)
+FfiService::hubDirectoryResolveBorrowRequest(std::int64_t requestId, QString decision,
+                                             std::optional<int> loanDurationDays)
 {
-    return unhandled(
-        [=] { return native::hubDirectoryResolveBorrowRequest(requestId, text(decision)); });
+    return unhandled([=] {
+        return native::hubDirectoryResolveBorrowRequest(requestId, text(decision),
+                                                        loanDurationDays);
+    });
 }
 
 } // namespace vellumora

@@ -1,5 +1,7 @@
 #include "ui/collections/collection_style.h"
 
+#include "utils/text/text_hash.h"
+
 #include <QVariantList>
 
 #include <algorithm>
@@ -37,18 +39,7 @@ StackLayout CollectionStyle::stackLayout(double width, double height, int coverC
 
 QColor CollectionStyle::colorFromName(const QString& name)
 {
-    std::uint32_t h = 0;
-    for (const QChar unit : name) {
-        h += unit.unicode();
-        h += h << 10;
-        h ^= h >> 6;
-    }
-    h += h << 3;
-    h ^= h >> 11;
-    h += h << 15;
-    h &= (1u << 30) - 1;
-    if (h == 0)
-        h = 1;
+    const std::uint32_t h = textHash(name);
     return QColor(int(60 + h % 140), int(60 + (h >> 8) % 140), int(60 + (h >> 16) % 140));
 }
 

@@ -162,6 +162,7 @@ void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
             ApiService* api = &s->api();
             return new SearchPeerController(SearchPeerController::Deps{
                 .search = [api](QString query) { return api->searchPeers(std::move(query)); },
+                .discovered = [] { return MdnsService::peers(); },
                 .connect =
                     [api](QString name, QString url) {
                         ApiService::PeerConnection peer;

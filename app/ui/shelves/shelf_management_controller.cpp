@@ -252,32 +252,34 @@ QCoro::Task<void> ShelfManagementController::actionsFor(Tag shelf)
     }
 }
 
-QCoro::Task<void> ShelfManagementController::createShelf(std::optional<Tag> parent)
+QCoro::Task<std::optional<QString>> ShelfManagementController::askShelfName(QVariantMap args)
 {
     QPointer self(this);
-    const QVariantMap args = createArgs(parent);
     const std::optional<QVariant> answer = co_await prompts_->ask(kind(Prompt::Form), args);
     if (!self || !answer)
-        co_return;
+        co_return std::nullopt;
     const QString name = shelf_form::nameOf(*answer);
     if (name.isEmpty())
+        co_return std::nullopt;
+    co_return name;
+}
+
+QCoro::Task<void> ShelfManagementController::createShelf(std::optional<Tag> parent)
+{
+    const std::optional<QString> name = co_await askShelfName(createArgs(parent));
+    if (!name)
         co_return;
     const std::optional<std::int64_t> parentId =
         parent ? std::optional(parent->id()) : std::nullopt;
-    co_await writeThenReload(Change::Created, awaitTag(d_.tags.createTag(name, parentId)));
+    co_await writeThenReload(Change::Created, awaitTag(d_.tags.createTag(*name, parentId)));
 }
 
 QCoro::Task<void> ShelfManagementController::renameShelf(Tag shelf)
 {
-    QPointer self(this);
-    const QVariantMap args = renameArgs(shelf);
-    const std::optional<QVariant> answer = co_await prompts_->ask(kind(Prompt::Form), args);
-    if (!self || !answer)
+    const std::optional<QString> name = co_await askShelfName(renameArgs(shelf));
+    if (!name)
         co_return;
-    const QString name = shelf_form::nameOf(*answer);
-    if (name.isEmpty())
-        co_return;
-    co_await updateShelf(shelf.id(), name, shelf.parentId());
+    co_await updateShelf(shelf.id(), *name, shelf.parentId());
 }
 
 QCoro::Task<void> ShelfManagementController::moveShelf(Tag shelf)

@@ -67,6 +67,9 @@ signals:
 
 private:
     QString text(const char* key) const;
+    // The name typed into the shelf form opened with `args`; none when it was cancelled, left
+    // blank or this went away meanwhile.
+    QCoro::Task<std::optional<QString>> askShelfName(QVariantMap args);
     std::optional<Tag> shelfAt(int row) const;
     // Runs `step` on the shelf of `row`, when there is one.
     void onShelfAt(int row, QCoro::Task<void> (ShelfManagementController::*step)(Tag));

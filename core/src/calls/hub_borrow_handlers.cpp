@@ -64,9 +64,10 @@ VL_CORE_CALLS(hub_borrow)
             return HubBorrowRequests(session).create(lenderNodeId, isbn, title);
         });
     registry.on<protocol::HubDirectoryResolveBorrowRequest>(
-        [](std::int64_t requestId, const std::string& decision) {
+        [](std::int64_t requestId, const std::string& decision,
+           const std::optional<std::int32_t>& loanDurationDays) {
             auto session = HubSession::open();
-            return HubBorrowRequests(session).resolve(requestId, decision);
+            return HubBorrowRequests(session).resolve(requestId, decision, loanDurationDays);
         });
     registry.on<protocol::HubDirectoryCancelBorrowRequest>([](std::int64_t requestId) {
         auto session = HubSession::open();

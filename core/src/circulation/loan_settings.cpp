@@ -69,4 +69,14 @@ CoreLoanSettings LoanSettings::update(const CoreLoanSettings& settings)
     return get();
 }
 
+int LoanSettings::durationOf(std::optional<int> asked) const
+{
+    const auto settings = get();
+    if (!asked || !settings.perBookDurationEnabled)
+        return settings.defaultLoanDurationDays;
+    if (!inRange(*asked, kMinDuration, kMaxDuration))
+        throw CoreError("A loan lasts 1 to 365 days");
+    return *asked;
+}
+
 } // namespace vellumora::core::circulation

@@ -3,6 +3,8 @@
 #include "core/store/database.h"
 #include "protocol/records/loan_records.h"
 
+#include <optional>
+
 namespace vellumora::core::circulation {
 
 // The loan settings, kept as one JSON text in the installation settings (one write changes all
@@ -22,6 +24,10 @@ public:
     // Throws CoreError for a duration outside 1–365 days or reminder days outside 1–10, storing
     // nothing. Answers what is now stored.
     protocol::CoreLoanSettings update(const protocol::CoreLoanSettings& settings);
+
+    // The days a new loan lasts: `asked` where the settings allow a duration per book (CoreError
+    // outside 1–365 days), else the default duration.
+    int durationOf(std::optional<int> asked) const;
 
 private:
     store::Database& db_;

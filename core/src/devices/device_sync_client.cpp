@@ -4,6 +4,7 @@
 #include "core/base/httplib_config.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_protocol.h"
+#include "core/devices/signature_headers.h"
 #include "core/devices/sync_exchange.h"
 #include "core/devices/sync_queue.h"
 #include "core/devices/sync_signature.h"
@@ -159,15 +160,9 @@ DeviceSyncClient::Json DeviceSyncClient::exchange(const protocol::CoreLinkedDevi
     client.set_read_timeout(timeouts_.read);
     client.set_write_timeout(timeouts_.read);
     client.set_keep_alive(false);
-    const httplib::Headers headers = {
-        {SyncSignature::kDeviceHeader, signedHeaders.device},
-        {SyncSignature::kTimestampHeader, signedHeaders.timestamp},
-        {SyncSignature::kNonceHeader, signedHeaders.nonce},
-        {SyncSignature::kSignatureHeader, signedHeaders.signature},
-    };
-    const auto answer =
-        boundedPost(client, kSyncPath, headers, sealed, SyncExchange::kSealedContentType,
-                    kMaxAnswerBytes, answerDeadline(timeouts_.exchange));
+    const auto answer = boundedPost(client, kSyncPath, signatureHeaders(signedHeaders), sealed,
+                                    SyncExchange::kSealedContentType, kMaxAnswerBytes,
+                                    answerDeadline(timeouts_.exchange));
     if (answer.late)
         throw DeviceSyncError(kBadGateway, "The device \"" + device.name + "\" at " + base +
                                                " did not answer in time");

@@ -5,6 +5,7 @@
 #include "core/crypto/identity_service.h"
 #include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
+#include "core/devices/signature_headers.h"
 #include "core/transfer/catalogue_export.h"
 #include "core/transfer/catalogue_import.h"
 
@@ -110,15 +111,9 @@ std::string LibraryClone::fetch(std::int32_t deviceId, const std::optional<std::
     client.set_connection_timeout(std::chrono::seconds(10));
     client.set_read_timeout(std::chrono::seconds(60));
     client.set_keep_alive(false);
-    const httplib::Headers headers = {
-        {SyncSignature::kDeviceHeader, signedHeaders.device},
-        {SyncSignature::kTimestampHeader, signedHeaders.timestamp},
-        {SyncSignature::kNonceHeader, signedHeaders.nonce},
-        {SyncSignature::kSignatureHeader, signedHeaders.signature},
-    };
-    const auto answer =
-        boundedPost(client, kPath, headers, body, PairingProtocol::kSealedContentType,
-                    kMaxCopyBytes, answerDeadline(kCopyDeadline));
+    const auto answer = boundedPost(client, kPath, signatureHeaders(signedHeaders), body,
+                                    PairingProtocol::kSealedContentType, kMaxCopyBytes,
+                                    answerDeadline(kCopyDeadline));
     if (answer.tooLarge)
         throw PairingError(kCloneBadGateway, "The copy from " + *base + " is larger than " +
                                                  std::to_string(kMaxCopyBytes) + " bytes");

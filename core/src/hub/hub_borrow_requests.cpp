@@ -29,12 +29,14 @@ protocol::CoreHubBorrowRequest HubBorrowRequests::create(const std::string& lend
     return HubJson::borrowRequest(session_.client().post(requestsPath(me), body, &me.writeToken));
 }
 
-protocol::CoreHubBorrowRequest HubBorrowRequests::resolve(std::int64_t requestId,
-                                                          const std::string& decision)
+protocol::CoreHubBorrowRequest
+HubBorrowRequests::resolve(std::int64_t requestId, const std::string& decision,
+                           std::optional<std::int32_t> loanDurationDays)
 {
     // Accepting lends the book: a loan opens here and the hub learns its due date.
     if (decision == "accept")
-        return HubLoans(*CoreContext::instance().database(), session_).accept(requestId);
+        return HubLoans(*CoreContext::instance().database(), session_)
+            .accept(requestId, loanDurationDays);
     const auto me = session_.requireRegistration();
     return HubJson::borrowRequest(
         session_.client().post(requestsPath(me) + "/" + std::to_string(requestId) + "/resolve",

@@ -4,6 +4,7 @@
 #include "protocol/records/hub_records.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ public:
     protocol::CoreHubBorrowRequest create(const std::string& lenderNodeId, const std::string& isbn,
                                           const std::string& bookTitle);
     // decision: "accept" or "reject"
-    protocol::CoreHubBorrowRequest resolve(std::int64_t requestId, const std::string& decision);
+    // An acceptance lends for `loanDurationDays` (the loan card's default without it).
+    protocol::CoreHubBorrowRequest resolve(std::int64_t requestId, const std::string& decision,
+                                           std::optional<std::int32_t> loanDurationDays = {});
     void cancel(std::int64_t requestId);
 
     // Newest first.

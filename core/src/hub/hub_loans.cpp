@@ -90,7 +90,8 @@ std::mutex& followMutex()
 
 } // namespace
 
-protocol::CoreHubBorrowRequest HubLoans::accept(std::int64_t requestId)
+protocol::CoreHubBorrowRequest HubLoans::accept(std::int64_t requestId,
+                                                std::optional<std::int32_t> durationDays)
 {
     const auto me = session_.requireRegistration();
     const auto path = HubSession::nodePath(me.config.nodeId) + "/borrow-requests";
@@ -105,6 +106,8 @@ protocol::CoreHubBorrowRequest HubLoans::accept(std::int64_t requestId)
             session_.client().post(path + "/" + std::to_string(requestId) + "/resolve",
                                    Json{{"decision", "accept"}}, &me.writeToken));
 
+    // A duration out of range is refused before anything is lent.
+    const int days = circulation::LoanSettings(db_).durationOf(durationDays);
     peers::RequestedBook book;
     book.isbn = textOf(*request, "isbn");
     const auto copy = peers::PeerRequests(db_).availableCopy(book);
@@ -114,8 +117,7 @@ protocol::CoreHubBorrowRequest HubLoans::accept(std::int64_t requestId)
                               .value_or(textOf(*request, "requester_node_id").value_or("Library"));
     circulation::LibraryLoan lent;
     try {
-        lent = circulation::lendToLibrary(
-            db_, borrower, *copy, circulation::LoanSettings(db_).get().defaultLoanDurationDays);
+        lent = circulation::lendToLibrary(db_, borrower, *copy, days);
     } catch (const store::RecordConflict&) {
         throw peers::PeerRequests::NoAvailableCopy(); // lent meanwhile
     }

@@ -12,7 +12,8 @@ namespace vellumora::core::hub {
 
 // Loans through the hub's borrow requests, between libraries that only follow each other, kept
 // the same on both sides as the hub holds them:
-//   - the lender accepts a request by lending an available copy for the default loan duration;
+//   - the lender accepts a request by lending an available copy for the loan's duration (the
+//     default one unless the lender chose another);
 //     the hub learns the due date with the acceptance;
 //   - the borrower, when its list shows the request accepted, keeps a borrowed copy naming the
 //     lender with that due date;
@@ -25,9 +26,12 @@ class HubLoans
 public:
     HubLoans(store::Database& db, HubSession& session) : db_(db), session_(session) {}
 
-    // The lender's acceptance. peers::PeerRequests::NoAvailableCopy without an available copy of
-    // the requested ISBN (nothing changes then, here or on the hub).
-    protocol::CoreHubBorrowRequest accept(std::int64_t requestId);
+    // The lender's acceptance, lending for `durationDays` where the loan settings allow a
+    // duration per book (CoreError outside 1 to 365 days), else for the default duration.
+    // peers::PeerRequests::NoAvailableCopy without an available copy of the
+    // requested ISBN (nothing changes then, here or on the hub).
+    protocol::CoreHubBorrowRequest accept(std::int64_t requestId,
+                                          std::optional<std::int32_t> durationDays = {});
     // What the hub's list of one direction says about the loans (JSON request records).
     void follow(BorrowDirection direction, const nlohmann::ordered_json& requests);
     // The lender's loan `loanId` came back: the hub is told (or told later, when it cannot be

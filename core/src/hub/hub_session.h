@@ -22,6 +22,8 @@ public:
     // The same, or CoreError saying that the library must register first.
     HubRegistration requireRegistration() const;
 
+    // A hub address was given.
+    bool hasHub() const { return hubUrl_.has_value(); }
     // Throw CoreError when no hub address was given.
     const std::string& hubUrl() const;
     const HubClient& client() const;

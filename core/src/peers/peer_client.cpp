@@ -2,6 +2,7 @@
 
 #include "core/base/bounded_answer.h"
 #include "core/crypto/sodium_support.h"
+#include "core/devices/signature_headers.h"
 #include "core/devices/sync_signature.h"
 #include "core/peers/peer_address.h"
 
@@ -308,10 +309,7 @@ PeerAnswer PeerClient::signedCall(const devices::DeviceKeys& keys,
     httplib::Request request;
     request.method = method;
     request.path = target;
-    request.headers = {{SyncSignature::kDeviceHeader, headers.device},
-                       {SyncSignature::kTimestampHeader, headers.timestamp},
-                       {SyncSignature::kNonceHeader, headers.nonce},
-                       {SyncSignature::kSignatureHeader, headers.signature}};
+    request.headers = devices::signatureHeaders(headers);
     if (method != "GET") {
         request.headers.emplace("Content-Type", "application/json");
         request.body = text;

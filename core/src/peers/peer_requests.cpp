@@ -222,14 +222,7 @@ Json PeerRequests::decide(std::int64_t id, const std::string& status,
     std::optional<std::int64_t> loanId;
     std::optional<std::string> dueDate;
     if (status == "accepted" && before != "accepted") {
-        const auto settings = circulation::LoanSettings(db_).get();
-        int days = settings.defaultLoanDurationDays;
-        if (durationDays && settings.perBookDurationEnabled) {
-            if (*durationDays < circulation::LoanSettings::kMinDuration ||
-                *durationDays > circulation::LoanSettings::kMaxDuration)
-                throw CoreError("A loan lasts 1 to 365 days");
-            days = *durationDays;
-        }
+        const int days = circulation::LoanSettings(db_).durationOf(durationDays);
         RequestedBook book;
         if (!(*record)["book_id"].is_null())
             book.bookId = (*record)["book_id"].get<std::int64_t>();

@@ -26,7 +26,7 @@ protected:
         awaitTask(settings->loadSettings());
         books = std::make_unique<BookRepositoryImpl>(*api);
         copies = std::make_unique<CopyRepositoryImpl>(*api);
-        collections = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
+        collections = std::make_unique<CollectionRepositoryImpl>(FfiService::instance(), api.get());
     }
     void TearDown() override
     {

@@ -224,7 +224,7 @@ protected:
         CoreModesTest::SetUp();
         contacts = std::make_unique<ContactRepositoryImpl>(*api);
         loans = std::make_unique<LoanRepositoryImpl>(*api);
-        collections = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
+        collections = std::make_unique<CollectionRepositoryImpl>(FfiService::instance(), api.get());
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 #include "utils/json/json_errors.h"
 
 #include "json_test_support.h"
+#include "support/book_wire_keys.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -55,31 +56,7 @@ TEST(Book, TitleOnlyObjectGivesDefaults)
 TEST(Book, ToJsonWritesEveryKeyInOrder)
 {
     const Json j = Book::fromJson(Json::parse(R"({"title":"T"})")).toJson();
-    const std::vector<std::string> expectedKeys = {"id",
-                                                   "title",
-                                                   "isbn",
-                                                   "summary",
-                                                   "publisher",
-                                                   "publication_year",
-                                                   "reading_status",
-                                                   "finished_reading_at",
-                                                   "started_reading_at",
-                                                   "author",
-                                                   "subjects",
-                                                   "cover_url",
-                                                   "user_rating",
-                                                   "owned",
-                                                   "price",
-                                                   "digital_formats",
-                                                   "language",
-                                                   "available_copies",
-                                                   "private",
-                                                   "page_count",
-                                                   "added_at",
-                                                   "hub_cover_upload_failed_at",
-                                                   "created_at",
-                                                   "updated_at"};
-    EXPECT_EQ(keysOf(j), expectedKeys);
+    EXPECT_EQ(keysOf(j), vellumora::testing::bookWireKeys());
     EXPECT_TRUE(j["id"].is_null());
     EXPECT_TRUE(j["owned"].get<bool>());
     EXPECT_FALSE(j["private"].get<bool>());

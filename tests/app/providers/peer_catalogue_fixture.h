@@ -190,16 +190,12 @@ protected:
     // B saved in A at its listener through the handshake, and A accepted on B.
     std::int64_t saveBOnLan()
     {
-        ApiService::PeerConnection c;
-        c.name = QStringLiteral("Library B");
-        c.url = urlB;
-        const ApiResponse connected = awaitTask(api->connectPeer(c));
-        EXPECT_TRUE(connected.isSuccess()) << connected.data.dump();
+        const std::int64_t id = TwoLibraries::saveBOnLan();
         const nlohmann::ordered_json theirs = awaitTask(onB.get("/api/peers")).data["data"];
         for (const auto& peer : theirs)
             awaitTask(onB.put(QStringLiteral("/api/peers/%1/status").arg(peer["id"].get<int>()),
                               nlohmann::ordered_json{{"status", "active"}}));
-        return connected.data.value("id", std::int64_t(0));
+        return id;
     }
     // The core's stored copy of a peer's catalogue: books "<prefix> 0" … with ids from 1.
     void storeCopy(std::int64_t peerId, int count, const char* prefix = "Stored")

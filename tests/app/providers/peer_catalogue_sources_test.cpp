@@ -145,6 +145,43 @@ TEST_P(PeerCatalogueSources, ALibraryThatForbidsKeepingItsCatalogueIsShownButKep
     EXPECT_TRUE(session->catalogueNotKept());
 }
 
+TEST_P(PeerCatalogueSources, TheLibraryIsAskedOnEveryConnectionButAMobileOneOrNone)
+{
+    addOnB("Dune");
+    const auto peerB = saveBOnLan();
+    caching = false; // each page shows only what it reached
+    const struct
+    {
+        const char* name;
+        ConnectionKind kind;
+        bool asked;
+    } cases[] = {
+        {"wi-fi", ConnectionKind::wifi, true},
+        {"ethernet", ConnectionKind::ethernet, true},
+        // What the system reports without NetworkManager: connected, medium not named.
+        {"unknown medium", ConnectionKind::unknown, true},
+        {"mobile", ConnectionKind::mobile, false},
+        {"no network", ConnectionKind::none, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int probes = 0;
+        session.reset();
+        makeSession(argsFor(peerB, urlB), [&](PeerCatalogueSession::Deps& deps) {
+            deps.connectionKinds = [kind = c.kind]() -> QCoro::Task<QList<ConnectionKind>> {
+                co_return QList<ConnectionKind>{kind};
+            };
+            deps.probe = [&probes](QString url, int timeoutMs) -> QCoro::Task<bool> {
+                ++probes;
+                co_return co_await ApiService::checkPeerConnectivity(url, timeoutMs);
+            };
+        });
+        startAndLoad();
+        EXPECT_EQ(probes, c.asked ? 1 : 0);
+        EXPECT_EQ(session->isOnline(), c.asked);
+    }
+}
+
 TEST_P(PeerCatalogueSources, HubListStaysWhenTheLibraryCountsAsManyBooks)
 {
     struct Case

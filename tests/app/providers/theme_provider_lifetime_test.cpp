@@ -8,27 +8,39 @@
 #include "providers/theme_provider.h"
 #include "utils/async/detached.h"
 
-#include <QCoro/QCoroSignal>
-#include <QTimer>
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 
 using namespace vellumora;
 using namespace vellumora::testing;
 
 namespace {
 
-// Counts the module lists sent; each send is answered only once the test opens the gate.
+// Counts the module lists sent; each send is answered only once the test opens the gate. (A
+// timer's timeout is no gate to await: its private tag arrives as a null reference.)
 struct HeldSettingsLink : QuietSettingsLink
 {
-    HeldSettingsLink(QTimer& gate, int& sends) : gate(gate), sends(sends) {}
+    HeldSettingsLink(const bool& open, int& sends, int& answered)
+        : open(open), sends(sends), answered(answered)
+    {
+    }
 
     QCoro::Task<void> sendEnabledModules(QStringList) override
     {
         ++sends;
-        co_await qCoro(&gate, &QTimer::timeout);
+        // The link goes with the store while the send waits: what it needs after the wait is
+        // taken out of it first.
+        const bool& gateOpen = open;
+        int& done = answered;
+        while (!gateOpen)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        ++done;
     }
 
-    QTimer& gate;
+    const bool& open;
     int& sends;
+    int& answered;
 };
 
 class ThemeProviderLifetimeTest : public AppServicesTest
@@ -39,19 +51,20 @@ TEST_F(ThemeProviderLifetimeTest, APresetStopsWhenTheStoreGoesAwayBetweenItsTrip
 {
     for (const char* preset : {"reader", "librarian", "bookseller"}) {
         SCOPED_TRACE(preset);
-        QTimer gate;
-        gate.setSingleShot(true);
+        bool open = false;
         int sends = 0;
+        int answered = 0;
         auto settings = std::make_unique<ThemeProvider>(
-            prefs(), AppLocale{"en", "US"}, std::make_unique<HeldSettingsLink>(gate, sends));
+            prefs(), AppLocale{"en", "US"},
+            std::make_unique<HeldSettingsLink>(open, sends, answered));
         awaitTask(settings->loadSettings());
         ASSERT_EQ(sends, 0);
 
         runDetached(settings->applyPreset(QString::fromLatin1(preset)));
         ASSERT_EQ(sends, 1) << "the first switch waits for the core";
         settings.reset();
-        gate.start(0);
-        ASSERT_TRUE(waitUntil([&] { return !gate.isActive(); }));
+        open = true;
+        ASSERT_TRUE(waitUntil([&] { return answered == 1; }));
         EXPECT_EQ(sends, 1) << "no further switch set on a store that is gone";
     }
 }

@@ -44,7 +44,7 @@ protected:
             port = *started;
             ApiService::setHttpPort(port);
         } else {
-            program = std::make_unique<CoreProgram>(database);
+            program = std::make_unique<CoreProgram>(database, programArguments);
             port = program->port();
         }
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
@@ -111,6 +111,9 @@ protected:
         return out;
     }
 
+    // What the headless program of HTTP mode is started with besides its database and port
+    // (--library-uuid, --hub-url); set before SetUp.
+    QStringList programArguments;
     std::unique_ptr<CoreProgram> program;
     std::unique_ptr<ApiService> api;
     HttpClient server;

@@ -229,6 +229,24 @@ TEST_F(CirculationRoutes, CollectionsAndTheirBooks)
     EXPECT_EQ(listed.body[0]["total_books"], 1);
     EXPECT_EQ(listed.body[1]["name"], "Bridged");
 
+    // One book's collections: read, and replaced by a whole new set checked before anything
+    // changes.
+    const std::string bookCollections = "/api/books/" + std::to_string(bookId) + "/collections";
+    ASSERT_EQ(get(bookCollections).body.size(), 1u);
+    EXPECT_EQ(get(bookCollections).body[0]["id"], id);
+    const std::string bridgedId = listed.body[1]["id"];
+    const auto moved = put(bookCollections, ordered_json{{"collection_ids", {bridgedId}}}.dump());
+    EXPECT_EQ(moved.status, 200) << moved.body.dump();
+    EXPECT_EQ(get(bookCollections).body[0]["name"], "Bridged");
+    EXPECT_EQ(get(bookCollections).body.size(), 1u);
+    EXPECT_EQ(put(bookCollections, ordered_json{{"collection_ids", {id, "nope"}}}.dump()).status,
+              404);
+    EXPECT_EQ(get(bookCollections).body[0]["name"], "Bridged") << "nothing changed";
+    for (const auto& bad : {R"({"collection_ids": "x"})", R"({"collection_ids": [3]})", R"({})"})
+        EXPECT_EQ(put(bookCollections, bad).status, 400) << bad;
+    EXPECT_EQ(get("/api/books/999/collections").status, 404);
+    EXPECT_EQ(put("/api/books/999/collections", R"({"collection_ids": []})").status, 404);
+
     for (const auto& bad : {R"({"description": "x"})", R"({"name": ""})", R"({"name": 3})"})
         EXPECT_EQ(post("/api/collections", bad).status, 400) << bad;
     EXPECT_EQ(del("/api/collections/nope").status, 404);

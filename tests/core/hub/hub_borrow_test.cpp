@@ -88,10 +88,11 @@ TEST_F(HubBorrow, IncomingRequestsAnsweredAndCancelledOnesCleaned)
     EXPECT_EQ(incoming[0].id, second); // newest first
     EXPECT_EQ(incoming[1].requesterDisplayName, "Bücherstube");
 
-    const auto rejected =
-        core.call<protocol::HubDirectoryResolveBorrowRequest>(first, std::string("reject"));
+    const auto rejected = core.call<protocol::HubDirectoryResolveBorrowRequest>(
+        first, std::string("reject"), std::nullopt);
     EXPECT_EQ(rejected.status, "rejected");
-    EXPECT_THAT(errorOf<protocol::HubDirectoryResolveBorrowRequest>(first, std::string("accept")),
+    EXPECT_THAT(errorOf<protocol::HubDirectoryResolveBorrowRequest>(first, std::string("accept"),
+                                                                    std::nullopt),
                 HasSubstr("Hub error 409:"));
     // B withdraws the other one.
     ASSERT_EQ(post(b.path() + "/borrow-requests/" + std::to_string(second) + "/cancel",
@@ -131,8 +132,8 @@ TEST_F(HubBorrow, RefusalsOfTheHubReachTheCaller)
     EXPECT_THAT(errorOf<protocol::HubDirectoryCreateBorrowRequest>(
                     std::string("nobody"), std::string("9782070612758"), std::string()),
                 HasSubstr("Hub error 404"));
-    EXPECT_THAT(errorOf<protocol::HubDirectoryResolveBorrowRequest>(std::int64_t{1} << 40,
-                                                                    std::string("accept")),
+    EXPECT_THAT(errorOf<protocol::HubDirectoryResolveBorrowRequest>(
+                    std::int64_t{1} << 40, std::string("accept"), std::nullopt),
                 HasSubstr("Hub error 404"));
 }
 

@@ -55,15 +55,6 @@ pid_t spawn(const std::vector<std::string>& args, int* outputFd)
     return pid;
 }
 
-int exitCode(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
-}
-
 } // namespace
 
 std::filesystem::path CoreProcess::program()
@@ -142,7 +133,7 @@ int CoreProcess::stop(int signal, std::chrono::milliseconds timeout)
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
-    return ended ? exitCode(status) : -1;
+    return ended ? exitCodeOf(status) : -1;
 }
 
 int runCoreProgram(const std::vector<std::string>& args)
@@ -150,7 +141,7 @@ int runCoreProgram(const std::vector<std::string>& args)
     const pid_t pid = spawn(args, nullptr);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return exitCode(status);
+    return exitCodeOf(status);
 }
 
 } // namespace vellumora::testing

@@ -38,7 +38,7 @@ public:
     BookPage(const Installation& on, std::int64_t bookId)
         : api_(AuthService(), QStringLiteral("http://127.0.0.1:%1").arg(on.localPort())),
           prefs_(folder_.path() + QStringLiteral("/prefs.json")), settings_(prefs_), books_(api_),
-          copies_(api_), loans_(api_), contacts_(api_), collections_(FfiService::instance())
+          copies_(api_), loans_(api_), contacts_(api_), collections_(FfiService::instance(), &api_)
     {
         testing::awaitTask(settings_.loadSettings());
         QObject::connect(&snackBars_, &SnackBarHost::changed, [this] {
@@ -72,14 +72,6 @@ private:
     public:
         void markCatalogDirty() override {}
         void syncCatalogIfDirty() override {}
-    };
-    // The collections are read through the bridge, which this process does not load (each
-    // installation's core is a process of its own): no book of these stories is in one.
-    class OutsideAnyCollection : public CollectionRepositoryImpl
-    {
-    public:
-        using CollectionRepositoryImpl::CollectionRepositoryImpl;
-        QCoro::Task<QList<Collection>> getBookCollections(std::int64_t) override { co_return {}; }
     };
     class NoCelebrations : public BookCelebrations
     {
@@ -128,7 +120,7 @@ private:
     CopyRepositoryImpl copies_;
     LoanRepositoryImpl loans_;
     ContactRepositoryImpl contacts_;
-    OutsideAnyCollection collections_;
+    CollectionRepositoryImpl collections_;
     SnackBarHost snackBars_;
     BookRefreshNotifier refresh_;
     NoHub hub_;

@@ -32,12 +32,21 @@ TEST_F(LendingFromTheBookPage, ReturnOnTheLendersPageAndGiveBackOnTheBorrowersCl
 {
     const auto dune = addBookWithCopy(a, "Dune", "9780441013593");
     const auto emma = addBookWithCopy(a, "Emma", "9780141439587");
+    const auto classics = a.post("/api/collections", {{"name", "Classics"}});
+    ASSERT_EQ(classics.status, 201) << classics.body.dump();
+    const auto classicsId = classics.body["id"].get<std::string>();
+    ASSERT_EQ(a.post("/api/collections/" + classicsId + "/books/" + std::to_string(dune)).status,
+              200);
     a.setModules({"network", "auto_approve_loans"});
     const auto aOnB = connectOverNetwork(b, a);
 
     // A's user opens Dune and presses "return".
     borrow(aOnB, "Dune", "9780441013593");
     BookPage duneOnA(a, dune);
+    // The page reads the book's collections from A's local API, as everything else.
+    EXPECT_EQ(duneOnA.controller().collectionList(),
+              QVariantList({QVariantMap{{"id", QString::fromStdString(classicsId)},
+                                        {"name", QStringLiteral("Classics")}}}));
     testing::awaitTask(duneOnA.controller().returnLentBook());
     EXPECT_EQ(duneOnA.messages.value(duneOnA.messages.size() - 1), "success: book_returned");
     EXPECT_TRUE(loansOn(a, "active").empty());

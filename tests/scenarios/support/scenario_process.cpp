@@ -16,19 +16,6 @@ extern char** environ;
 
 namespace vellumora::scenarios {
 
-namespace {
-
-int exitCodeOf(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
-}
-
-} // namespace
-
 ScenarioProcess::ScenarioProcess(const std::filesystem::path& program,
                                  const std::vector<std::string>& args,
                                  const std::map<std::string, std::string>& environment,
@@ -123,7 +110,7 @@ int ScenarioProcess::waitForExit(std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     pid_ = -1;
-    return exitCodeOf(status);
+    return vellumora::testing::exitCodeOf(status);
 }
 
 int ScenarioProcess::stop(std::chrono::milliseconds timeout)

@@ -48,10 +48,11 @@ QCoro::Task<std::vector<CoreHubBorrowRequest>> hubDirectoryOutgoingBorrowRequest
     return callCore<HubDirectoryOutgoingBorrowRequests>();
 }
 
-QCoro::Task<CoreHubBorrowRequest> hubDirectoryResolveBorrowRequest(std::int64_t requestId,
-                                                                   const std::string& decision)
+QCoro::Task<CoreHubBorrowRequest>
+hubDirectoryResolveBorrowRequest(std::int64_t requestId, const std::string& decision,
+                                 std::optional<std::int32_t> loanDurationDays)
 {
-    return callCore<HubDirectoryResolveBorrowRequest>(requestId, decision);
+    return callCore<HubDirectoryResolveBorrowRequest>(requestId, decision, loanDurationDays);
 }
 
 QCoro::Task<std::optional<std::string>> hubDirectoryExportWriteToken()

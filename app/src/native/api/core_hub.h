@@ -29,9 +29,11 @@ hubDirectoryCreateBorrowRequest(const std::string& lenderNodeId, const std::stri
                                 const std::string& bookTitle);
 QCoro::Task<std::vector<protocol::CoreHubBorrowRequest>> hubDirectoryIncomingBorrowRequests();
 QCoro::Task<std::vector<protocol::CoreHubBorrowRequest>> hubDirectoryOutgoingBorrowRequests();
-// decision: "accept" or "reject"
+// decision: "accept" or "reject"; an acceptance lends for `loanDurationDays` (the loan card's
+// default without it)
 QCoro::Task<protocol::CoreHubBorrowRequest>
-hubDirectoryResolveBorrowRequest(std::int64_t requestId, const std::string& decision);
+hubDirectoryResolveBorrowRequest(std::int64_t requestId, const std::string& decision,
+                                 std::optional<std::int32_t> loanDurationDays = {});
 
 // The directory and this library's registration.
 // The write token of the current registration; none without one.

@@ -138,7 +138,7 @@ QCoro::Task<void> AutoBackupSheetController::switchOn()
     runDetached(forceRunThenRefresh());
 }
 
-QCoro::Task<void> AutoBackupSheetController::forceRunThenRefresh()
+QCoro::Task<std::optional<BackupRunOutcome>> AutoBackupSheetController::forceRunThenRefresh()
 {
     QPointer self(this);
     running_ = true;
@@ -146,11 +146,12 @@ QCoro::Task<void> AutoBackupSheetController::forceRunThenRefresh()
     BackupSchedulerService& scheduler = d_.scheduler;
     const BackupRunOutcome outcome = co_await scheduler.forceRun();
     if (!self)
-        co_return;
+        co_return std::nullopt;
     running_ = false;
     emit changed();
     if (outcome == BackupRunOutcome::ok)
         co_await refresh();
+    co_return outcome;
 }
 
 void AutoBackupSheetController::runNow()
@@ -161,21 +162,11 @@ void AutoBackupSheetController::runNow()
 
 QCoro::Task<void> AutoBackupSheetController::runNowAndRefresh()
 {
-    QPointer self(this);
-    running_ = true;
-    emit changed();
     SnackBarHost& snackBars = d_.snackBars;
-    BackupSchedulerService& scheduler = d_.scheduler;
-    const BackupRunOutcome outcome = co_await scheduler.forceRun();
-    if (!self)
-        co_return;
-    running_ = false;
-    emit changed();
-    if (outcome == BackupRunOutcome::ok) {
-        co_await refresh();
-        co_return;
-    }
-    snackBars.info(text(outcomeKey(outcome)));
+    const std::optional<BackupRunOutcome> outcome = co_await forceRunThenRefresh();
+    // A run that went well shows itself in the refreshed list; any other says why.
+    if (outcome && *outcome != BackupRunOutcome::ok)
+        snackBars.info(text(outcomeKey(*outcome)));
 }
 
 // ---- the nudge -----------------------------------------------------------------------------

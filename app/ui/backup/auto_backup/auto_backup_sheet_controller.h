@@ -16,6 +16,8 @@
 
 namespace vellumora {
 
+enum class BackupRunOutcome;
+
 class BackupActions;
 class BackupSchedulerService;
 class RestoreService;
@@ -98,7 +100,8 @@ private:
     QString text(const QString& key, const TranslationParams& params = {}) const;
     QCoro::Task<bool> confirm(const char* titleKey, const char* messageKey, const char* confirmKey,
                               bool destructive);
-    QCoro::Task<void> forceRunThenRefresh();
+    // Runs a backup now and reloads the list once it went well; nothing once this is gone.
+    QCoro::Task<std::optional<BackupRunOutcome>> forceRunThenRefresh();
 
     AutoBackupSheetDeps d_;
     std::function<void()> close_;

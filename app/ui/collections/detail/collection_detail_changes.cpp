@@ -53,6 +53,11 @@ QCoro::Task<void> CollectionDetailController::toggleOwnedNow(std::int64_t bookId
     const CollectionBook book = *listed;
     const bool owned = !book.owned();
     QPointer self(this);
+    // The change runs to its end once begun, also when the page closes meanwhile, and is then
+    // announced all the same: the repositories and the announcement outlive the page.
+    BookRepository& bookStore = s_.books;
+    CopyRepository& copyStore = s_.copies;
+    const std::function<void()> announce = s_.catalogueChanged;
     bool wrote = false;
     QString failure;
     try {
@@ -60,7 +65,7 @@ QCoro::Task<void> CollectionDetailController::toggleOwnedNow(std::int64_t bookId
         // and temporary copies never go (they stand for loans).
         QList<Copy> removed;
         if (!owned) {
-            const QList<Copy> copies = co_await s_.copies.getBookCopies(bookId);
+            const QList<Copy> copies = co_await copyStore.getBookCopies(bookId);
             if (!self)
                 co_return;
             removed = OwnedCopies::copiesToRemove(true, false, copies);
@@ -83,29 +88,22 @@ QCoro::Task<void> CollectionDetailController::toggleOwnedNow(std::int64_t bookId
                 }
             }
         }
-        co_await s_.books.updateBook(bookId, ownedChange(owned));
-        if (!self)
-            co_return;
+        co_await bookStore.updateBook(bookId, ownedChange(owned));
         wrote = true;
         if (owned) {
-            const QList<Copy> copies = co_await s_.copies.getBookCopies(bookId);
-            if (!self)
-                co_return;
-            if (!OwnedCopies::hasOwnCopy(copies)) {
-                co_await s_.copies.createCopy(ownCopyOf(bookId));
-                if (!self)
-                    co_return;
-            }
+            const QList<Copy> copies = co_await copyStore.getBookCopies(bookId);
+            if (!OwnedCopies::hasOwnCopy(copies))
+                co_await copyStore.createCopy(ownCopyOf(bookId));
         } else {
-            for (const Copy& copy : removed) {
-                co_await s_.copies.deleteCopy(*copy.id());
-                if (!self)
-                    co_return;
-            }
+            for (const Copy& copy : removed)
+                co_await copyStore.deleteCopy(*copy.id());
         }
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
+    // What was written stays written, also when a later step failed.
+    if (wrote && announce)
+        announce();
     if (!self)
         co_return;
     if (failure.isEmpty()) {
@@ -115,9 +113,6 @@ QCoro::Task<void> CollectionDetailController::toggleOwnedNow(std::int64_t bookId
     } else {
         s_.snackBars.error(text("error_updating_status") + QStringLiteral(": ") + failure);
     }
-    // What was written stays written, also when a later step failed.
-    if (wrote)
-        s_.catalogueChanged();
     release();
     if (wrote)
         co_await refreshNow();
@@ -182,25 +177,35 @@ QCoro::Task<void> CollectionDetailController::importBooksNow()
         co_return;
     }
     s_.snackBars.loading(text("importing_books"));
-    QString message;
+    const std::function<void()> announce = s_.catalogueChanged;
+    std::optional<ApiResponse> reply;
     QString failure;
     try {
-        const ApiResponse reply = co_await sendImport(path, file.fileName(), owned->toBool());
-        message = importMessage(reply, [this](const char* key, const TranslationParams& params) {
-            return text(key, params);
-        });
+        reply = co_await sendImport(path, file.fileName(), owned->toBool());
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
+    // Books the core took are in the catalogue, whether the page is still shown or not.
+    if (reply && reply->hasStatus(200) && announce)
+        announce();
     if (!self)
         co_return;
     release();
+    QString message;
+    try {
+        if (reply)
+            message =
+                importMessage(*reply, [this](const char* key, const TranslationParams& params) {
+                    return text(key, params);
+                });
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
     if (!failure.isEmpty()) {
         s_.snackBars.error(text("error_importing_books") + QStringLiteral(": ") + failure);
         co_return;
     }
     s_.snackBars.success(message);
-    s_.catalogueChanged();
     co_await refreshNow();
 }
 

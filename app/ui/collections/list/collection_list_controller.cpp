@@ -160,14 +160,18 @@ QCoro::Task<void> CollectionListController::removeNow(int row)
         co_return;
     }
     QString failure;
+    // Taken before the wait: the page may close while the core deletes.
+    CollectionRepository& collections = s_.collections;
+    const std::function<void()> announce = s_.catalogueChanged;
     try {
         if (outcome == CollectionDeleteOutcome::withBooks) {
-            co_await s_.collections.deleteCollectionWithBooks(id);
-            // The books went from the catalogue: the lists and the hub must not offer them.
-            if (self)
-                s_.catalogueChanged();
+            co_await collections.deleteCollectionWithBooks(id);
+            // The books went from the catalogue: the lists and the hub must not offer them,
+            // whether this page is still shown or not.
+            if (announce)
+                announce();
         } else {
-            co_await s_.collections.deleteCollection(id);
+            co_await collections.deleteCollection(id);
         }
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());

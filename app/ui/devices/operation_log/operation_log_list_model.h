@@ -1,11 +1,10 @@
 #pragma once
 
 #include "protocol/records/operation_log_records.h"
+#include "ui/elements/lists/row_list_model.h"
 
-#include <QAbstractListModel>
 #include <QSet>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
@@ -13,12 +12,11 @@ namespace vellumora {
 
 // One page of the operation log as the log screen's cards show it, texts ready; which cards are
 // expanded is the view's own state and survives a new page only for entries still on it.
-class OperationLogListModel : public QAbstractListModel
+class OperationLogListModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the operation log's controller")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Roles {
@@ -40,14 +38,10 @@ public:
                     const QString& statusWord);
     void toggleExpanded(int id);
     bool isExpanded(int id) const { return expanded_.contains(id); }
-    int count() const { return int(rows_.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
 
 private:
     struct Row

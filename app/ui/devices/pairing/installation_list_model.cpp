@@ -2,14 +2,6 @@
 
 namespace vellumora {
 
-void InstallationListModel::setRows(QList<Row> rows)
-{
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-    emit countChanged();
-}
-
 void InstallationListModel::select(int row)
 {
     for (qsizetype i = 0; i < rows_.size(); ++i) {
@@ -21,23 +13,18 @@ void InstallationListModel::select(int row)
     }
 }
 
-int InstallationListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
 QVariant InstallationListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows_.size())
+    const Row* row = rowAt(index);
+    if (!row)
         return {};
-    const Row& row = rows_.at(index.row());
     switch (role) {
     case NameRole:
-        return row.name;
+        return row->name;
     case AddressRole:
-        return row.address;
+        return row->address;
     case SelectedRole:
-        return row.selected;
+        return row->selected;
     default:
         return {};
     }

@@ -2,39 +2,26 @@
 
 namespace vellumora {
 
-void LinkedDeviceListModel::setRows(QList<Row> rows)
-{
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-    emit countChanged();
-}
-
-int LinkedDeviceListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
 QVariant LinkedDeviceListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows_.size())
+    const Row* row = rowAt(index);
+    if (!row)
         return {};
-    const Row& row = rows_.at(index.row());
     switch (role) {
     case IdRole:
-        return row.id;
+        return row->id;
     case NameRole:
-        return row.name;
+        return row->name;
     case LastSyncedRole:
-        return row.lastSynced;
+        return row->lastSynced;
     case PairedRole:
-        return row.paired;
+        return row->paired;
     case ConfirmedRole:
-        return row.confirmed;
+        return row->confirmed;
     case CheckCodeRole:
-        return row.checkCode;
+        return row->checkCode;
     case LabelRole:
-        return row.accessibleLabel;
+        return row->accessibleLabel;
     default:
         return {};
     }

@@ -221,8 +221,12 @@ QCoro::Task<void> SoakProbe::run()
         // it on.
         QCoro::Task<void> collections = state_.settings().setCollectionsEnabled(true);
         co_await std::move(collections);
-        while (self && !timeIsUp() && co_await oneRound(rounds_))
+        while (self && !timeIsUp()) {
+            const bool roundDone = co_await oneRound(rounds_);
+            if (!roundDone)
+                break;
             ++rounds_;
+        }
         if (!self)
             co_return;
     }
@@ -238,13 +242,25 @@ QCoro::Task<void> SoakProbe::run()
 QCoro::Task<bool> SoakProbe::oneRound(int round)
 {
     // Each step answers false when the probe should stop (its time is up, or it is gone).
-    if (!co_await searchTheLibrary(round) || !co_await openBooks(round))
+    const bool searched = co_await searchTheLibrary(round);
+    if (!searched)
+        co_return false;
+    const bool opened = co_await openBooks(round);
+    if (!opened)
         co_return false;
     for (const char* page : kMainPages) {
-        if (!co_await visit(page))
+        const bool visited = co_await visit(page);
+        if (!visited)
             co_return false;
     }
-    if (!co_await playMemory(round) || !co_await playPuzzle(round) || !co_await playHangman(round))
+    const bool memory = co_await playMemory(round);
+    if (!memory)
+        co_return false;
+    const bool puzzle = co_await playPuzzle(round);
+    if (!puzzle)
+        co_return false;
+    const bool hangman = co_await playHangman(round);
+    if (!hangman)
         co_return false;
     co_return co_await changeLook(round);
 }
@@ -268,7 +284,8 @@ QCoro::Task<bool> SoakProbe::visit(const char* location)
 
 QCoro::Task<bool> SoakProbe::searchTheLibrary(int round)
 {
-    if (!co_await visit("/books"))
+    const bool shown = co_await visit("/books");
+    if (!shown)
         co_return false;
     QPointer<QObject> library = pageController();
     callOn(library, "openSearch");
@@ -277,7 +294,8 @@ QCoro::Task<bool> SoakProbe::searchTheLibrary(int round)
                                QStringLiteral("Author %1").arg(round % 500)};
     for (const QString& text : typed) {
         callOn(library, "editSearch", text);
-        if (!co_await pause(kDwellMs))
+        const bool goOn = co_await pause(kDwellMs);
+        if (!goOn)
             co_return false;
     }
     callOn(library, "closeSearch");
@@ -286,7 +304,8 @@ QCoro::Task<bool> SoakProbe::searchTheLibrary(int round)
 
 QCoro::Task<bool> SoakProbe::openBooks(int round)
 {
-    if (!co_await visit("/books"))
+    const bool shown = co_await visit("/books");
+    if (!shown)
         co_return false;
     QObject* page = pageController();
     QPointer<QObject> list = page ? page->property("booksList").value<QObject*>() : nullptr;
@@ -295,10 +314,15 @@ QCoro::Task<bool> SoakProbe::openBooks(int round)
         callOn(list, "openBook", (round * 37 + i * 11) % 200);
         QCoro::Task<bool> opening =
             waitFor([this, before] { return router_.location() != before; }, kStepGiveUpMs);
-        if (!co_await std::move(opening) || !co_await pause(kDwellMs))
+        const bool bookShown = co_await std::move(opening);
+        if (!bookShown)
+            break;
+        const bool dwelt = co_await pause(kDwellMs);
+        if (!dwelt)
             break;
         router_.pop();
-        if (!co_await pause(kDwellMs / 2))
+        const bool goOn = co_await pause(kDwellMs / 2);
+        if (!goOn)
             co_return false;
     }
     co_return !timeIsUp();
@@ -306,13 +330,15 @@ QCoro::Task<bool> SoakProbe::openBooks(int round)
 
 QCoro::Task<QObject*> SoakProbe::startGame(const char* location, int round)
 {
-    if (!co_await visit(location))
+    const bool shown = co_await visit(location);
+    if (!shown)
         co_return nullptr;
     QPointer<QObject> game = pageController();
     QCoro::Task<bool> loading =
         waitFor([game] { return game && !game->property("difficulties").toList().isEmpty(); },
                 kStepGiveUpMs);
-    if (!co_await std::move(loading))
+    const bool loaded = co_await std::move(loading);
+    if (!loaded)
         co_return nullptr;
     // Each round another difficulty.
     const QVariantList levels = game->property("difficulties").toList();
@@ -337,16 +363,19 @@ QCoro::Task<bool> SoakProbe::playMemory(int round)
         for (const QList<int>& pair : std::as_const(byCover)) {
             for (const int position : pair) {
                 callOn(game, "flip", position);
-                if (!co_await pause(150))
+                const bool flipped = co_await pause(150);
+                if (!flipped)
                     co_return false;
             }
-            if (!co_await pause(600))
+            const bool goOn = co_await pause(600);
+            if (!goOn)
                 co_return false;
         }
         QCoro::Task<bool> ending = waitFor(
             [game] { return phaseOf(game) == QLatin1String("complete"); }, kStepGiveUpMs / 3);
         co_await std::move(ending);
-        if (!co_await pause(kDwellMs))
+        const bool goOn = co_await pause(kDwellMs);
+        if (!goOn)
             co_return false;
         callOn(game, "back");
     }
@@ -360,7 +389,8 @@ QCoro::Task<bool> SoakProbe::playPuzzle(int round)
     for (int i = 0; i < 40 && phaseOf(game) == QLatin1String("playing"); ++i) {
         const int side = std::max(1, game->property("gridSize").toInt());
         callOn(game, "tap", (i * 7 + round) % (side * side));
-        if (!co_await pause(120))
+        const bool goOn = co_await pause(120);
+        if (!goOn)
             co_return false;
     }
     callOn(game, "back");
@@ -376,10 +406,12 @@ QCoro::Task<bool> SoakProbe::playHangman(int round)
             if (phaseOf(game) != QLatin1String("playing"))
                 break;
             callOn(game, "guess", QString(key));
-            if (!co_await pause(150))
+            const bool guessed = co_await pause(150);
+            if (!guessed)
                 co_return false;
         }
-        if (!co_await pause(kDwellMs))
+        const bool goOn = co_await pause(kDwellMs);
+        if (!goOn)
             co_return false;
         callOn(game, "backToMenu");
     }
@@ -391,18 +423,24 @@ QCoro::Task<bool> SoakProbe::changeLook(int round)
     QPointer self(this);
     // The settings page shows while the theme and the language change, as when a person picks
     // them there.
-    if (!co_await visit("/settings"))
+    const bool shown = co_await visit("/settings");
+    if (!shown)
         co_return false;
     QCoro::Task<void> theming =
         state_.settings().setThemeStyle(QString::fromLatin1(kThemes[(round + 1) % 3]));
     co_await std::move(theming);
-    if (!self || !co_await pause(kDwellMs))
+    if (!self)
+        co_return false;
+    const bool themed = co_await pause(kDwellMs);
+    if (!themed)
         co_return false;
     const QStringList& languages = supportedUiLanguages();
     QCoro::Task<void> translating = state_.settings().setLocale(
         parseLocaleTag(languages.value((round + 1) % languages.size())));
     co_await std::move(translating);
-    co_return self&& co_await pause(kDwellMs);
+    if (!self)
+        co_return false;
+    co_return co_await pause(kDwellMs);
 }
 
 } // namespace vellumora

@@ -113,7 +113,7 @@ AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* paren
                                              std::move(catalogue), std::move(startup.catalogue));
     tags_ = std::make_unique<TagRepositoryImpl>(*api_);
     contacts_ = std::make_unique<ContactRepositoryImpl>(*api_);
-    collections_ = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
+    collections_ = std::make_unique<CollectionRepositoryImpl>(FfiService::instance(), api_.get());
     copies_ = std::make_unique<CopyRepositoryImpl>(*api_);
     loans_ = std::make_unique<LoanRepositoryImpl>(*api_);
     snackBars_ = std::make_unique<SnackBarHost>();

@@ -2,14 +2,6 @@
 
 namespace vellumora {
 
-void PersonListModel::setRows(QList<Row> rows)
-{
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-    emit countChanged();
-}
-
 QString PersonListModel::initialOf(const QString& label)
 {
     if (label.isEmpty())
@@ -19,25 +11,20 @@ QString PersonListModel::initialOf(const QString& label)
     return label.left(length).toUpper();
 }
 
-int PersonListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
 QVariant PersonListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows_.size())
+    const Row* row = rowAt(index);
+    if (!row)
         return {};
-    const Row& row = rows_.at(index.row());
     switch (role) {
     case LabelRole:
-        return row.label;
+        return row->label;
     case IconRole:
-        return row.icon;
+        return row->icon;
     case DetailRole:
-        return row.detail;
+        return row->detail;
     case InitialRole:
-        return initialOf(row.label);
+        return initialOf(row->label);
     default:
         return {};
     }

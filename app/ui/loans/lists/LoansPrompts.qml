@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Vellumora.Ui
 
-// The questions of the loans page: confirmations, and the actions of a request.
+// The questions of the loans page: confirmations, the actions of a request, and the duration of
+// the loan an approval opens.
 Item {
     id: prompts
 
@@ -34,6 +35,10 @@ Item {
                     "color": e.color === "primary" ? Theme.primary : e.color
                 }))
                 actions.open()
+            } else if (kind === "loanDuration") {
+                duration.title = args.title
+                durationDays.value = args.days
+                duration.open()
             } else {
                 prompts.controller.prompts.dismiss(serial)
             }
@@ -55,6 +60,31 @@ Item {
                 prompts.controller.prompts.dismiss(prompts.serial)
             else
                 prompts.reply(value)
+        }
+    }
+    AppDialog {
+        id: duration
+        objectName: "loanDurationDialog"
+        kind: "alert"
+        showCancel: true
+        message: Texts.tr("loan_duration_this_loan", Texts.language)
+        confirmText: Texts.tr("action_approve", Texts.language)
+        confirmValue: durationDays.value
+        onFinished: value => {
+            if (value === undefined)
+                prompts.controller.prompts.dismiss(prompts.serial)
+            else
+                prompts.reply(value)
+        }
+        body: SpinBox {
+            id: durationDays
+            objectName: "loanDurationDays"
+            from: 1
+            to: 365
+            editable: true
+            textFromValue: (value, locale) => value + " "
+                           + Texts.tr("loan_duration_days_suffix", Texts.language)
+            valueFromText: (text, locale) => parseInt(text)
         }
     }
 }

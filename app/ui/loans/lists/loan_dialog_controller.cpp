@@ -139,7 +139,7 @@ QCoro::Task<void> LoanDialogController::load()
     if (!self)
         co_return;
     if (settings) {
-        durationDays_ = std::clamp(settings->defaultLoanDurationDays, 1, 365);
+        durationDays_ = std::clamp(settings->defaultLoanDurationDays, kMinDays, kMaxDays);
         perBookDuration_ = settings->perBookDurationEnabled;
     }
     recipients_ = std::move(found);
@@ -158,7 +158,7 @@ void LoanDialogController::select(int index)
 
 void LoanDialogController::setDurationDays(int days)
 {
-    days = std::clamp(days, 1, 365);
+    days = std::clamp(days, kMinDays, kMaxDays);
     if (!perBookDuration_ || days == durationDays_)
         return;
     durationDays_ = days;

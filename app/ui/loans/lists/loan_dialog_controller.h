@@ -40,6 +40,9 @@ public:
     using LoanTerms = std::function<QCoro::Task<protocol::CoreLoanSettings>()>;
 
     static constexpr int kDefaultDurationDays = 21;
+    // The durations a loan may have, as the core accepts them.
+    static constexpr int kMinDays = 1;
+    static constexpr int kMaxDays = 365;
 
     // Starts loading at once. Without `terms` (or when they cannot be read) loans last the
     // settings' defaults: 21 days, none per book.

@@ -3,7 +3,7 @@
 namespace vellumora {
 
 LoanRowsModel::LoanRowsModel(QByteArrayList roles, QObject* parent)
-    : QAbstractListModel(parent), roles_(std::move(roles))
+    : CountedListModel(parent), roles_(std::move(roles))
 {
     if (!roles_.contains("key"))
         roles_.prepend("key");

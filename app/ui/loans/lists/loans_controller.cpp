@@ -68,7 +68,8 @@ LoansController::LoansController(Deps deps, std::optional<QString> tab,
     });
     if (hub_)
         connect(hub_.data(), &HubDirectoryProvider::changed, this,
-                &LoansController::rebuildRequests);
+                &LoansController::onDirectoryChanged);
+    hubRegistered_ = hub_ && hub_->config().has_value();
     rebuildRequests();
     startFetch(false);
     armTimer();
@@ -129,6 +130,20 @@ void LoansController::updateTabs()
         rebuildRequests();
     }
     emit tabsChanged();
+}
+
+void LoansController::onDirectoryChanged()
+{
+    // The registration may finish after the screen opened (it runs silently at start): the
+    // requests tab comes with it, and the hub's requests are read at once.
+    if (LoansTabs::mainTabs(switches()) != tabs_ ||
+        LoansTabs::requestTabs(switches()) != requestTabs_)
+        updateTabs();
+    rebuildRequests();
+    const bool registered = hub_ && hub_->config().has_value();
+    if (registered && !hubRegistered_)
+        refreshSilently();
+    hubRegistered_ = registered;
 }
 
 void LoansController::applyLanguage()

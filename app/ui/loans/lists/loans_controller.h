@@ -174,11 +174,14 @@ public:
     Q_INVOKABLE void acceptConnection(const QString& key);
     Q_INVOKABLE void rejectConnection(const QString& key);
     QCoro::Task<void> showRequestActions(QString key);
-    QCoro::Task<void> updateRequestStatus(QString id, QString status);
+    // `loanDurationDays`: how long the loan an acceptance opens lasts (the default without it).
+    QCoro::Task<void> updateRequestStatus(QString id, QString status,
+                                          std::optional<int> loanDurationDays = {});
     QCoro::Task<void> deleteRequest(QString id, bool received);
     QCoro::Task<void> confirmAndDelete(QString key);
     QCoro::Task<void> deleteHubRequest(protocol::CoreHubBorrowRequest request, bool received);
-    QCoro::Task<void> resolveHubRequest(std::int64_t id, QString decision);
+    QCoro::Task<void> resolveHubRequest(std::int64_t id, QString decision,
+                                        std::optional<int> loanDurationDays = {});
     QCoro::Task<void> cleanClosedRequestsNow(bool received);
     QCoro::Task<void> updateConnection(QString key, QString status);
 
@@ -197,11 +200,22 @@ private:
         protocol::CoreHubBorrowRequest hubRequest;
     };
 
+    // The loan an approval opens: the days the user chose for it where the loan card lets each
+    // loan have its own duration (none: the default duration), or no approval at all when the
+    // user closed the question.
+    struct LoanDuration
+    {
+        bool approved = true;
+        std::optional<int> days;
+    };
+    QCoro::Task<LoanDuration> askLoanDuration(QString title);
+
     QString text(const char* key) const;
     QString textOf(const QString& key) const;
     LoansTabs::Switches switches() const;
     // The tab sets under the switches as they are now; the current tabs stay when they exist.
     void updateTabs();
+    void onDirectoryChanged();
     void applyLanguage();
     void armTimer();
     void startFetch(bool silent, bool pulled = false);
@@ -249,6 +263,8 @@ private:
 
     Deps deps_;
     QPointer<HubDirectoryProvider> hub_;
+    // The hub held this library's registration when the directory last changed.
+    bool hubRegistered_ = false;
     ViewPrompts* prompts_;
     LentLoanModel* lent_;
     BorrowedCopyModel* borrowed_;

@@ -9,11 +9,16 @@
 #include "services/bridge/ffi_service_policy.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/loans/lists/loan_dialog_controller.h"
 #include "ui/loans/lists/loan_requests.h"
 #include "ui/loans/lists/loan_rows_model.h"
 #include "ui/loans/lists/loans_controller.h"
 #include "ui/loans/loans_errors.h"
 #include "utils/async/detached.h"
+
+#include <QDebug>
+
+#include <algorithm>
 
 namespace vellumora {
 namespace {
@@ -94,17 +99,23 @@ QCoro::Task<void> LoansController::showRequestActions(QString key)
     if (!self || !chosen)
         co_return;
     const QString action = chosen->toString();
+    LoanDuration duration;
+    if (action == QLatin1String("approve")) {
+        duration = co_await askLoanDuration(requestTitle(*ref));
+        if (!self || !duration.approved)
+            co_return;
+    }
     if (action == QLatin1String("view") && bookId) {
         deps_.push(QStringLiteral("/books/%1").arg(*bookId));
     } else if (ref->hub) {
         const QString decision = action == QLatin1String("approve") ? QStringLiteral("accept")
                                                                     : QStringLiteral("reject");
         if (action == QLatin1String("approve") || action == QLatin1String("reject"))
-            co_await resolveHubRequest(ref->hubRequest.id, decision);
+            co_await resolveHubRequest(ref->hubRequest.id, decision, duration.days);
         else if (action == QLatin1String("delete"))
             co_await deleteHubRequest(ref->hubRequest, ref->received);
     } else if (action == QLatin1String("approve")) {
-        co_await updateRequestStatus(id, QStringLiteral("accepted"));
+        co_await updateRequestStatus(id, QStringLiteral("accepted"), duration.days);
     } else if (action == QLatin1String("reject")) {
         co_await updateRequestStatus(id, QStringLiteral("rejected"));
     } else if (action == QLatin1String("cancel") || action == QLatin1String("delete")) {
@@ -112,7 +123,34 @@ QCoro::Task<void> LoansController::showRequestActions(QString key)
     }
 }
 
-QCoro::Task<void> LoansController::updateRequestStatus(QString id, QString status)
+QCoro::Task<LoansController::LoanDuration> LoansController::askLoanDuration(QString title)
+{
+    QPointer self(this);
+    std::optional<protocol::CoreLoanSettings> settings;
+    try {
+        settings = co_await deps_.api.getLoanSettings();
+    } catch (...) {
+        // Unread settings lend for the default duration, as the core does without a choice.
+        qDebug().noquote() << "Error loading loan settings: " +
+                                  ffi_policy::errorText(std::current_exception());
+    }
+    if (!self || !settings || !settings->perBookDurationEnabled)
+        co_return LoanDuration{};
+    QVariantMap args;
+    args.insert(QStringLiteral("title"), title);
+    args.insert(QStringLiteral("days"),
+                std::clamp(settings->defaultLoanDurationDays, LoanDialogController::kMinDays,
+                           LoanDialogController::kMaxDays));
+    const std::optional<QVariant> days =
+        co_await prompts_->ask(QStringLiteral("loanDuration"), std::move(args));
+    if (!self || !days || !days->canConvert<int>())
+        co_return LoanDuration{false, std::nullopt};
+    co_return LoanDuration{true, std::clamp(days->toInt(), LoanDialogController::kMinDays,
+                                            LoanDialogController::kMaxDays)};
+}
+
+QCoro::Task<void> LoansController::updateRequestStatus(QString id, QString status,
+                                                       std::optional<int> loanDurationDays)
 {
     QPointer self(this);
     // The new status shows at once; the card waits for the server's answer.
@@ -121,7 +159,7 @@ QCoro::Task<void> LoansController::updateRequestStatus(QString id, QString statu
     rebuildRequests();
     std::exception_ptr failure;
     try {
-        co_await deps_.api.updateRequestStatus(id, status);
+        co_await deps_.api.updateRequestStatus(id, status, loanDurationDays);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -213,12 +251,13 @@ QCoro::Task<void> LoansController::deleteHubRequest(protocol::CoreHubBorrowReque
     rebuildRequests();
 }
 
-QCoro::Task<void> LoansController::resolveHubRequest(std::int64_t id, QString decision)
+QCoro::Task<void> LoansController::resolveHubRequest(std::int64_t id, QString decision,
+                                                     std::optional<int> loanDurationDays)
 {
     QPointer self(this);
     if (!hub_)
         co_return;
-    const bool done = co_await hub_->resolveHubBorrowRequest(id, decision);
+    const bool done = co_await hub_->resolveHubBorrowRequest(id, decision, loanDurationDays);
     if (!self)
         co_return;
     if (!done)

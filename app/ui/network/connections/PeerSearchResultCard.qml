@@ -12,6 +12,7 @@ Rectangle {
 
     property int index: -1
     property string name
+    // The address, or what the hub says of a library known only from it.
     property string url
     // "active", "pending" or "other"
     property string status: "other"

@@ -114,7 +114,7 @@ Page {
                     width: ListView.view.width - 32
                     index: modelData.index
                     name: modelData.name
-                    url: modelData.url
+                    url: modelData.detail
                     status: modelData.status
                     onBrowseRequested: i => screen.controller.browse(i)
                     onConnectRequested: i => screen.controller.connectTo(i)

@@ -1,9 +1,13 @@
 #include "ui/network/connections/search_peer_controller.h"
 
+#include "providers/network/relation_merger.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 
 #include <QPointer>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace vellumora {
 
@@ -47,6 +51,35 @@ QString peerSearchReplyError(const ApiResponse& reply)
     return reply.statusCode ? QString::number(*reply.statusCode) : QString();
 }
 
+// The libraries found on the local network whose name holds the text, after those of the search:
+// one found both ways is listed once, at the address it announces when the search had none.
+void addDiscovered(ordered_json& results, const QList<DiscoveredPeer>& found, const QString& query)
+{
+    for (const DiscoveredPeer& peer : found) {
+        if (!peer.name.contains(query, Qt::CaseInsensitive))
+            continue;
+        const std::string url = installationUrl(peer).toStdString();
+        const std::string uuid = peer.libraryId.value_or(QString()).toStdString();
+        auto same = std::find_if(results.begin(), results.end(), [&](const ordered_json& r) {
+            return (!uuid.empty() && r.value("library_uuid", ordered_json()) == uuid) ||
+                   r.value("url", ordered_json()) == url;
+        });
+        if (same != results.end()) {
+            if (peerSearchField(*same, "url").isEmpty())
+                (*same)["url"] = url;
+            continue;
+        }
+        ordered_json found{{"id", nullptr},
+                           {"name", peer.name.toStdString()},
+                           {"url", url},
+                           {"status", "none"},
+                           {"library_uuid", nullptr}};
+        if (!uuid.empty())
+            found["library_uuid"] = uuid;
+        results.push_back(std::move(found));
+    }
+}
+
 QString peerStatusKind(const ordered_json& result)
 {
     const QString status = peerSearchField(result, "status");
@@ -85,19 +118,25 @@ QCoro::Task<void> SearchPeerController::runSearch(QString query)
     std::optional<ordered_json> found;
     QString failure;
     try {
-        const ApiResponse reply = co_await deps_.search(std::move(query));
-        if (reply.isSuccess())
+        const ApiResponse reply = co_await deps_.search(query);
+        if (reply.isSuccess()) {
             found = peerSearchResults(reply.data);
-        else
+            // What the hub could not be asked is said; what this library knows is still shown.
+            failure = peerSearchField(reply.data, "hub_error");
+        } else {
             failure = peerSearchReplyError(reply);
+        }
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
     if (!self || mine != latestSearch_)
         co_return;
-    if (found)
+    if (found) {
+        if (deps_.discovered)
+            addDiscovered(*found, deps_.discovered(), query);
         results_ = std::move(*found);
-    else
+    }
+    if (!found || !failure.isEmpty())
         error_ = failure.isEmpty() ? text("connection_error")
                                    : text("connection_error") + QStringLiteral(": ") + failure;
     loading_ = false;
@@ -110,9 +149,16 @@ QVariantList SearchPeerController::results() const
     out.reserve(static_cast<qsizetype>(results_.size()));
     int index = 0;
     for (const auto& result : results_) {
+        const QString url = peerSearchField(result, "url");
+        QString detail = url;
+        if (url.isEmpty() && result.is_object() && result.contains("book_count") &&
+            result["book_count"].is_number_integer())
+            detail = QString::number(result["book_count"].get<qint64>()) + QLatin1Char(' ') +
+                     text("directory_books");
         out.push_back(QVariantMap{{QStringLiteral("index"), index++},
                                   {QStringLiteral("name"), peerSearchField(result, "name")},
-                                  {QStringLiteral("url"), peerSearchField(result, "url")},
+                                  {QStringLiteral("url"), url},
+                                  {QStringLiteral("detail"), detail},
                                   {QStringLiteral("status"), peerStatusKind(result)}});
     }
     return out;
@@ -166,6 +212,14 @@ QCoro::Task<void> SearchPeerController::runConnect(int index)
         co_return;
     const QString name = peerSearchField(result, "name");
     const QString url = peerSearchField(result, "url");
+    const QString nodeId = peerSearchField(result, "node_id");
+    if (url.isEmpty() && !nodeId.isEmpty()) {
+        // Known only from the hub: its directory page shows it and asks to follow it.
+        co_await deps_.push(QStringLiteral("/directory/") +
+                                QString::fromLatin1(QUrl::toPercentEncoding(nodeId)),
+                            {});
+        co_return;
+    }
     connecting_ = true;
     QPointer self(this);
     QString failure;

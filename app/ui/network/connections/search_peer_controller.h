@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/api/api_response.h"
+#include "services/peers/mdns_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -13,15 +14,17 @@ namespace vellumora {
 
 class SnackBarHost;
 
-// The search of the hub's list of libraries: a free text, one card per library found, opening a
-// connected library's catalogue and asking a library that is not connected yet to connect.
+// "Find a library": a free text, one card per library found (saved, in the hub directory or on
+// the local network), opening a connected library's catalogue, asking a library found on the
+// network to connect, and leading to the directory page of one known only from the hub.
 class SearchPeerController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the route registry")
-    // One map per library found, in the reply's order: "name", "url", "status" ("active",
-    // "pending" or "other") and "index".
+    // One map per library found, in the reply's order, then the libraries found on the local
+    // network: "name", "url", "detail" (its address, or its book count when the hub knows it
+    // only), "status" ("active", "pending" or "other") and "index".
     Q_PROPERTY(QVariantList results READ results NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     // The last failed search's message; empty when it did not fail.
@@ -34,6 +37,8 @@ public:
     struct Deps
     {
         Search search;
+        // The libraries found on the local network now; none: only the search's.
+        std::function<QList<DiscoveredPeer>()> discovered;
         Connect connect;
         Push push;
         // Leaves the screen, handing `result` back to whatever opened it.
@@ -48,7 +53,8 @@ public:
     Q_INVOKABLE void search(const QString& query);
     // The "Browse" button of a connected library's card.
     Q_INVOKABLE void browse(int index);
-    // The connection request of a card whose library is not connected.
+    // The connection request of a card whose library is not connected; for a library known only
+    // from the hub, its directory page (where following it is asked).
     Q_INVOKABLE void connectTo(int index);
     // The hint's button: adding a library from its code instead.
     Q_INVOKABLE void openScanner();

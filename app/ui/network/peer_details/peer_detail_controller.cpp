@@ -5,6 +5,7 @@
 #include "providers/network/contact_unsealer.h"
 #include "providers/network/peer_sync.h"
 #include "providers/network/relation_card.h"
+#include "services/api/api_request_error.h"
 #include "services/api/api_service.h"
 #include "services/bridge/ffi_service.h"
 #include "ui/catalogue/view_prompts.h"
@@ -399,6 +400,10 @@ QCoro::Task<void> PeerDetailController::editCaptionFlow()
         stored = reply.statusCode && *reply.statusCode < 400;
         if (!stored)
             failure = peerReplyError(reply);
+    } catch (const ApiRequestError& e) {
+        // HTTP mode raises the core's refusal: its reason is what is shown, as in bridge mode.
+        failure = e.response() ? peerReplyError(ApiResponse::fromHttp(*e.response()))
+                               : QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

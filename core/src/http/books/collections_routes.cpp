@@ -1,4 +1,8 @@
-// /api/collections: collections, their books, and book list files imported into one.
+// /api/collections: collections, their books, and book list files imported into one; and
+// /api/books/<id>/collections, the collections one book is in:
+//
+//   GET /api/books/<id>/collections     the collections holding the book, in list order
+//   PUT /api/books/<id>/collections     {"collection_ids": [...]}: the book's complete new set
 
 #include "core/base/json_reply.h"
 #include "core/circulation/book_list_file.h"
@@ -9,6 +13,7 @@
 #include "core/http/route_table.h"
 #include "core/store/books/book_repository.h"
 #include "core/store/collections/collection_repository.h"
+#include "core/store/sql/record_errors.h"
 
 using namespace vellumora::core;
 using nlohmann::ordered_json;
@@ -93,6 +98,40 @@ void importBooks(const httplib::Request& request, httplib::Response& response)
     });
 }
 
+// The book's collections; 404 for a book that is not in the catalogue.
+void bookCollections(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto bookId = http::pathId(request, 1, "Book");
+        if (!store::BookRepository(db).find(bookId))
+            throw store::MissingRecord("Book " + std::to_string(bookId) + " not found");
+        ordered_json out = ordered_json::array();
+        for (const auto& c : store::CollectionRepository(db).listForBook(bookId))
+            out.push_back(http::collectionJson(c));
+        http::replyJson(response, 200, out);
+    });
+}
+
+void setBookCollections(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto bookId = http::pathId(request, 1, "Book");
+        const auto body = http::objectBody(request);
+        const auto list = body.find("collection_ids");
+        if (list == body.end() || !list->is_array())
+            throw http::BadRequest("collection_ids must be a list of collection ids");
+        std::vector<std::string> ids;
+        for (const auto& id : *list) {
+            if (!id.is_string())
+                throw http::BadRequest("collection_ids must be a list of collection ids");
+            ids.push_back(id.get<std::string>());
+        }
+        // An unknown book or collection is refused before anything changes (404).
+        store::CollectionRepository(db).setBookCollections(bookId, ids);
+        http::replyJson(response, 200, {{"message", "Book collections updated"}});
+    });
+}
+
 } // namespace
 
 VL_HTTP_ROUTES(collections)
@@ -103,4 +142,6 @@ VL_HTTP_ROUTES(collections)
     routes.get(VL_COLLECTION_PATH "/books", collectionBooks);
     routes.post(VL_COLLECTION_PATH "/books", importBooks);
     routes.post(VL_COLLECTION_PATH R"(/books/(\d+))", addBook);
+    routes.get(R"(/api/books/(\d+)/collections)", bookCollections);
+    routes.put(R"(/api/books/(\d+)/collections)", setBookCollections);
 }

@@ -7,14 +7,17 @@
 //   POST /api/hub/follow                    {"node_id"}
 //   POST /api/hub/borrow-requests           {"lender_node_id", "isbn", "book_title"?}
 //   GET  /api/hub/borrow-requests/incoming, /api/hub/borrow-requests/outgoing
-//   POST /api/hub/borrow-requests/<id>/resolve {"decision": "accept" | "reject"}; accepting
-//                                           lends the book (hub::HubLoans), 409 without an
+//   POST /api/hub/borrow-requests/<id>/resolve {"decision": "accept" | "reject",
+//                                           "loan_duration_days"?}; accepting lends the book
+//                                           (hub::HubLoans) for that many days where the loan
+//                                           card allows a duration per book, 409 without an
 //                                           available copy
 //
 // The hub's refusals answer with its status ("Hub error <status>: …").
 
 #include "core/base/json_or_null.h"
 #include "core/base/json_reply.h"
+#include "core/circulation/loan_settings.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
 #include "core/hub/hub_borrow_requests.h"
@@ -115,15 +118,22 @@ VL_HTTP_ROUTES(hub_directory)
                                                        : hub::BorrowDirection::Outgoing));
         });
     });
-    routes.post(
-        R"(/api/hub/borrow-requests/(\d{1,18})/resolve)",
-        [](const httplib::Request& request, httplib::Response& response) {
-            onHub(response, [&](hub::HubSession& session) {
-                const auto decision = http::RequestBody::parse(request).requiredText("decision");
-                if (decision != "accept" && decision != "reject")
-                    throw HttpFailure::badRequest("\"decision\" must be \"accept\" or \"reject\"");
-                return requestJson(hub::HubBorrowRequests(session).resolve(
-                    std::stoll(request.matches[1].str()), decision));
-            });
-        });
+    routes.post(R"(/api/hub/borrow-requests/(\d{1,18})/resolve)",
+                [](const httplib::Request& request, httplib::Response& response) {
+                    onHub(response, [&](hub::HubSession& session) {
+                        const auto body = http::RequestBody::parse(request);
+                        const auto decision = body.requiredText("decision");
+                        if (decision != "accept" && decision != "reject")
+                            throw HttpFailure::badRequest(
+                                "\"decision\" must be \"accept\" or \"reject\"");
+                        const auto days = body.integer("loan_duration_days");
+                        if (days && (*days < circulation::LoanSettings::kMinDuration ||
+                                     *days > circulation::LoanSettings::kMaxDuration))
+                            throw HttpFailure::badRequest("A loan lasts 1 to 365 days");
+                        return requestJson(hub::HubBorrowRequests(session).resolve(
+                            std::stoll(request.matches[1].str()), decision,
+                            days ? std::optional<std::int32_t>(static_cast<std::int32_t>(*days))
+                                 : std::nullopt));
+                    });
+                });
 }

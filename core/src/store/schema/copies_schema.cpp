@@ -6,33 +6,15 @@ namespace vellumora::core::store::schema {
 
 namespace {
 
-// Every column of a book that a change of the row can touch, for the operation log payload.
+// Every column of a book that a change of the row can touch, for the operation log payload: the
+// first triggers' columns and the language.
 const std::vector<std::string>& bookLogColumns()
 {
-    static const std::vector<std::string> columns = {"id",
-                                                     "title",
-                                                     "author",
-                                                     "isbn",
-                                                     "summary",
-                                                     "publisher",
-                                                     "publication_year",
-                                                     "cover_url",
-                                                     "large_cover_url",
-                                                     "reading_status",
-                                                     "shelf_position",
-                                                     "user_rating",
-                                                     "subjects",
-                                                     "created_at",
-                                                     "updated_at",
-                                                     "finished_reading_at",
-                                                     "started_reading_at",
-                                                     "owned",
-                                                     "price",
-                                                     "digital_formats",
-                                                     "private",
-                                                     "page_count",
-                                                     "added_at",
-                                                     "language"};
+    static const std::vector<std::string> columns = [] {
+        std::vector<std::string> all = firstBookLogColumns();
+        all.push_back("language");
+        return all;
+    }();
     return columns;
 }
 

@@ -4,6 +4,34 @@
 
 namespace vellumora::core::store::schema {
 
+const std::vector<std::string>& firstBookLogColumns()
+{
+    static const std::vector<std::string> columns = {"id",
+                                                     "title",
+                                                     "author",
+                                                     "isbn",
+                                                     "summary",
+                                                     "publisher",
+                                                     "publication_year",
+                                                     "cover_url",
+                                                     "large_cover_url",
+                                                     "reading_status",
+                                                     "shelf_position",
+                                                     "user_rating",
+                                                     "subjects",
+                                                     "created_at",
+                                                     "updated_at",
+                                                     "finished_reading_at",
+                                                     "started_reading_at",
+                                                     "owned",
+                                                     "price",
+                                                     "digital_formats",
+                                                     "private",
+                                                     "page_count",
+                                                     "added_at"};
+    return columns;
+}
+
 // The operation log records every change of the user's data, written by triggers inside the
 // writer's own transaction, so no writer (bridge call, local API, restore merge) can forget it.
 // Device sync reads it; the log viewer and the statistics count it. Not user data itself: no
@@ -44,31 +72,7 @@ CREATE TABLE notifications (
 );
 CREATE INDEX notifications_by_category ON notifications (category, id);
 CREATE INDEX notifications_unread ON notifications (read_at);
-)SQL" +
-           operationLogTriggers("books", "book",
-                                {"id",
-                                 "title",
-                                 "author",
-                                 "isbn",
-                                 "summary",
-                                 "publisher",
-                                 "publication_year",
-                                 "cover_url",
-                                 "large_cover_url",
-                                 "reading_status",
-                                 "shelf_position",
-                                 "user_rating",
-                                 "subjects",
-                                 "created_at",
-                                 "updated_at",
-                                 "finished_reading_at",
-                                 "started_reading_at",
-                                 "owned",
-                                 "price",
-                                 "digital_formats",
-                                 "private",
-                                 "page_count",
-                                 "added_at"}) +
+)SQL" + operationLogTriggers("books", "book", firstBookLogColumns()) +
            operationLogTriggers("book_notes", "note",
                                 {"id", "book_id", "content", "page", "created_at", "updated_at"}) +
            operationLogTriggers("tags", "tag",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vellumora::core::store::schema {
 
@@ -10,6 +11,8 @@ namespace vellumora::core::store::schema {
 
 // 5: the operation log (and its triggers on the first user-data tables) and the notifications.
 std::string operationLogStep();
+// The columns of a book that step 5's triggers write into an entry's payload.
+const std::vector<std::string>& firstBookLogColumns();
 // 6: the copies of the books.
 std::string copiesStep();
 // 7: collections, contacts and loans.

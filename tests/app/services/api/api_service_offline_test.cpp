@@ -8,7 +8,6 @@
 
 using namespace vellumora;
 using namespace vellumora::testing;
-using namespace std::chrono_literals;
 using nlohmann::ordered_json;
 using Kind = ApiRequestError::Kind;
 

@@ -7,6 +7,7 @@
 #include "models/network/hub_profile.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_errors.h"
+#include "support/listed_library.h"
 
 #include <QRegularExpression>
 
@@ -114,16 +115,7 @@ protected:
 
     static protocol::CoreRegisterParams registration()
     {
-        protocol::CoreRegisterParams p;
-        p.nodeId = kLibraryUuid;
-        p.displayName = "Moulin des Livres";
-        p.bookCount = 12;
-        p.isListed = true;
-        p.requiresApproval = true;
-        p.acceptFrom = "everyone";
-        p.locationCountry = "FR";
-        p.locationCityId = 2988507;
-        p.allowBorrowing = true;
+        protocol::CoreRegisterParams p = listedLibrary(kLibraryUuid, "Moulin des Livres", 12);
         p.website = "https://moulin.example";
         return p;
     }

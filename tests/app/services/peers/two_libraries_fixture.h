@@ -8,22 +8,26 @@
 
 namespace vellumora::testing {
 
-// A and B for real: A is the application with its core loaded through the bridge (local API and
-// peer listener on 127.0.0.1), B a vellumora-core process with its peer listener on 127.0.0.2,
-// and a vellumora-hub process carries the relay mailboxes.
+// A and B for real: A is the application with its core (loaded through the bridge, or in HTTP
+// mode a vellumora-core process of its own; local API and peer listener on 127.0.0.1), B a
+// vellumora-core process with its peer listener on 127.0.0.2, and a vellumora-hub process carries
+// the relay mailboxes.
 class TwoLibraries : public ApiCoreTest
 {
 protected:
     void SetUp() override
     {
         qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
+        hub = std::make_unique<HubProgram>();
+        programArguments = {"--library-uuid", "library-a", "--hub-url", hub->url()};
         ApiCoreTest::SetUp();
         PeerNetwork::replaceInstanceForTests(std::make_unique<OwnAddress>());
         PreferenceStore::instance().setString(QStringLiteral("libraryName"),
                                               QStringLiteral("Library A"));
-        hub = std::make_unique<HubProgram>();
-        awaitTask(native::setHubUrlFfi(hub->url().toStdString()));
-        awaitTask(native::initIdentityFfi("library-a"));
+        if (bridgeMode()) {
+            awaitTask(native::setHubUrlFfi(hub->url().toStdString()));
+            awaitTask(native::initIdentityFfi("library-a"));
+        }
         awaitTask(server.post("/api/setup", nlohmann::ordered_json{{"library_name", "Library A"}}));
         awaitTask(server.post("/api/devices/listener",
                               nlohmann::ordered_json{{"address", "127.0.0.1"}, {"port", 0}}));
@@ -62,9 +66,9 @@ protected:
                                            : created.data["book"]["id"].get<std::int64_t>();
     }
 
-    // A and B connected both ways through the relay, B reached by relay only; answers B's id in
-    // A's peer list.
-    std::int64_t connectByRelayOnly()
+    // A and B on the hub's relay; answers the connection to B with no address, reached through
+    // its mailbox: its signing key, relay, mailbox and write token as B's configuration says.
+    ApiService::PeerConnection relayConnectionToB()
     {
         EXPECT_TRUE(awaitTask(api->setupRelay(hub->url())).isSuccess());
         EXPECT_TRUE(
@@ -78,7 +82,14 @@ protected:
         c.relayUrl = QString::fromStdString(configB["relay_url"]);
         c.mailboxId = QString::fromStdString(configB["mailbox_id"]);
         c.relayWriteToken = QString::fromStdString(configB["relay_write_token"]);
-        const ApiResponse connected = awaitTask(api->connectPeer(c));
+        return c;
+    }
+
+    // A and B connected both ways through the relay, B reached by relay only; answers B's id in
+    // A's peer list.
+    std::int64_t connectByRelayOnly()
+    {
+        const ApiResponse connected = awaitTask(api->connectPeer(relayConnectionToB()));
         EXPECT_EQ(connected.statusCode, 201) << connected.data.dump();
         // B reads the request and accepts A.
         awaitTask(onB.post("/api/relay/poll_now"));
@@ -87,6 +98,16 @@ protected:
         awaitTask(onB.put(QStringLiteral("/api/peers/%1/status").arg(theirs[0]["id"].get<int>()),
                           nlohmann::ordered_json{{"status", "active"}}));
         return connected.data["id"].get<std::int64_t>();
+    }
+    // B saved in A at its listener, through the handshake; answers B's id in A's peer list.
+    std::int64_t saveBOnLan()
+    {
+        ApiService::PeerConnection c;
+        c.name = QStringLiteral("Library B");
+        c.url = urlB;
+        const ApiResponse connected = awaitTask(api->connectPeer(c));
+        EXPECT_TRUE(connected.isSuccess()) << connected.data.dump();
+        return connected.data.value("id", std::int64_t(0));
     }
 
     std::unique_ptr<HubProgram> hub;

@@ -5,7 +5,9 @@
 // (a kind without one is dismissed); every question asked is noted in `asked`.
 
 #include "app/data/core_modes_fixture.h"
+#include "app/support/loaded_settings.h"
 #include "app/support/wait_until.h"
+#include "app/ui/support/snack_messages.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/tag_repository_impl.h"
@@ -38,8 +40,7 @@ protected:
     {
         CoreModesTest::SetUp();
         awaitTask(TranslationService::loadTranslations());
-        settings = std::make_unique<ThemeProvider>(prefs());
-        awaitTask(settings->loadSettings());
+        settings = loadedSettings(prefs());
         books = std::make_unique<BookRepositoryImpl>(*api, &refresh);
         tags = std::make_unique<TagRepositoryImpl>(*api);
         flash = std::make_unique<FlashMessageProvider>(prefs());
@@ -55,12 +56,7 @@ protected:
                              else
                                  prompts.dismiss(serial);
                          });
-        QObject::connect(&snackBars, &SnackBarHost::changed, [this] {
-            if (snackBars.showing() && snackBars.serial() != lastSerial) {
-                lastSerial = snackBars.serial();
-                messages << snackBars.kind() + ": " + snackBars.message();
-            }
-        });
+        recordSnackMessages(snackBars, messages);
         QObject::connect(&refresh, &BookRefreshNotifier::changed, [this] { ++refreshes; });
         makeActions();
     }
@@ -149,7 +145,6 @@ protected:
     QStringList asked;
     QStringList messages;
     QStringList wentTo;
-    int lastSerial = 0;
     int refreshes = 0;
 };
 

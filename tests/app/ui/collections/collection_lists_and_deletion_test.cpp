@@ -3,6 +3,7 @@
 
 #include "app/support/echo_translation.h"
 #include "app/ui/collections/collection_detail_fixture.h"
+#include "app/ui/support/prompt_answers.h"
 
 #include "booklist/book_list_text.h"
 #include "ui/collections/collection_screens.h"
@@ -269,6 +270,60 @@ TEST_P(CollectionDetail, DeletingWithTheBooksKeepsThoseInUseAndClosesThePage)
     for (const Collection& c : awaitTask(collections->getCollections()))
         left << c.name();
     EXPECT_EQ(left, QStringList({"Elsewhere"}));
+}
+
+// The page closes while its change runs: the change goes through and is announced all the same.
+TEST_P(CollectionDetail, AChangeUnderWayWhenThePageClosesIsFinishedAndAnnounced)
+{
+    QFile csv(path("more.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("title,author\nSolaris,Stanislaw Lem\n");
+    csv.close();
+    const auto dune = bookWith("Dune", true);
+    createCopy(dune);
+    const Collection shelf = collectionOf("Closing", {dune});
+
+    std::unique_ptr<CollectionDetailController> p;
+    int questionsLeft = 0;
+    // Every question is answered yes; right after the last answer reached the page, and before
+    // the core answers the change it started, the page closes.
+    answer = [&](const QString& kind, const QVariantMap&) -> std::optional<QVariant> {
+        if (--questionsLeft == 0)
+            onceTheAnswerIsTaken([&] { p.reset(); });
+        if (kind == "openFile")
+            return QVariant(QUrl::fromLocalFile(path("more.csv")).toString());
+        return QVariant(true);
+    };
+    const struct
+    {
+        const char* name;
+        int questions;
+        std::function<QCoro::Task<void>(CollectionDetailController&)> change;
+        std::function<bool()> done;
+    } changes[] = {
+        {"wanted, its copy taken", 1,
+         [&](CollectionDetailController& page) { return page.toggleOwnedNow(dune); },
+         [&] { return !ownedFlag(dune) && copiesOf(dune).isEmpty(); }},
+        {"a list imported", 2,
+         [](CollectionDetailController& page) { return page.importBooksNow(); },
+         [&] {
+             return titles() == QStringList({"Dune", "Solaris"});
+         }},
+        {"deleted with its books", 1,
+         [](CollectionDetailController& page) { return page.deleteCollectionNow(); },
+         [&] { return titles().isEmpty(); }},
+    };
+    int announced = 0;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        p = page(shelf);
+        questionsLeft = c.questions;
+        awaitTask(c.change(*p));
+        EXPECT_EQ(p, nullptr) << "the page closed during the change";
+        EXPECT_TRUE(c.done());
+        EXPECT_EQ(catalogueChanges, ++announced);
+    }
+    EXPECT_TRUE(awaitTask(collections->getCollections()).isEmpty());
 }
 
 TEST_P(CollectionDetail, DeletingTheCollectionAloneKeepsItsBooks)

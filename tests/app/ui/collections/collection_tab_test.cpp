@@ -3,6 +3,7 @@
 // collection, and loads that never pile up.
 
 #include "app/ui/collections/collection_tab_fixture.h"
+#include "app/ui/support/prompt_answers.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -121,6 +122,22 @@ TEST_P(CollectionTab, DeletesOnlyWhatTheDialogSays)
     waitUntil([&] { return tab->state() == "empty"; });
     EXPECT_EQ(tab->state(), "empty");
     EXPECT_EQ(collectionChanges, 2);
+}
+
+TEST_P(CollectionTab, ADeletionWithBooksIsAnnouncedAlsoWhenTheTabClosesMeanwhile)
+{
+    collectionOf("With books", {bookWith("Gone", true)});
+    auto tab = loadedTab();
+    // Yes, with the books; the tab goes once the answer reached it, before the core deleted.
+    answer = [&](const QString&, const QVariantMap&) {
+        onceTheAnswerIsTaken([&] { tab.reset(); });
+        return QVariant(true);
+    };
+    awaitTask(tab->removeNow(0));
+    EXPECT_EQ(tab, nullptr);
+    EXPECT_TRUE(collectionNames().isEmpty());
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_EQ(catalogueChanges, 1);
 }
 
 TEST_P(CollectionTab, OpensACollectionAndReloadsOnReturn)

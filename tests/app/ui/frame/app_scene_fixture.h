@@ -2,6 +2,7 @@
 
 #include "app/support/wait_until.h"
 #include "app/ui/frame/frame_fixture.h"
+#include "app/ui/frame/test_root.h"
 #include "app/ui/support/view_scene.h"
 
 #include "services/wizard_service.h"
@@ -24,10 +25,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        aimLocalApiAtClosedPort();
-        awaitTask(TranslationService::loadTranslations());
-        prefs().set("isSetupComplete", true);
-        prefs().set(WizardService::kSeenKey, true);
+        prepareRootScene();
     }
     void TearDown() override
     {
@@ -41,13 +39,7 @@ protected:
     {
         StartupResult startup;
         startup.settings = std::make_unique<ThemeProvider>(prefs());
-        awaitTask(startup.settings->loadSettings());
-        AppRoot::Options options;
-        options.lifecycle = &lifecycle_;
-        options.deviceName = []() -> QCoro::Task<std::optional<QString>> {
-            co_return std::nullopt;
-        };
-        root_ = std::make_unique<AppRoot>(std::move(startup), prefs(), options);
+        root_ = makeTestRoot(std::move(startup), prefs(), lifecycle_);
         if (beforeScene)
             beforeScene(*root_);
         QObject::connect(root_.get(), &AppRoot::firstFrameDrawn, [this] { firstFrame_ = true; });

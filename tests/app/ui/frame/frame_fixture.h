@@ -10,6 +10,8 @@
 #include "services/auth_service.h"
 #include "services/env_config.h"
 #include "services/http/retry_interceptor.h"
+#include "services/translation_service.h"
+#include "services/wizard_service.h"
 #include "ui/frame/login/login_gate.h"
 #include "ui/frame/routing/app_router.h"
 
@@ -58,17 +60,29 @@ protected:
         QObject::connect(settings_.get(), &ThemeProvider::changed, router_.get(),
                          &AppRouter::refresh);
     }
+    // The same for an installation set up, whose session signs in by itself.
+    void buildSignedIn()
+    {
+        prefs().set("isSetupComplete", true);
+        store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
+        build();
+    }
 
-    // No looking for the local API or the core's own server on the production ports, nor calling
-    // them there: tests running beside this one, or a run of the application, may have a core
-    // listening there, whose slow or refused answers would hold up what a scene waits for.
-    static void aimLocalApiAtClosedPort()
+    // What a scene of the whole root starts from: an installation set up and past the tour, the
+    // translations loaded, and no looking for the local API or the core's own server on the
+    // production ports, nor calling them there (tests running beside this one, or a run of the
+    // application, may have a core listening there, whose slow or refused answers would hold up
+    // what a scene waits for).
+    void prepareRootScene()
     {
         RetryInterceptor::setProbePortsForTests({});
         const int closed = closedPort();
         EnvConfig::setValuesForTests(
             {{QStringLiteral("API_BASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(closed)}});
         ApiService::setHttpPort(closed);
+        awaitTask(TranslationService::loadTranslations());
+        prefs().set("isSetupComplete", true);
+        prefs().set(WizardService::kSeenKey, true);
     }
 
     RoutePage* page() const { return router_->currentPage(); }

@@ -4,6 +4,7 @@
 
 #include "app/providers/hub_directory_support.h"
 #include "app/support/process_state.h"
+#include "app/ui/frame/test_root.h"
 
 #include "models/gamification/avatar_config.h"
 #include "services/translation_service.h"
@@ -50,14 +51,8 @@ protected:
     {
         StartupResult startup;
         startup.settings = std::make_unique<ThemeProvider>(*prefs_);
-        awaitTask(startup.settings->loadSettings());
         startup.platformReady = true;
-        AppRoot::Options options;
-        options.lifecycle = &lifecycle;
-        options.deviceName = []() -> QCoro::Task<std::optional<QString>> {
-            co_return std::nullopt;
-        };
-        root = std::make_unique<AppRoot>(std::move(startup), *prefs_, options);
+        root = makeTestRoot(std::move(startup), *prefs_, lifecycle);
         awaitTask(root->start());
         // The start registers the library silently and pushes its catalogue.
         HubDirectoryProvider* directory = root->state().existingHubDirectory();

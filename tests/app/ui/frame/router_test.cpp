@@ -488,9 +488,7 @@ TEST_F(FrameTest, ASettingChangeMovesOffADisabledModule)
 
 TEST_F(FrameTest, PushCompletesWithThePoppedValueAndNullOtherwise)
 {
-    prefs().set("isSetupComplete", true);
-    store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
-    build();
+    buildSignedIn();
     awaitTask(router_->go("/settings"));
     EXPECT_FALSE(router_->canPop());
 
@@ -523,9 +521,7 @@ TEST_F(FrameTest, PushCompletesWithThePoppedValueAndNullOtherwise)
 
 TEST_F(FrameTest, TopLevelPagesLeaveTheShellAndShellPagesShareIt)
 {
-    prefs().set("isSetupComplete", true);
-    store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
-    build();
+    buildSignedIn();
     awaitTask(router_->go("/settings"));
     PageStackModel* root = router_->rootPages();
     ASSERT_EQ(root->count(), 1);

@@ -3,8 +3,7 @@
 // decode per puzzle board, the achievement pops, the drawer's reset and the way back.
 
 #include "app/support/memory_puzzle_fixture.h"
-#include "app/ui/gamification/celebration_fixture.h"
-#include "app/ui/support/view_scene.h"
+#include "app/ui/games/game_screen_fixture.h"
 
 #include "providers/theme_provider.h"
 #include "services/covers/cover_image_loader.h"
@@ -25,26 +24,9 @@ using namespace vellumora::testing;
 
 namespace {
 
-class MemoryPuzzleScreenTest : public MemoryPuzzleStateTest
+class MemoryPuzzleScreenTest : public GameScreenTest<MemoryPuzzleStateTest>
 {
 protected:
-    void SetUp() override
-    {
-        MemoryPuzzleStateTest::SetUp();
-        ASSERT_TRUE(dir_.isValid());
-        prefs = std::make_unique<PreferenceStore>(dir_.filePath("prefs.json"));
-        settings = std::make_unique<ThemeProvider>(*prefs);
-        awaitTask(settings->loadSettings());
-    }
-    void TearDown() override
-    {
-        window.reset();
-        scene.reset();
-        page.reset();
-        settings.reset();
-        MemoryPuzzleStateTest::TearDown();
-    }
-
     GameScreenController::Deps deps()
     {
         return {.celebrations = celebrations.service,
@@ -54,56 +36,19 @@ protected:
                 .go = [this](const QString& location) { visited << location; },
                 .openLeaderboard = [this] { ++leaderboardsOpened; }};
     }
-    int overlaysShown() const
-    {
-        const CelebrationService& c = celebrations.service;
-        return c.rootLayer().count() + c.pageLayer().count() + c.shellLayer().count();
-    }
-    QQuickWindow* show(const char* type, QObject* controller)
-    {
-        if (!scene)
-            scene = std::make_unique<ViewScene>(*settings);
-        window.reset();
-        RoutePage::Contents contents;
-        contents.screen = QString::fromLatin1(type);
-        page = std::make_unique<RoutePage>(contents);
-        page->setController(controller);
-        QString error;
-        window = scene->showPage(type, page.get(), QUrl::fromLocalFile(dir_.filePath("Scene.qml")),
-                                 error);
-        EXPECT_TRUE(window) << error.toStdString();
-        pauseFor(50);
-        return window.get();
-    }
-    QQuickItem* shown(const char* name) const
-    {
-        return window ? ViewScene::findShown(window->contentItem(), name) : nullptr;
-    }
     // A 2,000 × 3,000 cover in the covers folder: the left third red, the rest blue.
     QString coverFile()
     {
-        CoverSource::setCoversFolder(dir_.path());
+        CoverSource::setCoversFolder(folder());
         QImage image(2000, 3000, QImage::Format_RGB32);
         image.fill(Qt::blue);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < 660; ++x)
                 image.setPixel(x, y, qRgb(255, 0, 0));
-        const QString file = dir_.filePath("cover.png");
+        const QString file = path("cover.png");
         EXPECT_TRUE(image.save(file));
         return file;
     }
-
-    std::unique_ptr<PreferenceStore> prefs;
-    std::unique_ptr<ThemeProvider> settings;
-    CelebrationClock celebrations;
-    QStringList visited;
-    int leaderboardsOpened = 0;
-    std::unique_ptr<ViewScene> scene;
-    std::unique_ptr<RoutePage> page;
-    std::unique_ptr<QQuickWindow> window;
-
-private:
-    QTemporaryDir dir_;
 };
 
 } // namespace

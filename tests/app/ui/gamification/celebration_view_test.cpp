@@ -3,8 +3,7 @@
 
 #include "app/services/app_services_fixture.h"
 #include "app/ui/gamification/celebration_fixture.h"
-#include "app/ui/support/view_scene.h"
-#include "app/ui/theme/quiet_settings_link.h"
+#include "app/ui/support/quiet_view_scene.h"
 
 #include "ui/gamification/animation/particle_field.h"
 
@@ -40,26 +39,20 @@ protected:
     void SetUp() override
     {
         AppServicesTest::SetUp();
-        settings_ = loadedQuietSettings(prefs());
-        scene_ = std::make_unique<ViewScene>(*settings_);
-        QQmlComponent component(scene_->engine());
-        component.setData(R"(
-            import QtQuick
-            import QtQuick.Controls
-            import Vellumora.Ui
-            ApplicationWindow {
-                id: win
-                width: 800; height: 600; visible: true
-                required property OverlayHost host
-                property int taps: 0
-                Button { anchors.fill: parent; onClicked: win.taps++ }
-                OverlayLayer { objectName: "layer"; anchors.fill: parent; host: win.host }
-            }
+        scene_ = std::make_unique<QuietViewScene>(prefs());
+        QString error;
+        window_ = scene_->scene.createWindow(
+            R"(
+            id: win
+            width: 800; height: 600; visible: true
+            required property OverlayHost host
+            property int taps: 0
+            Button { anchors.fill: parent; onClicked: win.taps++ }
+            OverlayLayer { objectName: "layer"; anchors.fill: parent; host: win.host }
         )",
-                          QUrl(QStringLiteral("qrc:/test/celebrations.qml")));
-        window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-            {{"host", QVariant::fromValue(&c.service.pageLayer())}})));
-        ASSERT_NE(window_, nullptr) << component.errorString().toStdString();
+            QUrl(QStringLiteral("qrc:/test/celebrations.qml")),
+            {{"host", QVariant::fromValue(&c.service.pageLayer())}}, error);
+        ASSERT_NE(window_, nullptr) << error.toStdString();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         settleOverlays();
     }
@@ -89,8 +82,7 @@ protected:
     }
 
     CelebrationClock c;
-    std::unique_ptr<ThemeProvider> settings_;
-    std::unique_ptr<ViewScene> scene_;
+    std::unique_ptr<QuietViewScene> scene_;
     std::unique_ptr<QQuickWindow> window_;
 };
 

@@ -7,6 +7,7 @@
 #include "app/data/core_modes_fixture.h"
 #include "app/support/wait_until.h"
 #include "app/ui/support/prompt_answers.h"
+#include "app/ui/support/snack_messages.h"
 #include "app/ui/support/view_scene.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
@@ -40,12 +41,7 @@ protected:
         copies = std::make_unique<CopyRepositoryImpl>(*api);
         contacts = std::make_unique<ContactRepositoryImpl>(*api);
         loans = std::make_unique<LoanRepositoryImpl>(*api);
-        QObject::connect(&snackBars, &SnackBarHost::changed, [this] {
-            if (snackBars.showing() && snackBars.serial() != lastSerial) {
-                lastSerial = snackBars.serial();
-                messages.append(snackBars.kind() + ": " + snackBars.message());
-            }
-        });
+        recordSnackMessages(snackBars, messages);
     }
     void TearDown() override
     {
@@ -154,7 +150,6 @@ protected:
     QVariantMap lastArgs;
     PromptAnswer answer;
     std::vector<ScopedConnection> answering;
-    int lastSerial = 0;
 
     std::unique_ptr<ViewScene> scene;
     std::unique_ptr<RoutePage> routePage;

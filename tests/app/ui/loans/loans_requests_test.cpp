@@ -20,14 +20,19 @@ using nlohmann::ordered_json;
 namespace {
 
 // The screen over an API client of the test's: settings with lending, borrowing and the network
-// on, messages kept, timers the test moves, the questions answered by `answer`.
+// on (unless asked otherwise), messages kept, timers the test moves, the questions answered by
+// `answer`.
 class LoansHarness
 {
 public:
-    LoansHarness(PreferenceStore& prefs, ApiService& api, HubDirectoryProvider* hub = nullptr)
+    // `network`: local discovery and remote reach on (else the library is reached only through
+    // the hub).
+    LoansHarness(PreferenceStore& prefs, ApiService& api, HubDirectoryProvider* hub = nullptr,
+                 bool network = true)
         : settings_(prefs), loans_(api)
     {
-        prefs.set(QStringLiteral("networkDiscoveryEnabled"), true);
+        prefs.set(QStringLiteral("networkDiscoveryEnabled"), network);
+        prefs.set(QStringLiteral("remoteReachableEnabled"), network);
         prefs.set(QStringLiteral("canLendBooks"), true);
         prefs.set(QStringLiteral("canBorrowBooks"), true);
         awaitTask(settings_.loadSettings());
@@ -198,7 +203,77 @@ TEST_P(LoansPeerRequests, ASwipedRequestIsDeletedAfterTheQuestionAndCancellingKe
     EXPECT_TRUE(h.messages.isEmpty()) << h.messages.join(", ").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Bridge, LoansPeerRequests, ::testing::Values(true));
+// Where each loan may have its own duration, approving asks it: the loan lasts what was chosen,
+// and closing the question approves nothing. Without that switch nothing is asked.
+TEST_P(LoansPeerRequests, ApprovingAsksTheLoansDurationWhereEachLoanHasItsOwn)
+{
+    for (const auto& [title, isbn] :
+         {std::pair{"Dune", "9780441013593"}, std::pair{"Emma", "9780141439587"}})
+        createCopy(createBook(title, isbn));
+    const std::int64_t aOnB = connectBothWays();
+    for (const auto& [title, isbn] :
+         {std::pair{"Dune", "9780441013593"}, std::pair{"Emma", "9780141439587"}})
+        ASSERT_EQ(awaitTask(onB.post("/api/peers/request", ordered_json{{"peer_id", aOnB},
+                                                                        {"book_isbn", isbn},
+                                                                        {"book_title", title}}))
+                      .statusCode,
+                  200);
+    const auto durations = [this](int days, bool perLoan) {
+        ASSERT_EQ(awaitTask(server.put("/api/loans/settings",
+                                       ordered_json{{"default_loan_duration_days", days},
+                                                    {"per_book_duration_enabled", perLoan}}))
+                      .statusCode,
+                  200);
+    };
+    durations(21, true);
+    LoansHarness h(prefs(), *api);
+    ASSERT_EQ(h.screen->received()->count(), 2);
+    const auto row = [&](const char* title) {
+        for (int r = 0; r < h.screen->received()->count(); ++r)
+            if (h.received(r, "title") == title)
+                return r;
+        return -1;
+    };
+    const QString emma = h.received(row("Emma"), "key").toString();
+    const QString dune = h.received(row("Dune"), "key").toString();
+
+    std::optional<int> days; // the duration's answer; none closes the question
+    h.answer = [&](const QString& kind, const QVariantMap& args) {
+        if (kind == "requestActions")
+            return QVariant(QStringLiteral("approve"));
+        EXPECT_EQ(kind, "loanDuration");
+        EXPECT_EQ(args.value("days"), 21) << "the default duration is offered";
+        return days ? QVariant(*days) : QVariant();
+    };
+    awaitTask(h.screen->showRequestActions(dune));
+    h.settle();
+    EXPECT_EQ(h.asked.last(), "loanDuration");
+    EXPECT_EQ(h.received(row("Dune"), "status"), "pending")
+        << "closing the question approves nothing";
+    EXPECT_EQ(h.screen->lent()->count(), 0);
+
+    days = 9;
+    awaitTask(h.screen->showRequestActions(dune));
+    h.settle();
+    EXPECT_EQ(h.received(row("Dune"), "status"), "accepted");
+
+    // Without durations per loan, approving asks nothing and lends for the default.
+    durations(14, false);
+    h.asked.clear();
+    awaitTask(h.screen->showRequestActions(emma));
+    h.settle();
+    EXPECT_EQ(h.asked, QStringList({"requestActions"}));
+    EXPECT_EQ(h.received(row("Emma"), "status"), "accepted");
+
+    QMap<QString, qint64> lasting;
+    for (const Loan& loan : awaitTask(LoanRepositoryImpl(*api).getLoans()))
+        lasting.insert(loan.bookTitle(),
+                       QDate::fromString(loan.loanDate().left(10), Qt::ISODate)
+                           .daysTo(QDate::fromString(loan.dueDate().left(10), Qt::ISODate)));
+    EXPECT_EQ(lasting, (QMap<QString, qint64>{{"Dune", 9}, {"Emma", 14}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LoansPeerRequests, kBothModes, modeName);
 
 // This library registered on a real hub, with another library there that borrows from it and
 // lends to it.
@@ -216,13 +291,7 @@ protected:
         awaitTask(provider().enableAndPublish("Moulin des Livres"));
         ASSERT_TRUE(provider().isRegistered());
         own_ = provider().config()->nodeId().toStdString();
-        HubRegistration lending;
-        lending.nodeId = QString::fromStdString(own_);
-        lending.displayName = "Moulin des Livres";
-        lending.acceptFrom = "everyone";
-        lending.isListed = true;
-        lending.allowBorrowing = true;
-        ASSERT_TRUE(awaitTask(provider().registerLibrary(lending)));
+        ASSERT_TRUE(awaitTask(provider().registerLibrary(lendingRegistration(own_))));
         // The local API holds this library's books for the ISBN look-ups of the hub requests.
         ASSERT_TRUE(awaitTask(api_->setup(QStringLiteral("Moulin des Livres"))).isSuccess());
     }
@@ -332,6 +401,51 @@ TEST_F(LoansHubRequests, CleaningClosedRequestsCoversThePeerAndTheHubOnesItShows
     EXPECT_EQ(titlesOf(*h.screen->received()), QStringList({"Beloved"}));
     EXPECT_TRUE(provider().incomingHubRequests().empty());
     EXPECT_EQ(h.messages.last(), "success: clean_closed_requests_success 2");
+}
+
+TEST_F(LoansHubRequests, ApprovingAsksTheLoansDurationWhereEachLoanHasItsOwn)
+{
+    const ApiResponse book = awaitTask(api_->createBook(
+        ordered_json{{"title", "La Peste"}, {"isbn", "9782070413119"}, {"owned", true}}));
+    ASSERT_TRUE(book.isSuccess()) << book.data.dump();
+    ASSERT_TRUE(awaitTask(api_->createCopy(
+                              ordered_json{{"book_id", book.data["id"]}, {"status", "available"}}))
+                    .isSuccess());
+    atelier().post(
+        atelier().nodePath() + "/borrow-requests",
+        {{"lender_node_id", own_}, {"isbn", "9782070413119"}, {"book_title", "La Peste"}}, 201);
+    awaitTask(FfiService::instance().updateLoanSettings(21, true, 3));
+    LoansHarness h(*prefs_, *api_, &provider());
+    ASSERT_EQ(h.screen->received()->count(), 1);
+    h.answer = [](const QString& kind, const QVariantMap&) {
+        return kind == "requestActions" ? QVariant(QStringLiteral("approve")) : QVariant(40);
+    };
+    awaitTask(h.screen->showRequestActions(h.received(0, "key").toString()));
+    EXPECT_EQ(h.asked, QStringList({"requestActions", "loanDuration"}));
+    EXPECT_EQ(h.received(0, "status"), "accepted");
+    const QList<Loan> loans = awaitTask(LoanRepositoryImpl(*api_).getLoans());
+    ASSERT_EQ(loans.size(), 1);
+    EXPECT_EQ(QDate::fromString(loans[0].loanDate().left(10), Qt::ISODate)
+                  .daysTo(QDate::fromString(loans[0].dueDate().left(10), Qt::ISODate)),
+              40);
+}
+
+TEST_F(LoansHubRequests, TheRequestsTabComesWhenTheRegistrationIsReadAfterTheScreenOpened)
+{
+    atelier().post(
+        atelier().nodePath() + "/borrow-requests",
+        {{"lender_node_id", own_}, {"isbn", "9782070413119"}, {"book_title", "La Peste"}}, 201);
+    // The start reads the registration silently: here it has not been read when the screen opens.
+    const auto starting = makeProvider();
+    LoansHarness h(*prefs_, *api_, starting.get(), false);
+    EXPECT_EQ(h.screen->tabKeys(), QStringList({"lent", "borrowed"}));
+
+    awaitTask(starting->loadConfig());
+    ASSERT_TRUE(starting->config().has_value());
+    EXPECT_EQ(h.screen->tabKeys(), QStringList({"requests", "lent", "borrowed"}));
+    ASSERT_TRUE(h.waitFor([&] { return h.screen->received()->count() == 1; }))
+        << "the hub's requests are read at once";
+    EXPECT_EQ(h.received(0, "peer"), "Atelier du Livre");
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "app/services/app_services_fixture.h"
 #include "app/services/closed_port.h"
 #include "app/support/build_paths.h"
-#include "app/ui/support/view_scene.h"
+#include "app/ui/support/quiet_view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 #include "providers/theme_provider.h"
 #include "services/hub/city_repository.h"
@@ -154,38 +154,29 @@ protected:
     void SetUp() override
     {
         CityPickerTest::SetUp();
-        settings_ = loadedQuietSettings(prefs());
-        scene_ = std::make_unique<ViewScene>(*settings_);
-        QQmlComponent component(scene_->engine());
-        component.setData(R"(
-            import QtQuick
-            import QtQuick.Controls
-            import Vellumora.Ui
-            ApplicationWindow {
-                width: 400; height: 700; visible: true
-                property CityPickerController picker: null
-                Loader {
-                    active: picker !== null
-                    sourceComponent: CityPickerSheet {
-                        controller: picker
-                        Component.onCompleted: open()
-                    }
+        scene_ = std::make_unique<QuietViewScene>(prefs());
+        QString error;
+        root_ = scene_->show(R"(
+            width: 400; height: 700; visible: true
+            property CityPickerController picker: null
+            Loader {
+                active: picker !== null
+                sourceComponent: CityPickerSheet {
+                    controller: picker
+                    Component.onCompleted: open()
                 }
             }
         )",
-                          QUrl::fromLocalFile(path("Scene.qml")));
-        root_.reset(component.create());
-        ASSERT_TRUE(root_) << component.errorString().toStdString();
+                             QUrl::fromLocalFile(path("Scene.qml")), {}, error);
+        ASSERT_TRUE(root_) << error.toStdString();
     }
     void TearDown() override
     {
-        root_.reset();
         scene_.reset();
         CityPickerTest::TearDown();
     }
-    std::unique_ptr<ThemeProvider> settings_;
-    std::unique_ptr<ViewScene> scene_;
-    std::unique_ptr<QObject> root_;
+    std::unique_ptr<QuietViewScene> scene_;
+    QQuickWindow* root_ = nullptr;
 };
 
 QQuickItem* findIn(QQuickItem* item, const QString& name)
@@ -207,7 +198,7 @@ TEST_F(CityPickerSheetTest, ATappedRowEndsThePickerWithItsCity)
     root_->setProperty("picker", QVariant::fromValue(&picker));
     awaitTask(picker.start());
     waitMs(300);
-    auto* window = qobject_cast<QQuickWindow*>(root_.get());
+    auto* window = root_;
     ASSERT_TRUE(window);
     QQuickItem* row = findIn(window->contentItem(), "cityRow_2");
     ASSERT_TRUE(row) << "the rows are shown";

@@ -16,7 +16,7 @@ class MyNetworkPeers : public NetworkScreenTest
 {
 };
 
-INSTANTIATE_TEST_SUITE_P(Bridge, MyNetworkPeers, ::testing::Values(true));
+INSTANTIATE_TEST_SUITE_P(Modes, MyNetworkPeers, kBothModes, modeName);
 
 TEST_P(MyNetworkPeers, ARelayLibrarySeenWithItsUuidAndKeyMovesToItsAddressOnce)
 {
@@ -140,6 +140,9 @@ public:
 
 TEST_P(MyNetworkPeers, ACardSyncTellsAFailedSyncFromAStartedOne)
 {
+    if (!bridgeMode())
+        GTEST_SKIP() << "the core takes its own address from this process's network only when "
+                        "loaded through the bridge";
     saveBOnLan();
     openScreen();
     awaitTask(network().syncRelation(urlB));

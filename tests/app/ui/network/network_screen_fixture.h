@@ -8,6 +8,7 @@
 #include "app/services/fake_discovery_platform.h"
 #include "app/services/peers/two_libraries_fixture.h"
 #include "app/support/fake_timers.h"
+#include "app/ui/support/snack_messages.h"
 
 #include "data/repositories_impl/contact_repository_impl.h"
 #include "providers/hub_directory_provider.h"
@@ -83,12 +84,7 @@ protected:
             std::make_unique<PendingPeersProvider>(PendingPeersProvider::localApiSource(), false);
         sync = std::make_unique<SyncService>(
             *api, [] { return true; }, []() -> QCoro::Task<QStringList> { co_return {"wifi"}; });
-        QObject::connect(&snackBars, &SnackBarHost::changed, [this] {
-            if (snackBars.showing() && snackBars.serial() != lastSerial) {
-                lastSerial = snackBars.serial();
-                messages.append(snackBars.kind() + ": " + snackBars.message());
-            }
-        });
+        recordSnackMessages(snackBars, messages);
         const nlohmann::ordered_json config = awaitTask(onB.get("/api/config")).data;
         uuidB = QString::fromStdString(config["library_uuid"].get<std::string>());
         signingKeyB = QString::fromStdString(config["ed25519_public_key"].get<std::string>());
@@ -191,32 +187,12 @@ protected:
     // B saved in A with its UUID, keys and mailbox and no address: reached through the relay.
     std::int64_t saveBAsRelay()
     {
-        EXPECT_TRUE(awaitTask(api->setupRelay(hub->url())).isSuccess());
-        EXPECT_TRUE(
-            awaitTask(onB.post("/api/peers/relay/setup",
-                               nlohmann::ordered_json{{"relay_url", hub->url().toStdString()}}))
-                .isSuccess());
-        const nlohmann::ordered_json configB = awaitTask(onB.get("/api/config")).data;
-        ApiService::PeerConnection c;
-        c.name = QStringLiteral("Library B");
+        ApiService::PeerConnection c = relayConnectionToB();
         c.libraryUuid = uuidB;
         c.ed25519PublicKey = signingKeyB;
         c.x25519PublicKey = agreementKeyB;
-        c.relayUrl = QString::fromStdString(configB["relay_url"]);
-        c.mailboxId = QString::fromStdString(configB["mailbox_id"]);
-        c.relayWriteToken = QString::fromStdString(configB["relay_write_token"]);
         const ApiResponse connected = awaitTask(api->connectPeer(c));
         EXPECT_EQ(connected.statusCode, 201) << connected.data.dump();
-        return connected.data.value("id", std::int64_t(0));
-    }
-    // B saved in A at its listener, through the handshake.
-    std::int64_t saveBOnLan()
-    {
-        ApiService::PeerConnection c;
-        c.name = QStringLiteral("Library B");
-        c.url = urlB;
-        const ApiResponse connected = awaitTask(api->connectPeer(c));
-        EXPECT_TRUE(connected.isSuccess()) << connected.data.dump();
         return connected.data.value("id", std::int64_t(0));
     }
     // A's saved peers as its core lists them.
@@ -292,7 +268,6 @@ protected:
     FakeTimers timers;
     NetworkLists cache;
     QStringList messages;
-    int lastSerial = 0;
     QStringList pushed;
     QVariantList pushedExtras;
     QVariant pushResult;

@@ -36,7 +36,7 @@ protected:
     std::vector<ScopedConnection> answering;
 };
 
-INSTANTIATE_TEST_SUITE_P(Bridge, NetworkScreen, ::testing::Values(true));
+INSTANTIATE_TEST_SUITE_P(Modes, NetworkScreen, kBothModes, modeName);
 
 TEST_P(NetworkScreen, TabsFollowRequestsAndTheHelpOfTheTabShown)
 {

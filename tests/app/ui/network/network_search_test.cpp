@@ -71,7 +71,7 @@ struct SearchHarness
     std::unique_ptr<NetworkSearchController> controller;
 };
 
-class NetworkSearchBridge : public TwoLibraries
+class NetworkSearchBetweenLibraries : public TwoLibraries
 {
 protected:
     std::int64_t connectToB()
@@ -97,11 +97,11 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Bridge, NetworkSearchBridge, ::testing::Values(true));
+INSTANTIATE_TEST_SUITE_P(Modes, NetworkSearchBetweenLibraries, kBothModes, modeName);
 
 } // namespace
 
-TEST_P(NetworkSearchBridge, FindsBooksAtTheConnectedLibraryAndAsksItForOne)
+TEST_P(NetworkSearchBetweenLibraries, FindsBooksAtTheConnectedLibraryAndAsksItForOne)
 {
     bookOnB("dune messiah", "Frank Herbert");
     bookOnB("Children of Dune", "Frank Herbert");

@@ -126,7 +126,7 @@ protected:
     std::unique_ptr<QQuickWindow> window;
 };
 
-INSTANTIATE_TEST_SUITE_P(Bridge, PeerDetails, ::testing::Values(true));
+INSTANTIATE_TEST_SUITE_P(Modes, PeerDetails, kBothModes, modeName);
 
 class PeerDetailsWithoutLan : public OwnAddress
 {
@@ -294,6 +294,9 @@ TEST_P(PeerDetails, TheHubIsAskedOnlyWithItsDirectoryOnAndItsAvatarOutlivesACapt
 
 TEST_P(PeerDetails, ASyncRefusedByTheCoreIsNotReportedAsStarted)
 {
+    if (!bridgeMode())
+        GTEST_SKIP() << "the core takes its own address from this process's network only when "
+                        "loaded through the bridge";
     saveBOnLan();
     makeDetails(relationOfB());
     awaitTask(details->syncNow());

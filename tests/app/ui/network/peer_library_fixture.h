@@ -5,6 +5,7 @@
 // snack-bar messages are kept as "kind: message".
 
 #include "app/providers/peer_catalogue_fixture.h"
+#include "app/ui/support/snack_messages.h"
 
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
@@ -24,12 +25,7 @@ protected:
         PeerCatalogueTest::SetUp();
         settings = std::make_unique<ThemeProvider>(prefs());
         awaitTask(settings->loadSettings());
-        QObject::connect(&snackBars, &SnackBarHost::changed, [this] {
-            if (snackBars.showing() && snackBars.serial() != lastSerial) {
-                lastSerial = snackBars.serial();
-                snacks.append(snackBars.kind() + ": " + snackBars.message());
-            }
-        });
+        recordSnackMessages(snackBars, snacks);
     }
     void TearDown() override
     {
@@ -98,7 +94,6 @@ protected:
 
     std::unique_ptr<ThemeProvider> settings;
     SnackBarHost snackBars;
-    int lastSerial = 0;
     QStringList snacks;
     std::unique_ptr<PeerLibraryController> page;
 };

@@ -212,6 +212,101 @@ TEST(PeerSearch, ARefusedConnectionRequestSaysWhyAndTheScreenStays)
     EXPECT_TRUE(stage.closed.isEmpty());
 }
 
+// The libraries found on the local network join what the core found; one known both ways is
+// listed once, and one known only from the hub leads to its directory page.
+TEST(PeerSearch, LibrariesOnTheNetworkJoinTheHubsAndEachShowsOnce)
+{
+    PeerSearchStage stage;
+    stage.answer = [](const QString&) {
+        return ApiResponse::withData(200, QStringLiteral("/api/peers/search"),
+                                     ordered_json{{"data",
+                                                   {{{"id", 7},
+                                                     {"name", "Les Lumières"},
+                                                     {"url", "http://10.0.0.7:8080"},
+                                                     {"status", "active"},
+                                                     {"library_uuid", "uuid-7"}},
+                                                    {{"id", nullptr},
+                                                     {"name", "Atelier"},
+                                                     {"url", ""},
+                                                     {"status", "none"},
+                                                     {"library_uuid", "uuid-8"},
+                                                     {"node_id", "uuid-8"},
+                                                     {"book_count", 12}},
+                                                    {{"id", nullptr},
+                                                     {"name", "Au Loin"},
+                                                     {"url", ""},
+                                                     {"status", "none"},
+                                                     {"library_uuid", "uuid/9"},
+                                                     {"node_id", "uuid/9"},
+                                                     {"book_count", 3}}}},
+                                                  {"hub_error", nullptr}});
+    };
+    const auto onTheNetwork = [](const char* name, const char* host, const char* uuid) {
+        DiscoveredPeer peer;
+        peer.name = QString::fromUtf8(name);
+        peer.host = QString::fromLatin1(host);
+        peer.port = 8001;
+        if (*uuid)
+            peer.libraryId = QString::fromLatin1(uuid);
+        return peer;
+    };
+    QList<DiscoveredPeer> found = {
+        onTheNetwork("Les Lumières", "10.0.0.70", "uuid-7"), // the saved peer, elsewhere now
+        onTheNetwork("Atelier", "10.0.0.8", "uuid-8"),       // in the hub too
+        onTheNetwork("Atelier du Port", "10.0.0.11", ""),    // only here
+        onTheNetwork("Bouquins", "10.0.0.12", "uuid-12"),    // another name
+    };
+    stage.controller = std::make_unique<SearchPeerController>(SearchPeerController::Deps{
+        .search = [&](QString query) { return stage.scriptedSearch(std::move(query)); },
+        .discovered = [&] { return found; },
+        .connect = [&](QString name, QString url) { return stage.connect(name, url); },
+        .push = [&](QString location,
+                    QVariant extra) { return stage.noteNavigation(location, extra); },
+        .close = [&](QVariant result) { stage.closed << result; },
+        .snackBars = stage.snackBars,
+        .translate = [](const QString& key) { return key; },
+    });
+    QStringList connected;
+    stage.connect = [&](QString name, QString url) -> QCoro::Task<ApiResponse> {
+        connected << name + " " + url;
+        co_return ApiResponse::withData(200, QStringLiteral("/api/peers/connect"), {});
+    };
+
+    awaitTask(stage.controller->runSearch(QStringLiteral("a")));
+    EXPECT_TRUE(stage.controller->error().isEmpty()) << stage.controller->error().toStdString();
+    QStringList cards;
+    for (const QVariant& card : stage.controller->results()) {
+        const QVariantMap c = card.toMap();
+        cards << c.value("name").toString() + " | " + c.value("detail").toString() + " | " +
+                     c.value("status").toString();
+    }
+    EXPECT_EQ(cards, QStringList({"Les Lumières | http://10.0.0.7:8080 | active",
+                                  "Atelier | http://10.0.0.8:8001 | other",
+                                  "Au Loin | 3 directory_books | other",
+                                  "Atelier du Port | http://10.0.0.11:8001 | other"}));
+
+    // Reachable here: asked directly. Known only from the hub: its directory page.
+    awaitTask(stage.controller->runConnect(1));
+    awaitTask(stage.controller->runConnect(2));
+    EXPECT_EQ(connected, QStringList({"Atelier http://10.0.0.8:8001"}));
+    ASSERT_EQ(stage.pushed.size(), 1);
+    EXPECT_EQ(stage.pushed[0].first, QStringLiteral("/directory/uuid%2F9"));
+}
+
+TEST(PeerSearch, AHubOutOfReachIsSaidBesideWhatThisLibraryKnows)
+{
+    PeerSearchStage stage;
+    stage.answer = [](const QString&) {
+        return ApiResponse::withData(
+            200, QStringLiteral("/api/peers/search"),
+            ordered_json{{"data", {{{"id", 7}, {"name", "Lyon"}, {"status", "active"}}}},
+                         {"hub_error", "Hub error 503: down"}});
+    };
+    awaitTask(stage.controller->runSearch(QStringLiteral("lyon")));
+    EXPECT_EQ(stage.controller->error(), QStringLiteral("connection_error: Hub error 503: down"));
+    EXPECT_EQ(stage.statuses(), QStringList({"active"}));
+}
+
 class PeerSearchConnect : public TwoLibraries
 {
 };
@@ -247,4 +342,4 @@ TEST_P(PeerSearchConnect, AcceptedRequestSavesTheLibraryAndClosesWithTrue)
     EXPECT_TRUE(saved) << peers.data.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Bridge, PeerSearchConnect, ::testing::Values(true));
+INSTANTIATE_TEST_SUITE_P(Modes, PeerSearchConnect, kBothModes, modeName);

@@ -57,9 +57,7 @@ protected:
     {
         FrameTest::SetUp();
         awaitTask(TranslationService::loadTranslations());
-        prefs().set("isSetupComplete", true);
-        store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
-        build();
+        buildSignedIn();
         names_ =
             std::make_unique<ThemeProvider>(prefs(), systemLocale(), std::make_unique<CoreNames>());
         awaitTask(names_->loadSettings());

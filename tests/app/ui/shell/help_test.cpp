@@ -29,9 +29,7 @@ protected:
     {
         FrameTest::SetUp();
         awaitTask(TranslationService::loadTranslations());
-        prefs().set("isSetupComplete", true);
-        store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
-        build();
+        buildSignedIn();
         // The module switches change through a link that reaches no core.
         modules_ = std::make_unique<ThemeProvider>(prefs(), systemLocale(),
                                                    std::make_unique<QuietSettingsLink>());

@@ -1,6 +1,5 @@
 #include "app/services/app_services_fixture.h"
-#include "app/ui/support/view_scene.h"
-#include "app/ui/theme/quiet_settings_link.h"
+#include "app/ui/support/quiet_view_scene.h"
 
 #include "providers/theme_provider.h"
 #include "ui/frame/texts.h"
@@ -27,38 +26,30 @@ protected:
     void SetUp() override
     {
         AppServicesTest::SetUp();
-        settings_ = loadedQuietSettings(prefs());
-        scene_ = std::make_unique<ViewScene>(*settings_);
-        QQmlComponent component(scene_->engine());
-        component.setData(R"(
-            import QtQuick
-            import QtQuick.Controls
-            import Vellumora.Ui
-            ApplicationWindow {
-                width: 400; height: 600; visible: true
-                property var ended: []
-                property alias sheet: sheet
-                property alias dialog: dialog
-                BottomSheet {
-                    id: sheet
-                    Item { width: 10; height: 80 }
-                    onFinished: value => ended = ended.concat([value])
-                }
-                AppDialog {
-                    id: dialog
-                    kind: "form"
-                    maximumLength: 30
-                    onFinished: value => ended = ended.concat([value])
-                }
+        scene_ = std::make_unique<QuietViewScene>(prefs());
+        QString error;
+        root_ = scene_->show(R"(
+            width: 400; height: 600; visible: true
+            property var ended: []
+            property alias sheet: sheet
+            property alias dialog: dialog
+            BottomSheet {
+                id: sheet
+                Item { width: 10; height: 80 }
+                onFinished: value => ended = ended.concat([value])
+            }
+            AppDialog {
+                id: dialog
+                kind: "form"
+                maximumLength: 30
+                onFinished: value => ended = ended.concat([value])
             }
         )",
-                          QUrl::fromLocalFile(path("Scene.qml")));
-        root_.reset(component.create());
-        ASSERT_TRUE(root_) << component.errorString().toStdString();
+                             QUrl::fromLocalFile(path("Scene.qml")), {}, error);
+        ASSERT_TRUE(root_) << error.toStdString();
     }
     void TearDown() override
     {
-        root_.reset();
         scene_.reset();
         AppServicesTest::TearDown();
     }
@@ -71,9 +62,8 @@ protected:
         }());
     }
 
-    std::unique_ptr<ThemeProvider> settings_;
-    std::unique_ptr<ViewScene> scene_;
-    std::unique_ptr<QObject> root_;
+    std::unique_ptr<QuietViewScene> scene_;
+    QQuickWindow* root_ = nullptr;
 };
 
 TEST_F(SharedElements, ASheetEndsWithItsValueOrWithNoneWhenClosedOtherwise)

@@ -2,6 +2,7 @@
 #include "app/support/log_capture.h"
 #include "app/support/wait_until.h"
 #include "app/ui/frame/frame_fixture.h"
+#include "app/ui/frame/test_root.h"
 #include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
@@ -75,10 +76,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        aimLocalApiAtClosedPort();
-        awaitTask(TranslationService::loadTranslations());
-        prefs().set("isSetupComplete", true);
-        prefs().set(WizardService::kSeenKey, true);
+        prepareRootScene();
         store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
         for (int id = 1; id <= 7; ++id) {
             CoreNotification n;
@@ -105,13 +103,7 @@ protected:
         StartupResult startup;
         startup.settings = std::make_unique<ThemeProvider>(
             prefs(), systemLocale(), std::make_unique<NamesToCore>(sentNames_));
-        awaitTask(startup.settings->loadSettings());
-        AppRoot::Options options;
-        options.lifecycle = &lifecycle_;
-        options.deviceName = []() -> QCoro::Task<std::optional<QString>> {
-            co_return std::nullopt;
-        };
-        root_ = std::make_unique<AppRoot>(std::move(startup), prefs(), options);
+        root_ = makeTestRoot(std::move(startup), prefs(), lifecycle_);
         root_->state().replaceNotifications(std::make_unique<NotificationProvider>(ffi_, prefs()));
         awaitTask(root_->state().notifications().refreshUnreadCount());
         PendingPeersProvider::Source peers;

@@ -5,7 +5,9 @@
 // routes behind a router without pages, and the dialogs answered through the screens' prompts.
 
 #include "app/data/core_modes_fixture.h"
+#include "app/support/loaded_settings.h"
 #include "app/support/wait_until.h"
+#include "app/ui/support/snack_messages.h"
 
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "providers/theme_provider.h"
@@ -85,8 +87,7 @@ protected:
     {
         CoreModesTest::SetUp();
         awaitTask(TranslationService::loadTranslations());
-        settings = std::make_unique<ThemeProvider>(prefs());
-        awaitTask(settings->loadSettings());
+        settings = loadedSettings(prefs());
         real = std::make_unique<TagRepositoryImpl>(*api);
         tags = std::make_unique<RecordingTags>(*real);
         RouteTable table;
@@ -95,12 +96,7 @@ protected:
             std::move(table), ScreenRegistry(),
             [](QUrl) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         awaitTask(router->go("/books"));
-        QObject::connect(&snackBars, &SnackBarHost::changed, [this] {
-            if (snackBars.showing() && snackBars.serial() != lastSerial) {
-                lastSerial = snackBars.serial();
-                messages << snackBars.kind() + ": " + snackBars.message();
-            }
-        });
+        recordSnackMessages(snackBars, messages);
     }
     void TearDown() override
     {
@@ -180,7 +176,6 @@ protected:
     QStringList pushed;
     QStringList replaced;
     QStringList messages;
-    int lastSerial = 0;
 };
 
 } // namespace vellumora::testing

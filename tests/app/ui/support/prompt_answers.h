@@ -4,6 +4,7 @@
 #include "ui/catalogue/view_prompts.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <functional>
@@ -32,6 +33,15 @@ inline ScopedConnection answerPromptsOf(ViewPrompts* prompts, const PromptAnswer
                                   },
                                   Qt::QueuedConnection);
                           });
+}
+
+// Runs `then` once the answer given now reached the screen that asked and the screen went on to
+// its next wait: the answer is delivered on one turn of the event loop and resumes the asker on
+// the next.
+inline void onceTheAnswerIsTaken(std::function<void()> then)
+{
+    QTimer::singleShot(0,
+                       [then] { QTimer::singleShot(0, [then] { QTimer::singleShot(0, then); }); });
 }
 
 } // namespace vellumora::testing

@@ -147,14 +147,16 @@ public:
         return out;
     }
 
-private:
-    std::unique_ptr<QQuickWindow> showScene(const QString& body, const QVariant& shown,
-                                            const QUrl& base, QString& error)
+    // An ApplicationWindow of `body` (its members, over the imports QtQuick, QtQuick.Controls and
+    // Vellumora.Ui) given `properties`; null with `error` set when the scene does not load.
+    // `base` names the scene file.
+    std::unique_ptr<QQuickWindow> createWindow(const QString& body, const QUrl& base,
+                                               const QVariantMap& properties, QString& error)
     {
         QQmlComponent component(&engine_);
         component.setData(QStringLiteral("import QtQuick\nimport QtQuick.Controls\n"
                                          "import Vellumora.Ui\n"
-                                         "ApplicationWindow {\nvisible: true\n%1\n}\n")
+                                         "ApplicationWindow {\n%1\n}\n")
                               .arg(body)
                               .toUtf8(),
                           base);
@@ -162,11 +164,19 @@ private:
             error = component.errorString();
             return nullptr;
         }
-        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-            component.createWithInitialProperties({{QStringLiteral("shown"), shown}})));
+        std::unique_ptr<QQuickWindow> window(
+            qobject_cast<QQuickWindow*>(component.createWithInitialProperties(properties)));
         if (!window)
             error = component.errorString();
         return window;
+    }
+
+private:
+    std::unique_ptr<QQuickWindow> showScene(const QString& body, const QVariant& shown,
+                                            const QUrl& base, QString& error)
+    {
+        return createWindow(QStringLiteral("visible: true\n") + body, base,
+                            {{QStringLiteral("shown"), shown}}, error);
     }
 
     Theme theme_;

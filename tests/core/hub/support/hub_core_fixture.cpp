@@ -1,6 +1,7 @@
 #include "hub/support/hub_core_fixture.h"
 
 #include "core/hub/hub_client.h"
+#include "support/listed_library.h"
 
 namespace vellumora::testing {
 
@@ -38,16 +39,7 @@ void HubCoreTest::restartWithHub()
 
 protocol::CoreRegisterParams HubCoreTest::registration(const std::string& name)
 {
-    protocol::CoreRegisterParams p;
-    p.nodeId = kLibraryUuid;
-    p.displayName = name;
-    p.bookCount = 42;
-    p.isListed = true;
-    p.requiresApproval = true;
-    p.acceptFrom = "everyone";
-    p.locationCountry = "FR";
-    p.locationCityId = 2988507;
-    p.allowBorrowing = true;
+    protocol::CoreRegisterParams p = listedLibrary(kLibraryUuid, name, 42);
     p.appVersion = "1.0.0";
     p.relayUrl = "http://127.0.0.1:1/relay";
     p.relayMailboxId = "mailbox-1";

@@ -5,6 +5,7 @@
 // answers for the sheets and dialogs the page opens. Texts stay keys (no translation tables).
 
 #include "app/data/catalogue_services_fixture.h"
+#include "app/ui/support/snack_messages.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/collection_repository_impl.h"
@@ -75,15 +76,7 @@ protected:
     }
 
     // Every message shown, in order, as "kind: text".
-    void connect(SnackBarHost* host)
-    {
-        QObject::connect(host, &SnackBarHost::changed, [this, host] {
-            if (host->showing() && host->serial() != lastSerial) {
-                lastSerial = host->serial();
-                messages.append(host->kind() + ": " + host->message());
-            }
-        });
-    }
+    void connect(SnackBarHost* host) { recordSnackMessages(*host, messages); }
 
     BookDetailsController::Deps deps()
     {
@@ -183,7 +176,6 @@ protected:
     QVariant pushResult;
     QVariantList closedWith;
     std::function<QVariant(const QString&, const QVariantMap&)> answer;
-    int lastSerial = 0;
 };
 
 } // namespace vellumora::testing

@@ -201,7 +201,7 @@ protected:
         auto b = std::make_unique<FaultyBooks>(*api);
         faultyBooks = b.get();
         books = std::move(b);
-        auto c = std::make_unique<FaultyCollections>(FfiService::instance());
+        auto c = std::make_unique<FaultyCollections>(FfiService::instance(), api.get());
         faultyCollections = c.get();
         collections = std::move(c);
     }

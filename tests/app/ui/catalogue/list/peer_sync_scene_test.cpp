@@ -3,6 +3,7 @@
 // without anyone asking for a reload.
 
 #include "app/services/peers/two_libraries_fixture.h"
+#include "app/ui/frame/test_root.h"
 
 #include "models/gamification/avatar_config.h"
 #include "services/peers/peer_catalog_cache.h"
@@ -45,14 +46,8 @@ protected:
     {
         StartupResult startup;
         startup.settings = std::make_unique<ThemeProvider>(prefs());
-        awaitTask(startup.settings->loadSettings());
         startup.platformReady = true;
-        AppRoot::Options options;
-        options.lifecycle = &lifecycle;
-        options.deviceName = []() -> QCoro::Task<std::optional<QString>> {
-            co_return std::nullopt;
-        };
-        root = std::make_unique<AppRoot>(std::move(startup), prefs(), options);
+        root = makeTestRoot(std::move(startup), prefs(), lifecycle);
         awaitTask(root->start());
     }
 
