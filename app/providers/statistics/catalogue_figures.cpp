@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -144,11 +145,20 @@ QList<NamedCount> topAuthors(const QList<Book>& books, qsizetype limit, qsizetyp
     }
     if (distinct)
         *distinct = counts.size();
-    std::stable_sort(counts.begin(), counts.end(),
-                     [](const NamedCount& a, const NamedCount& b) { return a.count > b.count; });
-    if (counts.size() > limit)
-        counts.resize(limit);
-    return counts;
+    // Only the first `limit` are put in order (most books first, equal counts as first met), not
+    // the tens of thousands of authors of a large library.
+    std::vector<qsizetype> order(std::size_t(counts.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    const auto end = order.begin() + std::clamp<qsizetype>(limit, 0, counts.size());
+    std::partial_sort(order.begin(), end, order.end(), [&counts](qsizetype a, qsizetype b) {
+        const std::int64_t ca = counts[a].count, cb = counts[b].count;
+        return ca != cb ? ca > cb : a < b;
+    });
+    QList<NamedCount> top;
+    top.reserve(end - order.begin());
+    for (auto it = order.begin(); it != end; ++it)
+        top.append(std::move(counts[*it]));
+    return top;
 }
 
 QList<DecadeCount> decadeCounts(const QList<Book>& books)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <array>
@@ -19,9 +20,10 @@ constexpr qint64 kMsecsPerDay = 24 * 3600 * 1000LL;
 constexpr qint64 kUnixEpochJulianDay = 2'440'588;
 
 // The instants of many date-times at little cost: the system's conversion of a local time asks
-// the time zone database at every call, so a local day's offset from UTC is looked up once (a
-// day whose offset changes within it is converted time by time). The offsets are kept in a
-// table indexed by the day, one slot per day over some eleven years around the dates met.
+// the time zone database at every call (and looks the zone's file up on disk each time), so a
+// local day's offset from UTC is looked up once, in the zone's rules as Qt holds them (a day
+// whose offset changes within it is converted time by time). The offsets are kept in a table
+// indexed by the day, one slot per day over some eleven years around the dates met.
 class InstantCache
 {
 public:
@@ -31,12 +33,8 @@ public:
             return t.toMSecsSinceEpoch();
         const qint64 day = t.date().toJulianDay();
         Slot& slot = slots_[std::size_t(day) & (kSlots - 1)];
-        if (slot.day != day) {
-            const QDate date = QDate::fromJulianDay(day);
-            const int start = QDateTime(date, QTime(0, 0)).offsetFromUtc();
-            const int end = QDateTime(date, QTime(23, 59, 59, 999)).offsetFromUtc();
-            slot = {day, start == end ? start : kChanging};
-        }
+        if (slot.day != day)
+            slot = {day, offsetOfDay(QDate::fromJulianDay(day))};
         if (slot.offset == kChanging)
             return t.toMSecsSinceEpoch();
         return (day - kUnixEpochJulianDay) * kMsecsPerDay + t.time().msecsSinceStartOfDay() -
@@ -44,6 +42,26 @@ public:
     }
 
 private:
+    // The day's offset from UTC; kChanging when it changes within the day. The zone's rules serve
+    // when they give the system's offset on the first day asked (a zone named in a way Qt reads
+    // otherwise, or not at all, leaves every day to the system).
+    int offsetOfDay(QDate date)
+    {
+        if (!zoneChecked_) {
+            zoneChecked_ = true;
+            zoneAgrees_ =
+                zone_.isValid() && QDateTime(date, QTime(12, 0)).offsetFromUtc() ==
+                                       QDateTime(date, QTime(12, 0), zone_).offsetFromUtc();
+        }
+        const auto offsetAt = [&](QTime time) {
+            return zoneAgrees_ ? QDateTime(date, time, zone_).offsetFromUtc()
+                               : QDateTime(date, time).offsetFromUtc();
+        };
+        const int start = offsetAt(QTime(0, 0));
+        const int end = offsetAt(QTime(23, 59, 59, 999));
+        return start == end ? start : kChanging;
+    }
+
     static constexpr int kChanging = std::numeric_limits<int>::min();
     static constexpr std::size_t kSlots = 4096;
     struct Slot
@@ -52,6 +70,9 @@ private:
         int offset = 0;
     };
     std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    QTimeZone zone_ = QTimeZone::systemTimeZone();
+    bool zoneChecked_ = false;
+    bool zoneAgrees_ = false;
 };
 
 // The reading days of a timed book; none for a book that is not timed.

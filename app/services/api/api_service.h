@@ -331,6 +331,9 @@ public:
     // The installations paired with this one for a copy of its library, as the core lists them
     // ({"id", "name", "confirmed", "check_code", ...}); raises a failure.
     static QCoro::Task<nlohmann::ordered_json> libraryCopyPairings();
+    // The devices linked with this library ({"id", "name", "ed25519_public_key" (hex),
+    // "confirmed", ...}); raises a failure.
+    static QCoro::Task<nlohmann::ordered_json> linkedDevices();
     // The copy of another library over the pairing `deviceId` made for it: the core fetches it
     // sealed and holds it (answers its library UUID), then takes it with the library's identity
     // in one transaction ({"library_uuid", "books", "contacts"}), or drops it. Each raises a
@@ -338,8 +341,11 @@ public:
     static QCoro::Task<QString> fetchLibraryCopy(int deviceId);
     static QCoro::Task<nlohmann::ordered_json> commitLibraryCopy(int deviceId, QString libraryUuid);
     static QCoro::Task<void> discardLibraryCopy(int deviceId);
-    // True when the peer took the push (200); never raises.
-    QCoro::Task<bool> pushBackupToPeer(QString peerBaseUrl);
+    // Has the own core send the encrypted archive at `archivePath` to the linked device
+    // `deviceId`, sealed for that device alone, at `peerUrls` (then where it last proved itself).
+    // True once the device kept it; never raises (a failure is logged with the core's reason).
+    static QCoro::Task<bool> pushArchiveToDevice(int deviceId, QString archivePath,
+                                                 QStringList peerUrls);
 
     // --- Connecting to peers and syncing with one (api_service_peer_connect.cpp) ---
     // What an invite, a scanned contact or a discovered library gives.
@@ -421,6 +427,9 @@ public:
     QCoro::Task<void> logRelayStatus();
 
 private:
+    // HTTP mode: the whole catalogue from the local server's catalogue route; none when the server
+    // has no such route.
+    QCoro::Task<std::optional<QList<Book>>> wholeCatalogue();
     // The catalogue at `url` through the cache: a delta from the cached cursor when there is
     // one, else a full fetch with the cached entity tag.
     QCoro::Task<ApiResponse> fetchPeerCatalogWithEtag(QString url);

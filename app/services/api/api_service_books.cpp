@@ -5,8 +5,10 @@
 #include "utils/text/isbn_validator.h"
 
 #include "models/book_list/book_list_json.h"
+#include "services/api/api_request_error.h"
 #include "services/api/api_service_support.h"
 #include "services/app_exception.h"
+#include "services/bridge/catalogue_runs.h"
 #include "services/bridge/core_book_from_map.h"
 #include "services/bridge/ffi_service.h"
 #include "services/catalogue/catalogue_thread.h"
@@ -44,6 +46,11 @@ QCoro::Task<QList<Book>> ApiService::getBooks(std::optional<QString> tag,
 
     std::exception_ptr failure;
     try {
+        if (!title && !tag) {
+            std::optional<QList<Book>> whole = co_await wholeCatalogue();
+            if (whole)
+                co_return std::move(*whole);
+        }
         HttpRequest request = HttpRequest::make("GET", QStringLiteral("/api/books"));
         if (title)
             request.queryParameters.append({QStringLiteral("title"), *title});
@@ -78,6 +85,38 @@ QCoro::Task<QList<Book>> ApiService::getBooks(std::optional<QString> tag,
         failure = std::current_exception();
     }
     raiseWrapped(QStringLiteral("Failed to load books: "), failure);
+}
+
+QCoro::Task<std::optional<QList<Book>>> ApiService::wholeCatalogue()
+{
+    // As the core's catalogue call answers it, read as the bridge reads that answer (in runs side
+    // by side); none from a server without that route, whose book list is read instead.
+    HttpRequest request = HttpRequest::make("GET", QStringLiteral("/api/books/catalogue"));
+    request.responseType = HttpResponseType::Bytes;
+    request.setHeader("Accept-Encoding", "identity");
+    HttpResponse response;
+    try {
+        response = co_await main_.send(std::move(request));
+    } catch (const ApiRequestError& e) {
+        if (e.kind() == ApiRequestError::Kind::BadResponse && e.response() &&
+            e.response()->statusCode == 404)
+            co_return std::nullopt;
+        throw;
+    }
+    if (response.statusCode != 200)
+        throw AppException(
+            QStringLiteral("Failed to load books (Status: %1)").arg(response.statusCode));
+    QByteArray body = std::move(response.bytes);
+    response = {};
+    // (A named local: g++ 12 destroys a temporary lambda of an awaited call twice.)
+    auto read = [body = std::move(body)] {
+        return readCatalogueAnswer(std::string_view(body.constData(), std::size_t(body.size())))
+            .books;
+    };
+    QCoro::Task<QList<Book>> reading = onCatalogueThread(std::move(read));
+    QList<Book> books = co_await std::move(reading);
+    releaseFreedMemoryLater();
+    co_return books;
 }
 
 QCoro::Task<Book> ApiService::getBook(std::int64_t bookId)

@@ -1,9 +1,10 @@
 // The few calls between installations: pairing codes, the own core's pairing with another
-// installation and the copy of its library over that pairing, and the push of an automatic
-// backup. Logged bodies and links go through redactForLog.
+// installation and the copy of its library over that pairing, and the automatic archive sent to
+// a linked device (sealed for it by the core). Logged bodies and links go through redactForLog.
 
 #include "services/api/api_service.h"
 
+#include "services/api/api_request_error.h"
 #include "services/api/api_service_support.h"
 #include "utils/log_redaction.h"
 
@@ -77,6 +78,14 @@ QCoro::Task<ordered_json> deviceCall(HttpRequest request, std::chrono::seconds r
     co_return response.data;
 }
 
+QCoro::Task<ordered_json> devicesListed(QString path)
+{
+    HttpRequest request = HttpRequest::make("GET", path);
+    const ordered_json listed = co_await deviceCall(std::move(request), 10s);
+    const ordered_json devices = valueOf(listed, "devices");
+    co_return devices.is_array() ? devices : ordered_json::array();
+}
+
 } // namespace
 
 // The arguments of the awaited calls are named first: GCC 12 hands an awaited call's temporaries
@@ -92,10 +101,12 @@ QCoro::Task<std::optional<int>> ApiService::runningPeerListenerPort()
 
 QCoro::Task<ordered_json> ApiService::libraryCopyPairings()
 {
-    HttpRequest request = HttpRequest::make("GET", QStringLiteral("/api/devices?purpose=clone"));
-    const ordered_json listed = co_await deviceCall(std::move(request), 10s);
-    const ordered_json devices = valueOf(listed, "devices");
-    co_return devices.is_array() ? devices : ordered_json::array();
+    return devicesListed(QStringLiteral("/api/devices?purpose=clone"));
+}
+
+QCoro::Task<ordered_json> ApiService::linkedDevices()
+{
+    return devicesListed(QStringLiteral("/api/devices"));
 }
 
 QCoro::Task<QString> ApiService::fetchLibraryCopy(int deviceId)
@@ -126,41 +137,38 @@ QCoro::Task<void> ApiService::discardLibraryCopy(int deviceId)
     co_await deviceCall(std::move(request), 10s);
 }
 
-QCoro::Task<bool> ApiService::pushBackupToPeer(QString peerBaseUrl)
+QCoro::Task<bool> ApiService::pushArchiveToDevice(int deviceId, QString archivePath,
+                                                  QStringList peerUrls)
 {
     std::exception_ptr failure;
     try {
-        const HttpClient local = co_await getLocalClient();
-        HttpRequest exportRequest = HttpRequest::make("GET", QStringLiteral("/api/export"));
-        exportRequest.responseType = HttpResponseType::Bytes;
-        exportRequest.acceptStatus = [](int status) { return status >= 100 && status < 600; };
-        const HttpResponse exported = co_await local.send(std::move(exportRequest));
-        if (exported.statusCode != 200 || exported.bytes.isEmpty()) {
-            log(QStringLiteral("Auto-backup: export failed (status=%1)").arg(exported.statusCode));
-            co_return false;
-        }
-        HttpRequest push =
-            HttpRequest::make("POST", peerBaseUrl + QStringLiteral("/api/import-upsert"),
-                              HttpEncodedJson{exported.bytes});
-        push.acceptStatus = [](int status) { return status >= 100 && status < 600; };
-        push.maxResponseBytes = 1024 * 1024;
-        const HttpResponse answer = co_await HttpClient({}, 10s, 30s).send(std::move(push));
-        const ordered_json message =
-            answer.data.is_object() ? valueOf(answer.data, "message") : ordered_json();
-        log(QStringLiteral("Auto-backup: pushed to %1 -> %2")
-                .arg(redactForLog(peerBaseUrl),
-                     message.is_string() ? QString::fromStdString(message.get<std::string>())
-                                         : QString::number(answer.statusCode)));
-        co_return answer.statusCode == 200;
+        ordered_json urls = ordered_json::array();
+        for (const QString& url : peerUrls)
+            urls.push_back(url.toStdString());
+        ordered_json body{{"archive", archivePath.toStdString()}, {"peer_urls", std::move(urls)}};
+        HttpRequest request = HttpRequest::make(
+            "POST", QStringLiteral("/api/devices/archive/%1").arg(deviceId), std::move(body));
+        // The archive crosses the network in pieces; the device answers each once it kept it.
+        const ordered_json sent = co_await deviceCall(std::move(request), 600s);
+        log(QStringLiteral("Auto-backup: linked device %1 keeps the archive (%2 bytes)")
+                .arg(deviceId)
+                .arg(QString::fromStdString(valueOf(sent, "bytes").dump())));
+        co_return true;
     } catch (const ApiRequestError& error) {
-        log(QStringLiteral("Auto-backup: push to %1 failed: %2")
-                .arg(redactForLog(peerBaseUrl), error.message()));
+        const ordered_json reason =
+            error.response() ? valueOf(error.response()->data, "error") : ordered_json();
+        log(QStringLiteral("Auto-backup: push to linked device %1 failed: %2")
+                .arg(deviceId)
+                .arg(reason.is_string()
+                         ? redactForLog(QString::fromStdString(reason.get<std::string>()))
+                         : error.message()));
         co_return false;
     } catch (...) {
         failure = std::current_exception();
     }
-    log(QStringLiteral("Auto-backup: push to %1 failed: %2")
-            .arg(redactForLog(peerBaseUrl), errorText(failure)));
+    log(QStringLiteral("Auto-backup: push to linked device %1 failed: %2")
+            .arg(deviceId)
+            .arg(errorText(failure)));
     co_return false;
 }
 

@@ -1,5 +1,6 @@
 #include "services/backup/backup_rotation_policy.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimeZone>
@@ -54,6 +55,21 @@ QString autoBackupFileName(const QDateTime& time)
 {
     return QString::fromLatin1(kAutoBackupPrefix) + formatBackupStamp(time) +
            QString::fromLatin1(kAutoBackupSuffix);
+}
+
+std::optional<QFileInfo> newestAutoBackupFile(const QString& dir)
+{
+    std::optional<QFileInfo> newest;
+    QDateTime newestStamp;
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files);
+    for (const QFileInfo& entry : entries) {
+        const auto stamp = parseBackupStamp(entry.fileName());
+        if (stamp && (!newest || *stamp > newestStamp)) {
+            newestStamp = *stamp;
+            newest = entry;
+        }
+    }
+    return newest;
 }
 
 BackupRotationDecision BackupRotationPolicy::decide(const QList<RotationFile>& files,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 
@@ -20,6 +21,13 @@ QString formatBackupStamp(const QDateTime& time);
 std::optional<QDateTime> parseBackupStamp(const QString& fileName);
 // "vellumora-auto-<stamp>.vlbackup" for a run started at `time`.
 QString autoBackupFileName(const QDateTime& time);
+// The newest automatic archive in `dir` by the stamp of its name; none when it holds none.
+std::optional<QFileInfo> newestAutoBackupFile(const QString& dir);
+inline std::optional<QString> newestAutoBackup(const QString& dir)
+{
+    const auto file = newestAutoBackupFile(dir);
+    return file ? std::optional<QString>(file->absoluteFilePath()) : std::nullopt;
+}
 
 struct RotationFile
 {

@@ -444,16 +444,8 @@ QCoro::Task<bool> BackupSchedulerService::hasRoomFor(QString dir)
         co_return true;
     // The newest archive is the best guess of the next one; before the first, the database and
     // the covers it will hold.
-    qint64 estimate = -1;
-    QDateTime newest;
-    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files);
-    for (const QFileInfo& entry : entries) {
-        const auto stamp = parseBackupStamp(entry.fileName());
-        if (stamp && (estimate < 0 || *stamp > newest)) {
-            newest = *stamp;
-            estimate = entry.size();
-        }
-    }
+    const auto newest = newestAutoBackupFile(dir);
+    qint64 estimate = newest ? newest->size() : -1;
     if (estimate < 0 && parts_.firstArchiveEstimate) {
         // Walking the covers of a large library takes a while: not on the event loop.
         QFuture<qint64> sizing = QtConcurrent::run(parts_.firstArchiveEstimate);

@@ -1,5 +1,6 @@
 #include "services/bridge/ffi_service.h"
 
+#include "services/bridge/catalogue_runs.h"
 #include "services/bridge/ffi_service_policy.h"
 #include "services/bridge/ffi_wire_values.h"
 #include "services/catalogue/catalogue_thread.h"
@@ -55,37 +56,20 @@ QCoro::Task<QList<Book>> allBooks(std::optional<std::string> title, std::optiona
     co_return books;
 }
 
-// The whole catalogue with its watermark, read the same way in up to four runs side by side,
-// each with a builder of its own (a value shared by books of several runs is made once per run).
+// The whole catalogue with its watermark, read the same way in up to four runs side by side
+// (CatalogueRuns).
 QCoro::Task<BookCatalogue> readLibraryCatalogue(FfiService::CatalogueDecoded whenDecoded)
 {
-    constexpr std::size_t kMostRuns = 4;
     BookCatalogue catalogue;
     {
-        std::vector<QList<Book>> runs;
-        // Gone before the clean-up, which compresses what they kept apart.
-        std::vector<std::unique_ptr<BookListBuilder>> builders;
+        // Gone before the clean-up, which compresses what its builders kept apart.
+        CatalogueRuns runs(catalogue.books);
         co_await native::callCoreRunsAfter<protocol::GetLibraryCatalogue, CoreBook>(
-            catalogueThread(),
-            std::min<std::size_t>(kMostRuns, std::max(1u, std::thread::hardware_concurrency())),
-            catalogue.watermark,
-            [&](std::size_t count, std::size_t runCount) {
-                catalogue.books.reserve(static_cast<qsizetype>(count));
-                runs.resize(runCount);
-                for (QList<Book>& run : runs)
-                    run.reserve(static_cast<qsizetype>(count / runCount + 1));
-                for (std::size_t i = 0; i < runCount; ++i)
-                    builders.push_back(std::make_unique<BookListBuilder>());
-            },
-            [&](std::size_t run, const CoreBook& book) {
-                runs[run].append(CoreRecordConverters::coreBookToBook(book, *builders[run]));
-            },
+            catalogueThread(), CatalogueRuns::most(), catalogue.watermark,
+            [&](std::size_t count, std::size_t runCount) { runs.begin(count, runCount); },
+            [&](std::size_t run, const CoreBook& book) { runs.add(run, book); },
             [&] {
-                for (QList<Book>& run : runs) {
-                    catalogue.books.append(std::move(run));
-                    run = {};
-                }
-                builders.clear();
+                runs.end();
                 if (whenDecoded)
                     whenDecoded(catalogue.books);
             });

@@ -59,10 +59,47 @@ std::exception_ptr readEachOf(const Message& message, Head& head, Begin& begin, 
     }
 }
 
-// The same in up to `runs` runs read side by side, for long lists: the elements are first passed
-// over (not read) to find where each run begins, then run 0 is read on this thread and each other
-// run on a thread of its own. `begin(count, runs)` comes first, `each(run, element)` receives the
-// elements of each run in order, and `end()` comes last on this thread, once every run is read.
+} // namespace detail
+
+// Reads the `count` elements of `Record` at `reader` in up to `runs` runs side by side, for long
+// lists: the elements are first passed over (not read) to find where each run begins, then run 0
+// is read on this thread and each other run on a thread of its own. `begin(count, runs)` comes
+// first, `each(run, element)` receives the elements of each run in order, and `end()` comes last
+// on this thread, once every run is read. Bytes after the list are ignored.
+template <class Record, class Begin, class Each, class End>
+void readRunsAt(const wire::Reader& reader, std::size_t count, std::size_t runs, Begin& begin,
+                Each& each, End& end)
+{
+    // Fewer elements than this are read sooner by one thread than by starting others.
+    constexpr std::size_t kLeastPerRun = 4096;
+    runs = std::clamp<std::size_t>(count / kLeastPerRun, 1, std::max<std::size_t>(runs, 1));
+    std::vector<std::size_t> first(runs + 1), startsAt(runs + 1);
+    for (std::size_t i = 0; i <= runs; ++i)
+        first[i] = count * i / runs;
+    wire::Reader scan = reader;
+    startsAt[0] = scan.position();
+    for (std::size_t i = 1; i < runs; ++i) {
+        for (std::size_t k = first[i - 1]; k < first[i]; ++k)
+            protocol::skipOver<Record>(scan);
+        startsAt[i] = scan.position();
+    }
+    startsAt[runs] = reader.position() + reader.remaining();
+    begin(count, runs);
+    sideBySide(runs, [&](std::size_t i) {
+        wire::Reader part = reader.window(startsAt[i], startsAt[i + 1]);
+        Record record{};
+        for (std::size_t k = first[i]; k < first[i + 1]; ++k) {
+            protocol::decodeInto(part, record);
+            each(i, static_cast<const Record&>(record));
+        }
+    });
+    end();
+}
+
+namespace detail {
+
+// A reply of C read with readRunsAt, after `head(reader)` read what comes before the list.
+// Answers what it threw, if anything.
 template <class C, class Record, class Head, class Begin, class Each, class End>
 std::exception_ptr readRunsOf(const Message& message, std::size_t runs, Head& head, Begin& begin,
                               Each& each, End& end)
@@ -70,30 +107,7 @@ std::exception_ptr readRunsOf(const Message& message, std::size_t runs, Head& he
     try {
         wire::Reader reader(message);
         const std::size_t count = readUpToList<C, Record>(reader, message, head);
-        // Fewer elements than this are read sooner by one thread than by starting others.
-        constexpr std::size_t kLeastPerRun = 4096;
-        runs = std::clamp<std::size_t>(count / kLeastPerRun, 1, std::max<std::size_t>(runs, 1));
-        std::vector<std::size_t> first(runs + 1), startsAt(runs + 1);
-        for (std::size_t i = 0; i <= runs; ++i)
-            first[i] = count * i / runs;
-        wire::Reader scan = reader;
-        startsAt[0] = scan.position();
-        for (std::size_t i = 1; i < runs; ++i) {
-            for (std::size_t k = first[i - 1]; k < first[i]; ++k)
-                protocol::skipOver<Record>(scan);
-            startsAt[i] = scan.position();
-        }
-        startsAt[runs] = reader.position() + reader.remaining();
-        begin(count, runs);
-        sideBySide(runs, [&](std::size_t i) {
-            wire::Reader part = reader.window(startsAt[i], startsAt[i + 1]);
-            Record record{};
-            for (std::size_t k = first[i]; k < first[i + 1]; ++k) {
-                protocol::decodeInto(part, record);
-                each(i, static_cast<const Record&>(record));
-            }
-        });
-        end();
+        readRunsAt<Record>(reader, count, runs, begin, each, end);
         return {};
     } catch (...) {
         return std::current_exception();

@@ -6,6 +6,7 @@
 #include "providers/theme_provider.h"
 #include "services/api/api_service.h"
 #include "services/backup/backup_scheduler_service.h"
+#include "services/backup/linked_device_backup_push.h"
 #include "services/catalogue/catalogue_thread.h"
 #include "services/covers/cover_image_loader.h"
 #include "services/peers/avatar_sync_service.h"
@@ -243,8 +244,14 @@ QQuickWindow* AppRoot::window() const
 
 void AppRoot::runFirstFrameTasks()
 {
-    // Task A. The hub catalogue started with the shared state; linked devices keep in step
-    // through device sync, so no backup is pushed to them here.
+    // Task A. The hub catalogue started with the shared state; with "Automatic backups" on, the
+    // latest archive goes to the linked devices found on the local network.
+    if (state_->settings().autoBackupEnabled()) {
+        BackupSchedulerService* scheduler = &state_->backupScheduler();
+        runDetached(LinkedDeviceBackupPush::run(linkedDeviceBackupPushParts(
+            [] { return MdnsService::peers(); }, [scheduler] { return scheduler->backupsDir(); },
+            scheduler)));
+    }
     maybeShowIdentityRecovery();
     // Peers' avatars follow their profile changes for the rest of the run; a remote server over
     // HTTP has no core streams here.

@@ -234,6 +234,12 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
                          const std::vector<MergeRule>& rules)
 {
     auto db = openWithAttached(liveDb, Access::ReadWrite, archiveDb, "archive");
+    // A merge that adds a large library rewrites the pages of the tables and indexes it adds to
+    // within one transaction; in SQLite's usual 2 MB of cache those pages were spilled to the log
+    // and read back again and again (a 100k-book merge wrote its log almost twice over). The
+    // cache grows only as far as the pages touched and goes with the connection.
+    db.exec("PRAGMA main.cache_size = -262144");
+    db.exec("PRAGMA temp_store = MEMORY");
     db.exec("CREATE TEMP TABLE merge_books (archive_id INTEGER PRIMARY KEY, live_id INTEGER NOT "
             "NULL, added INTEGER NOT NULL, position INTEGER)");
     db.exec("BEGIN IMMEDIATE");

@@ -3,6 +3,7 @@
 #include "core/base/core_error.h"
 #include "core/base/json_reply.h"
 #include "core/crypto/sodium_support.h"
+#include "core/devices/device_archives.h"
 #include "core/devices/library_clone.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_protocol.h"
@@ -50,6 +51,10 @@ void DevicePeerRoutes::installOn(httplib::Server& server)
     server.Post(LibraryClone::kPath,
                 [this](const httplib::Request& request, httplib::Response& response) {
                     clone(request, response);
+                });
+    server.Post(DeviceArchives::kPath,
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    archive(request, response);
                 });
 }
 
@@ -151,6 +156,34 @@ void DevicePeerRoutes::clone(const httplib::Request& request, httplib::Response&
                });
     // The device it was paired for took its copy: the listener may be needed no more.
     PeerListenerDemand::instance().reconcileSoon();
+}
+
+void DevicePeerRoutes::archive(const httplib::Request& request, httplib::Response& response)
+{
+    signedCall(request, response, PairingPurpose::link, DeviceArchives::kContext,
+               [&](const LocalInstallation& installation,
+                   const protocol::CoreLinkedDevice& caller) -> SignedAnswer {
+                   const auto unlocked = installation.keys->unlock();
+                   const auto plain = unlocked.open(caller.x25519PublicKey, request.body);
+                   if (!plain)
+                       return {400,
+                               OrderedJson{{"error", SyncExchange::kSealedBodyRequired}}.dump(),
+                               false};
+                   try {
+                       auto [status, answer] = DeviceArchives(installation).receive(caller, *plain);
+                       if (status != 200)
+                           return {status, std::move(answer), false};
+                       return {200, unlocked.seal(caller.x25519PublicKey, answer), true};
+                   } catch (const std::exception& e) {
+                       // The disk refused: the sender hears it signed, and may try again.
+                       return {507,
+                               OrderedJson{{"error", std::string("The archive cannot be kept "
+                                                                 "here: ") +
+                                                         e.what()}}
+                                   .dump(),
+                               false};
+                   }
+               });
 }
 
 bool DevicePeerRoutes::firstUse(const std::string& signature, std::int64_t now)

@@ -27,6 +27,9 @@ namespace vellumora::core::devices {
 //                                  required" for a body that does not open.
 //   POST /api/devices/clone        the copy of this library for a confirmed device paired for
 //                                  it, signed and sealed the same way (devices/library_clone.h).
+//   POST /api/devices/archive      a piece of an encrypted archive of a confirmed linked device's
+//                                  library, signed and sealed the same way; kept whole as that
+//                                  device's latest archive (devices/device_archives.h).
 class DevicePeerRoutes
 {
 public:
@@ -38,6 +41,7 @@ public:
     void pairingStep(httplib::Response& response, const PairingStep& step) const;
     void sync(const httplib::Request& request, httplib::Response& response);
     void clone(const httplib::Request& request, httplib::Response& response);
+    void archive(const httplib::Request& request, httplib::Response& response);
 
 private:
     struct SignedAnswer

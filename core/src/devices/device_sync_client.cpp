@@ -48,6 +48,42 @@ std::optional<std::string> DeviceSyncClient::baseUrl(const std::string& url)
     return scheme + host + ":" + port;
 }
 
+protocol::CoreLinkedDevice DeviceSyncClient::confirmedDevice(const LocalInstallation& installation,
+                                                             std::int32_t deviceId)
+{
+    const auto device = LinkedDeviceRepository(*installation.database).find(deviceId);
+    if (!device)
+        throw DeviceSyncError(404, "Linked device " + std::to_string(deviceId) + " not found");
+    if (!installation.keys)
+        throw DeviceSyncError(409, "This library has no identity yet: call initIdentityFfi first");
+    if (!device->confirmed)
+        throw DeviceSyncError(409, "The device \"" + device->name +
+                                       "\" is not confirmed yet: compare the check code on both "
+                                       "screens and confirm it");
+    return *device;
+}
+
+std::vector<std::string> DeviceSyncClient::addressesFor(const protocol::CoreLinkedDevice& device,
+                                                        const std::vector<std::string>& peerUrls)
+{
+    std::vector<std::string> candidates;
+    for (const auto& url : peerUrls) {
+        const auto base = baseUrl(url);
+        if (!base)
+            throw DeviceSyncError(400, "peer_url must be an http address with a host and a port: " +
+                                           url);
+        if (std::find(candidates.begin(), candidates.end(), *base) == candidates.end())
+            candidates.push_back(*base);
+    }
+    if (device.lastAddress &&
+        std::find(candidates.begin(), candidates.end(), *device.lastAddress) == candidates.end())
+        candidates.push_back(*device.lastAddress);
+    if (candidates.empty())
+        throw DeviceSyncError(400, "No address is known for the device \"" + device.name +
+                                       "\": give peer_url");
+    return candidates;
+}
+
 protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std::string& direction,
                                                 const std::vector<std::string>& peerUrls)
 {
@@ -58,31 +94,8 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
 
     auto& db = *installation_.database;
     LinkedDeviceRepository devices(db);
-    const auto device = devices.find(deviceId);
-    if (!device)
-        throw DeviceSyncError(404, "Linked device " + std::to_string(deviceId) + " not found");
-    if (!installation_.keys)
-        throw DeviceSyncError(409, "This library has no identity yet: call initIdentityFfi first");
-    if (!device->confirmed)
-        throw DeviceSyncError(409, "The device \"" + device->name +
-                                       "\" is not confirmed yet: compare the check code on both "
-                                       "screens and confirm it");
-
-    std::vector<std::string> candidates;
-    for (const auto& url : peerUrls) {
-        const auto base = baseUrl(url);
-        if (!base)
-            throw DeviceSyncError(400, "peer_url must be an http address with a host and a port: " +
-                                           url);
-        if (std::find(candidates.begin(), candidates.end(), *base) == candidates.end())
-            candidates.push_back(*base);
-    }
-    if (device->lastAddress &&
-        std::find(candidates.begin(), candidates.end(), *device->lastAddress) == candidates.end())
-        candidates.push_back(*device->lastAddress);
-    if (candidates.empty())
-        throw DeviceSyncError(400, "No address is known for the device \"" + device->name +
-                                       "\": give peer_url");
+    const auto device = confirmedDevice(installation_, deviceId);
+    const auto candidates = addressesFor(device, peerUrls);
 
     SyncQueue queue(db);
     protocol::CoreSyncResult result;
@@ -95,7 +108,7 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
         // device's key, and an address may be stale: the next one is tried.
         for (const auto& candidate : candidates) {
             try {
-                exchange(*device, candidate, Json::object());
+                exchange(device, candidate, Json::object());
                 base = candidate;
                 break;
             } catch (const DeviceSyncError&) {
@@ -108,14 +121,14 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
                 const auto operations = queue.outgoing(deviceId, SyncExchange::kBatchSize);
                 if (operations.empty())
                     break;
-                exchange(*device, *base, Json{{"operations", SyncExchange::toJson(operations)}});
+                exchange(device, *base, Json{{"operations", SyncExchange::toJson(operations)}});
                 queue.dropDelivered(deviceId, operations.back().id);
                 result.sentCount += static_cast<std::int64_t>(operations.size());
             }
         }
         if (pull) {
             do {
-                const auto answer = exchange(*device, *base,
+                const auto answer = exchange(device, *base,
                                              Json{{"ack", queue.receivedCursor(deviceId)},
                                                   {"limit", SyncExchange::kBatchSize}});
                 if (!answer.contains("operations"))

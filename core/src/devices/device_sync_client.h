@@ -63,6 +63,15 @@ public:
                     peerUrl ? std::vector<std::string>{*peerUrl} : std::vector<std::string>{});
     }
 
+    // The confirmed linked device `deviceId`, for an exchange this installation starts. Throws
+    // DeviceSyncError: 404 for no such device, 409 for one not confirmed or without our identity.
+    static protocol::CoreLinkedDevice confirmedDevice(const LocalInstallation& installation,
+                                                      std::int32_t deviceId);
+    // Where to reach `device`, in order: the addresses given, then the one it last proved itself
+    // at. Throws DeviceSyncError 400 for an address that is not usable, or none at all.
+    static std::vector<std::string> addressesFor(const protocol::CoreLinkedDevice& device,
+                                                 const std::vector<std::string>& peerUrls);
+
     // "http://host:port" (or https) without anything after it; an IPv6 host given without
     // brackets gets them. None for anything else.
     static std::optional<std::string> baseUrl(const std::string& url);

@@ -198,6 +198,8 @@ namespace {
 
 TEST_F(BookCopyRepliesTest, OverlappingCatalogueReadsShareOneUntilSomethingIsWritten)
 {
+    // A server without the catalogue route: the whole catalogue is read from the book list.
+    core.on("GET /api/books/catalogue", 404, R"({"error":"Not found"})");
     core.on("GET /api/books", 200, R"({"books":[{"id":1,"title":"Dune"}]})");
     BookRefreshNotifier notifier;
     BookRepositoryImpl shared(api, &notifier);

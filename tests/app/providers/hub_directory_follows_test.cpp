@@ -131,13 +131,7 @@ TEST_F(HubFollowsTest, HubBorrowRequestsAndARefusedCancel)
     EXPECT_ANY_THROW(awaitTask(provider().createBorrowRequest("nobody", "9782070360024", "x")));
 
     // A request received: answered, then hidden locally for good.
-    HubRegistration lending;
-    lending.nodeId = QString::fromStdString(own_);
-    lending.displayName = "Moulin des Livres";
-    lending.acceptFrom = "everyone";
-    lending.isListed = true;
-    lending.allowBorrowing = true;
-    ASSERT_TRUE(awaitTask(provider().registerLibrary(lending)));
+    ASSERT_TRUE(awaitTask(provider().registerLibrary(lendingRegistration(own_))));
     const auto created = atelier().post(
         atelier().nodePath() + "/borrow-requests",
         {{"lender_node_id", own_}, {"isbn", "9782070413119"}, {"title", "La Peste"}}, 201);

@@ -19,6 +19,18 @@
 
 namespace vellumora::testing {
 
+// This library as the hub's borrowing tests register it: listed, open to everyone, lending.
+inline HubRegistration lendingRegistration(const std::string& nodeId)
+{
+    HubRegistration lending;
+    lending.nodeId = QString::fromStdString(nodeId);
+    lending.displayName = "Moulin des Livres";
+    lending.acceptFrom = "everyone";
+    lending.isListed = true;
+    lending.allowBorrowing = true;
+    return lending;
+}
+
 // Another library on the hub, driven over plain HTTP. Each is registered from a loopback address
 // of its own, on a /24 of its own, so that many of them stay within what one client and one
 // network may create.

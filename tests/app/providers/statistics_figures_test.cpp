@@ -153,6 +153,35 @@ TEST(StatisticsFigures, ReadingDaysAndTheFastestRead)
     EXPECT_EQ(figures.averageDays, 0);
 }
 
+// The reading days read each day's offset once; they equal the system's conversion of every time,
+// whatever the zone and however it is named, across years of offset changes.
+TEST(StatisticsFigures, ReadingDaysAsTheSystemConvertsInEveryZone)
+{
+    for (const char* name : {"Europe/Paris", "America/Sao_Paulo", "Australia/Lord_Howe",
+                             "CET-1CEST,M3.5.0,M10.5.0/3", "UTC"}) {
+        const ScopedTimeZone zone(name);
+        QList<Book> books;
+        std::int64_t daysSum = 0;
+        std::optional<std::int64_t> fewest;
+        for (int i = 0; i < 400; ++i) {
+            const QDateTime started(QDate(2016, 1, 1).addDays(i * 7),
+                                    QTime((i * 5) % 24, (i * 13) % 60));
+            const QDateTime finished =
+                QDateTime(started.date().addDays(1 + i % 200), QTime((i * 7) % 24, (i * 11) % 60));
+            books.append(figuresBook({started, finished}, std::nullopt, i + 1));
+            const std::int64_t days =
+                (finished.toMSecsSinceEpoch() - started.toMSecsSinceEpoch()) / (24 * 3600 * 1000LL);
+            daysSum += days;
+            fewest = fewest ? std::min(*fewest, days) : days;
+        }
+        const ReadingFigures figures = ReadingFigures::build(books);
+        EXPECT_EQ(figures.timedBooks, 400) << name;
+        EXPECT_NEAR(figures.averageDays, double(daysSum) / 400.0, 1e-9) << name;
+        ASSERT_TRUE(figures.fastest) << name;
+        EXPECT_EQ(figures.fastest->days, *fewest) << name;
+    }
+}
+
 TEST(StatisticsFigures, MonthsThisYearAndDaysSinceTheLastFinish)
 {
     const QDateTime now = localAt(2026, 6, 20, 18);

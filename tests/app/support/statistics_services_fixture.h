@@ -5,6 +5,7 @@
 // can fail, and operation log answers the test gives. Texts stay keys (no translation tables).
 
 #include "app/support/core_modes_fixture.h"
+#include "app/support/loaded_settings.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/collection_repository_impl.h"
@@ -63,8 +64,7 @@ protected:
     {
         CoreModesTest::SetUp();
         setUpLibrary();
-        settings = std::make_unique<ThemeProvider>(prefs());
-        awaitTask(settings->loadSettings());
+        settings = loadedSettings(prefs());
         books = std::make_unique<StatisticsBooks>(*api);
         loans = std::make_unique<StatisticsLoans>(*api);
         contacts = std::make_unique<ContactRepositoryImpl>(*api);

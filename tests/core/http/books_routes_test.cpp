@@ -1,4 +1,4 @@
-// GET /api/books on the core's local server, over a real catalogue.
+// GET /api/books and /api/books/catalogue on the core's local server, over a real catalogue.
 
 #include "http/catalogue_api_fixture.h"
 #include "support/book_wire_keys.h"
@@ -116,4 +116,26 @@ TEST_F(BooksRoute, ListedBooksReadAsEachBookAloneInTheManualOrder)
     EXPECT_EQ(page.body["books"][1], whole.body["books"][1]);
     EXPECT_EQ(whole.body["books"][0]["available_copies"], 1);
     EXPECT_EQ(whole.body["books"][3]["language"], "fr");
+}
+
+// The catalogue route answers the catalogue call's answer in its wire form: the same books in the
+// manual order, with the same watermark.
+TEST_F(BooksRoute, TheCatalogueRouteAnswersAsTheCatalogueCall)
+{
+    createBook("Dune");
+    const auto emma = createBook("Emma");
+    createBook("Ubik", R"(["SF"])");
+    core.call<protocol::ReorderBooks>(std::vector<std::int32_t>{*emma.id});
+
+    const auto reply = get("/api/books/catalogue");
+    ASSERT_EQ(reply.status, 200);
+    wire::Reader reader(reinterpret_cast<const std::uint8_t*>(reply.text.data()),
+                        reply.text.size());
+    const auto served = protocol::decode<protocol::CoreCatalogue>(reader);
+    EXPECT_EQ(reader.remaining(), 0u);
+    const auto called = core.call<protocol::GetLibraryCatalogue>();
+    EXPECT_EQ(served, called);
+    ASSERT_EQ(served.books.size(), 3u);
+    EXPECT_EQ(served.books[0].title, "Emma");
+    EXPECT_TRUE(served.watermark);
 }

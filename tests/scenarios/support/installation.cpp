@@ -37,7 +37,11 @@ Installation::Installation(std::string name, const ScenarioHub& hub, Installatio
     start();
 }
 
-Installation::~Installation() = default;
+Installation::~Installation()
+{
+    if (options_.inProcess && options_.inProcess->stop)
+        options_.inProcess->stop();
+}
 
 std::string Installation::libraryUuid() const
 {
@@ -46,17 +50,20 @@ std::string Installation::libraryUuid() const
 
 void Installation::start()
 {
-    process_ = std::make_unique<ScenarioProcess>(
-        testing::buildDir() / "bin" / "vellumora-core",
-        std::vector<std::string>{"--db", databaseFile().string(), "--port", "0", "--print-port",
-                                 "--library-uuid", libraryUuid(), "--hub-url", hub_.url()},
-        std::map<std::string, std::string>{{"VELLUMORA_ALLOW_LOOPBACK_PEERS", "1"},
-                                           {"SSL_CERT_FILE", hub_.certificate().string()}},
-        folder_.path() / "core.log");
-    const auto line =
-        process_->waitForLine([](const std::string& text) { return text.rfind("port=", 0) == 0; });
-    port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
-
+    if (options_.inProcess) {
+        port_ = options_.inProcess->start(*this, hub_);
+    } else {
+        process_ = std::make_unique<ScenarioProcess>(
+            testing::buildDir() / "bin" / "vellumora-core",
+            std::vector<std::string>{"--db", databaseFile().string(), "--port", "0", "--print-port",
+                                     "--library-uuid", libraryUuid(), "--hub-url", hub_.url()},
+            std::map<std::string, std::string>{{"VELLUMORA_ALLOW_LOOPBACK_PEERS", "1"},
+                                               {"SSL_CERT_FILE", hub_.certificate().string()}},
+            folder_.path() / "core.log");
+        const auto line = process_->waitForLine(
+            [](const std::string& text) { return text.rfind("port=", 0) == 0; });
+        port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
+    }
     if (!setUp_) {
         require(post("/api/setup", {{"library_name", name_}}), "the set-up of " + name_);
         setUp_ = true;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,17 @@ struct Reply
     Json body;
 };
 
+class Installation;
+
+// A core that runs inside the test's own process (support/bridge_core.h): `start` loads it on the
+// installation's database with its identity and hub and answers the port of its local API;
+// `stop` unloads it.
+struct InProcessCore
+{
+    std::function<std::uint16_t(const Installation&, const ScenarioHub&)> start;
+    std::function<void()> stop;
+};
+
 struct InstallationOptions
 {
     // Where other libraries reach its peer listener; none: it has no listener (reached only
@@ -34,6 +46,8 @@ struct InstallationOptions
     std::optional<std::string> address;
     // Set up a relay mailbox on the hub at start, as the application does with remote reach on.
     bool relay = true;
+    // The core runs in this process instead of a program of its own; it cannot crash or restart.
+    std::optional<InProcessCore> inProcess;
 };
 
 class Installation
@@ -73,6 +87,8 @@ public:
 
     // The core's own log, for a failing scenario.
     std::string log() const;
+    // Its own folder: the database, the core's log.
+    const std::filesystem::path& folder() const { return folder_.path(); }
     // Its database, for a fixture the local API cannot make (scores of games played).
     std::filesystem::path databaseFile() const { return folder_.path() / "vellumora.db"; }
     // The port of its peer listener (0 without one).

@@ -1,5 +1,6 @@
 // /api/books: the catalogue's books in the book form of the local API, as the application's HTTP
-// mode reads and writes them (and its port probe, GET /api/books?limit=1).
+// mode reads and writes them (and its port probe, GET /api/books?limit=1); and the whole
+// catalogue as the core's own catalogue call answers it, which that mode loads the list from.
 
 #include "core/base/core_error.h"
 #include "core/base/json_reply.h"
@@ -11,13 +12,19 @@
 #include "core/store/books/book_extras.h"
 #include "core/store/books/book_lookups.h"
 #include "core/store/books/book_repository.h"
+#include "core/store/books/whole_catalogue.h"
+#include "core/store/library/library_data.h"
 #include "core/store/sql/list_order.h"
 #include "core/store/sql/record_errors.h"
 
+#include "protocol/records/book_records.h"
+
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 
 using namespace vellumora::core;
 using nlohmann::ordered_json;
@@ -105,6 +112,29 @@ void listBooks(const httplib::Request& request, httplib::Response& response)
         body += "]}";
         response.status = 200;
         response.set_content(std::move(body), "application/json");
+    });
+}
+
+// GET /api/books/catalogue: the whole catalogue and the change watermark of the same snapshot, in
+// the wire form of the catalogue call's answer (the watermark, the count, the books in list
+// order). Written on up to four threads as for the call, and sent from the block it was written
+// in: the JSON form of 100k books costs several times as much to write and to read.
+void getLibraryCatalogue(const httplib::Request&, httplib::Response& response)
+{
+    static_assert(vellumora::protocol::CoreCatalogue::fieldCount == 2);
+    http::withDatabase(response, [&](store::Database& db) {
+        auto out = std::make_shared<vellumora::wire::HeapWriter>();
+        store::writeWholeCatalogue(db, *out, [&](SQLite::Database& connection) {
+            vellumora::protocol::encode(*out, store::LibraryData::changeWatermarkIn(connection));
+        });
+        const auto size = static_cast<std::size_t>(out->size());
+        response.status = 200;
+        response.set_content_provider(
+            size, "application/octet-stream",
+            [out, size](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                const auto* bytes = reinterpret_cast<const char*>(out->data());
+                return sink.write(bytes + offset, std::min(length, size - offset));
+            });
     });
 }
 
@@ -300,6 +330,7 @@ VL_HTTP_ROUTES(books)
     routes.post("/api/books/delete-in-order", deleteBooksInOrder);
     routes.get(R"(/api/books/isbn/([0-9X]{10}|[0-9X]{13}))", findBookByIsbn);
     routes.get("/api/books/authors", listAuthors);
+    routes.get("/api/books/catalogue", getLibraryCatalogue);
     routes.post("/api/books/isbns/catalogued", findCataloguedIsbns);
     routes.get(R"(/api/books/(\d+))", getBook);
     routes.put(R"(/api/books/(\d+))", updateBook);

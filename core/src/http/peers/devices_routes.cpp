@@ -19,6 +19,12 @@
 //   POST   /api/devices/sync/<id> {"peer_url"?, "peer_urls"?, "direction"} →
 //          {"sent_count", "received_count", "pending_review_count"}: the addresses given
 //          ("peer_url" first) are tried in order, then the one the device last proved itself at
+//   POST   /api/devices/archive/<id> {"archive", "peer_url"?, "peer_urls"?} → {"bytes",
+//          "address"}: sends the encrypted archive of this library at the path "archive" to the
+//          linked device, sealed for it (devices/device_archives.h); addresses as for a sync
+//   GET    /api/devices/archives  → {"archives": [{"device_id", "device_name", "path", "bytes",
+//          "library_uuid", "exported_at", "received_at"}]}: the latest archive each linked
+//          device sent, newest first
 //   GET    /api/devices/listener  → {"running", "address", "port", "needed_by"} (reconciled first)
 //   POST   /api/devices/listener  {"address"?, "port"?, "discovery"?} → the same: discovery on
 //          (or off with "discovery": false); the listener runs on that address and port while
@@ -29,6 +35,7 @@
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
+#include "core/devices/device_archives.h"
 #include "core/devices/device_key_json.h"
 #include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
@@ -41,7 +48,10 @@
 #include "core/http/route_table.h"
 #include "core/store/sql/text_limits.h"
 
+#include <filesystem>
 #include <iostream>
+#include <limits>
+#include <optional>
 
 using namespace vellumora::core;
 using http::replyError;
@@ -217,36 +227,61 @@ void joinPairing(const httplib::Request& request, httplib::Response& response)
     });
 }
 
+// The addresses of a sync or an archive: "peer_url" first, then "peer_urls"; none when the body
+// names them wrongly (the reply is sent).
+std::optional<std::vector<std::string>> deviceAddresses(const Json& body,
+                                                        httplib::Response& response)
+{
+    std::vector<std::string> peerUrls;
+    if (body.contains("peer_url") && !body["peer_url"].is_null()) {
+        if (!body["peer_url"].is_string()) {
+            replyError(response, 400, "\"peer_url\" must be a text");
+            return std::nullopt;
+        }
+        peerUrls.push_back(body["peer_url"].get<std::string>());
+    }
+    if (body.contains("peer_urls") && !body["peer_urls"].is_null()) {
+        if (!body["peer_urls"].is_array() || body["peer_urls"].size() > kMaxSyncAddresses) {
+            replyError(response, 400,
+                       "\"peer_urls\" must be a list of at most " +
+                           std::to_string(kMaxSyncAddresses) + " texts");
+            return std::nullopt;
+        }
+        for (const auto& url : body["peer_urls"]) {
+            if (!url.is_string()) {
+                replyError(response, 400, "\"peer_urls\" must be a list of texts");
+                return std::nullopt;
+            }
+            peerUrls.push_back(url.get<std::string>());
+        }
+    }
+    return peerUrls;
+}
+
+// The linked device of the route's id; none when it cannot be one (the reply is sent).
+std::optional<std::int32_t> routeDeviceId(const httplib::Request& request,
+                                          httplib::Response& response)
+{
+    const auto deviceId = std::stoll(request.matches[1].str());
+    if (deviceId > std::numeric_limits<std::int32_t>::max()) {
+        replyError(response, 404, "Linked device " + request.matches[1].str() + " not found");
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(deviceId);
+}
+
 void syncDevice(const httplib::Request& request, httplib::Response& response)
 {
     const auto body = nlohmann::json::parse(request.body, nullptr, false);
     if (!body.is_object() || !body.contains("direction") || !body["direction"].is_string())
         return replyError(response, 400, "\"direction\" must be \"push\", \"pull\" or \"both\"");
-    std::vector<std::string> peerUrls;
-    if (body.contains("peer_url") && !body["peer_url"].is_null()) {
-        if (!body["peer_url"].is_string())
-            return replyError(response, 400, "\"peer_url\" must be a text");
-        peerUrls.push_back(body["peer_url"].get<std::string>());
-    }
-    if (body.contains("peer_urls") && !body["peer_urls"].is_null()) {
-        if (!body["peer_urls"].is_array() || body["peer_urls"].size() > kMaxSyncAddresses)
-            return replyError(response, 400,
-                              "\"peer_urls\" must be a list of at most " +
-                                  std::to_string(kMaxSyncAddresses) + " texts");
-        for (const auto& url : body["peer_urls"]) {
-            if (!url.is_string())
-                return replyError(response, 400, "\"peer_urls\" must be a list of texts");
-            peerUrls.push_back(url.get<std::string>());
-        }
-    }
-    const auto deviceId = std::stoll(request.matches[1].str());
-    if (deviceId > std::numeric_limits<std::int32_t>::max())
-        return replyError(response, 404,
-                          "Linked device " + request.matches[1].str() + " not found");
+    const auto peerUrls = deviceAddresses(body, response);
+    const auto deviceId = peerUrls ? routeDeviceId(request, response) : std::nullopt;
+    if (!deviceId)
+        return;
     try {
         devices::DeviceSyncClient client(devices::LocalInstallation::current());
-        const auto result = client.sync(static_cast<std::int32_t>(deviceId),
-                                        body["direction"].get<std::string>(), peerUrls);
+        const auto result = client.sync(*deviceId, body["direction"].get<std::string>(), *peerUrls);
         replyJson(response, 200,
                   Json{{"sent_count", result.sentCount},
                        {"received_count", result.receivedCount},
@@ -254,6 +289,40 @@ void syncDevice(const httplib::Request& request, httplib::Response& response)
     } catch (const devices::DeviceSyncError& e) {
         replyError(response, e.status(), e.what());
     }
+}
+
+void sendArchive(const httplib::Request& request, httplib::Response& response)
+{
+    const auto body = nlohmann::json::parse(request.body, nullptr, false);
+    if (!body.is_object() || !body.contains("archive") || !body["archive"].is_string() ||
+        body["archive"].get_ref<const std::string&>().empty())
+        return replyError(response, 400, "\"archive\" must be the path of an archive");
+    const auto peerUrls = deviceAddresses(body, response);
+    const auto deviceId = peerUrls ? routeDeviceId(request, response) : std::nullopt;
+    if (!deviceId)
+        return;
+    try {
+        devices::DeviceArchives archives(devices::LocalInstallation::current());
+        const auto sent = archives.send(
+            *deviceId, std::filesystem::path(body["archive"].get<std::string>()), *peerUrls);
+        replyJson(response, 200, Json{{"bytes", sent.bytes}, {"address", sent.address}});
+    } catch (const devices::DeviceSyncError& e) {
+        replyError(response, e.status(), e.what());
+    }
+}
+
+void listArchives(const httplib::Request&, httplib::Response& response)
+{
+    Json list = Json::array();
+    for (const auto& held : devices::DeviceArchives(devices::LocalInstallation::current()).held())
+        list.push_back({{"device_id", held.deviceId},
+                        {"device_name", held.deviceName},
+                        {"path", held.file.string()},
+                        {"bytes", held.bytes},
+                        {"library_uuid", held.libraryUuid},
+                        {"exported_at", held.exportedAt},
+                        {"received_at", held.receivedAt}});
+    replyJson(response, 200, Json{{"archives", std::move(list)}});
 }
 
 void startListener(const httplib::Request& request, httplib::Response& response)
@@ -297,6 +366,8 @@ VL_HTTP_ROUTES(devices)
     routes.post("/api/devices/register", registerDevice);
     routes.post("/api/devices/pair/join", joinPairing);
     routes.post(R"(/api/devices/sync/(\d{1,10}))", syncDevice);
+    routes.post(R"(/api/devices/archive/(\d{1,10}))", sendArchive);
+    routes.get("/api/devices/archives", listArchives);
     routes.get("/api/devices/listener", [](const httplib::Request&, httplib::Response& response) {
         // What runs for what is needed now.
         replyJson(response, 200,

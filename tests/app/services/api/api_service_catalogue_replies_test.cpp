@@ -3,6 +3,7 @@
 
 #include "app/services/api/api_service_fixture.h"
 
+#include "protocol/records/book_records.h"
 #include "services/app_exception.h"
 
 using namespace vellumora;
@@ -57,6 +58,73 @@ TEST_F(CatalogueRepliesTest, BookListBodiesAndStatuses)
             const QString text = failureText(api.getBooks());
             EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.failure))) << text.toStdString();
         }
+    }
+}
+
+// The whole catalogue comes from the catalogue route in the core's wire form; bytes that do not
+// read as a whole catalogue fail the load (never a partial list), and only a server without the
+// route (404) is asked for the JSON list instead.
+TEST_F(CatalogueRepliesTest, TheWholeCatalogueInTheWireForm)
+{
+    protocol::CoreCatalogue catalogue;
+    catalogue.watermark = "w1";
+    for (const char* title : {"Emma", "Dune"}) {
+        protocol::CoreBook book{};
+        book.id = catalogue.books.size() + 1;
+        book.title = title;
+        catalogue.books.push_back(book);
+    }
+    wire::HeapWriter writer;
+    protocol::encode(writer, catalogue);
+    const std::string whole(reinterpret_cast<const char*>(writer.data()),
+                            std::size_t(writer.size()));
+    // A count of books far beyond the bytes that follow it.
+    wire::HeapWriter claim;
+    protocol::encode(claim, std::optional<std::string>("w1"));
+    claim.putCount(1'000'000);
+    claim.putByte(0);
+    const std::string tooMany(reinterpret_cast<const char*>(claim.data()),
+                              std::size_t(claim.size()));
+
+    struct Case
+    {
+        const char* what;
+        int status;
+        std::string body;
+        QStringList titles; // empty: fails
+    };
+    const Case cases[] = {
+        {"whole", 200, whole, {"Emma", "Dune"}},
+        {"cut short", 200, whole.substr(0, whole.size() - 3), {}},
+        {"more books than bytes", 200, tooMany, {}},
+        {"empty", 200, "", {}},
+        {"not the wire form", 200, R"({"books":[]})", {}},
+        {"a failure is no reason to read the list", 500, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int listAsked = 0;
+        LoopbackServer server([&](httplib::Server& s) {
+            s.Get("/api/books/catalogue", [&](const httplib::Request&, httplib::Response& res) {
+                res.status = c.status;
+                res.set_content(c.body, "application/octet-stream");
+            });
+            s.Get("/api/books", [&](const httplib::Request&, httplib::Response& res) {
+                ++listAsked;
+                res.set_content(R"({"books":[{"title":"From the list"}]})", "application/json");
+            });
+        });
+        ApiService api(AuthService(), server.base());
+        if (c.titles.isEmpty()) {
+            const QString text = failureText(api.getBooks());
+            EXPECT_TRUE(text.startsWith("Exception: Failed to load books: ")) << text.toStdString();
+        } else {
+            QStringList titles;
+            for (const Book& book : awaitTask(api.getBooks()))
+                titles.append(book.title());
+            EXPECT_EQ(titles, c.titles);
+        }
+        EXPECT_EQ(listAsked, 0);
     }
 }
 

@@ -478,8 +478,6 @@ TEST_P(PeerConnect, DirectCallsToAnotherInstallation)
     exportRequest.acceptStatus = [](int) { return true; };
     EXPECT_EQ(awaitTask(listenerB.send(std::move(exportRequest))).statusCode, 404);
 
-    // The local export is pushed as it is; a refusal is false.
-    EXPECT_FALSE(awaitTask(api->pushBackupToPeer(urlB)));
     EXPECT_EQ(awaitTask(ApiService::fetchPeerLibraryUuid(urlB)), QStringLiteral("library-b"));
     EXPECT_TRUE(awaitTask(ApiService::checkPeerConnectivity(urlB)));
     EXPECT_FALSE(awaitTask(ApiService::checkPeerConnectivity(QStringLiteral("relay://x"))));

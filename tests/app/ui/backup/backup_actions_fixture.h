@@ -5,6 +5,7 @@
 // (a kind without one is dismissed); every question asked is noted in `asked`.
 
 #include "app/data/core_modes_fixture.h"
+#include "app/support/loaded_settings.h"
 #include "app/support/wait_until.h"
 #include "app/ui/support/snack_messages.h"
 
@@ -39,8 +40,7 @@ protected:
     {
         CoreModesTest::SetUp();
         awaitTask(TranslationService::loadTranslations());
-        settings = std::make_unique<ThemeProvider>(prefs());
-        awaitTask(settings->loadSettings());
+        settings = loadedSettings(prefs());
         books = std::make_unique<BookRepositoryImpl>(*api, &refresh);
         tags = std::make_unique<TagRepositoryImpl>(*api);
         flash = std::make_unique<FlashMessageProvider>(prefs());

@@ -291,13 +291,7 @@ protected:
         awaitTask(provider().enableAndPublish("Moulin des Livres"));
         ASSERT_TRUE(provider().isRegistered());
         own_ = provider().config()->nodeId().toStdString();
-        HubRegistration lending;
-        lending.nodeId = QString::fromStdString(own_);
-        lending.displayName = "Moulin des Livres";
-        lending.acceptFrom = "everyone";
-        lending.isListed = true;
-        lending.allowBorrowing = true;
-        ASSERT_TRUE(awaitTask(provider().registerLibrary(lending)));
+        ASSERT_TRUE(awaitTask(provider().registerLibrary(lendingRegistration(own_))));
         // The local API holds this library's books for the ISBN look-ups of the hub requests.
         ASSERT_TRUE(awaitTask(api_->setup(QStringLiteral("Moulin des Livres"))).isSuccess());
     }

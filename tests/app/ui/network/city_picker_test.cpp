@@ -156,7 +156,7 @@ protected:
         CityPickerTest::SetUp();
         scene_ = std::make_unique<QuietViewScene>(prefs());
         QString error;
-        root_ = scene_->scene.createWindow(R"(
+        root_ = scene_->show(R"(
             width: 400; height: 700; visible: true
             property CityPickerController picker: null
             Loader {
@@ -167,17 +167,16 @@ protected:
                 }
             }
         )",
-                                           QUrl::fromLocalFile(path("Scene.qml")), {}, error);
+                             QUrl::fromLocalFile(path("Scene.qml")), {}, error);
         ASSERT_TRUE(root_) << error.toStdString();
     }
     void TearDown() override
     {
-        root_.reset();
         scene_.reset();
         CityPickerTest::TearDown();
     }
     std::unique_ptr<QuietViewScene> scene_;
-    std::unique_ptr<QObject> root_;
+    QQuickWindow* root_ = nullptr;
 };
 
 QQuickItem* findIn(QQuickItem* item, const QString& name)
@@ -199,7 +198,7 @@ TEST_F(CityPickerSheetTest, ATappedRowEndsThePickerWithItsCity)
     root_->setProperty("picker", QVariant::fromValue(&picker));
     awaitTask(picker.start());
     waitMs(300);
-    auto* window = qobject_cast<QQuickWindow*>(root_.get());
+    auto* window = root_;
     ASSERT_TRUE(window);
     QQuickItem* row = findIn(window->contentItem(), "cityRow_2");
     ASSERT_TRUE(row) << "the rows are shown";

@@ -28,7 +28,7 @@ protected:
         AppServicesTest::SetUp();
         scene_ = std::make_unique<QuietViewScene>(prefs());
         QString error;
-        root_ = scene_->scene.createWindow(R"(
+        root_ = scene_->show(R"(
             width: 400; height: 600; visible: true
             property var ended: []
             property alias sheet: sheet
@@ -45,12 +45,11 @@ protected:
                 onFinished: value => ended = ended.concat([value])
             }
         )",
-                                           QUrl::fromLocalFile(path("Scene.qml")), {}, error);
+                             QUrl::fromLocalFile(path("Scene.qml")), {}, error);
         ASSERT_TRUE(root_) << error.toStdString();
     }
     void TearDown() override
     {
-        root_.reset();
         scene_.reset();
         AppServicesTest::TearDown();
     }
@@ -64,7 +63,7 @@ protected:
     }
 
     std::unique_ptr<QuietViewScene> scene_;
-    std::unique_ptr<QObject> root_;
+    QQuickWindow* root_ = nullptr;
 };
 
 TEST_F(SharedElements, ASheetEndsWithItsValueOrWithNoneWhenClosedOtherwise)

@@ -5,6 +5,7 @@
 // routes behind a router without pages, and the dialogs answered through the screens' prompts.
 
 #include "app/data/core_modes_fixture.h"
+#include "app/support/loaded_settings.h"
 #include "app/support/wait_until.h"
 #include "app/ui/support/snack_messages.h"
 
@@ -86,8 +87,7 @@ protected:
     {
         CoreModesTest::SetUp();
         awaitTask(TranslationService::loadTranslations());
-        settings = std::make_unique<ThemeProvider>(prefs());
-        awaitTask(settings->loadSettings());
+        settings = loadedSettings(prefs());
         real = std::make_unique<TagRepositoryImpl>(*api);
         tags = std::make_unique<RecordingTags>(*real);
         RouteTable table;

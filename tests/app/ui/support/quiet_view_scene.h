@@ -7,8 +7,8 @@
 
 namespace vellumora::testing {
 
-// A view scene over English (US) settings on `prefs` with a quiet link, already loaded; the scene
-// goes before its settings.
+// A view scene over English (US) settings on `prefs` with a quiet link, already loaded, and the
+// window it shows; the window goes first, then the scene, then its settings.
 struct QuietViewScene
 {
     explicit QuietViewScene(PreferenceStore& prefs)
@@ -16,8 +16,17 @@ struct QuietViewScene
     {
     }
 
+    // The window of `body` (ViewScene::createWindow), kept until the next one or the scene's end.
+    QQuickWindow* show(const QString& body, const QUrl& base, const QVariantMap& properties,
+                       QString& error)
+    {
+        window = scene.createWindow(body, base, properties, error);
+        return window.get();
+    }
+
     std::unique_ptr<ThemeProvider> settings;
     ViewScene scene;
+    std::unique_ptr<QQuickWindow> window;
 };
 
 } // namespace vellumora::testing

@@ -92,6 +92,15 @@ TEST(CoverImageItemTest, DecodeWidthIsTheLaidOutWidthTimesThePixelRatio)
     }
 }
 
+// A text, the width it has and the pixel size it should get there.
+struct SizeCase
+{
+    const char* what;
+    QString text;
+    double width;
+    int size;
+};
+
 // The generated cover's title takes the largest size that keeps it on one line, else the smallest.
 TEST(CoverStyleTest, TitleSizeIsTheLargestThatKeepsItOnOneLine)
 {
@@ -103,22 +112,16 @@ TEST(CoverStyleTest, TitleSizeIsTheLargestThatKeepsItOnOneLine)
         return QFontMetricsF(bold).horizontalAdvance(text);
     };
     const QString title = QStringLiteral("The Dispossessed");
-    struct Case
-    {
-        const char* what;
-        QString text;
-        double width;
-        int size;
-    };
-    for (const Case& c : {
-             Case{"room to spare", title, advanceAt(title, 14) + 1, 14},
-             Case{"exactly as wide at 14", title, advanceAt(title, 14), 14},
-             Case{"fits from 13", title, advanceAt(title, 13), 13},
-             Case{"fits at 12 only", title, advanceAt(title, 12), 12},
-             Case{"wraps even at 12", title, advanceAt(title, 12) - 1, 12},
-             Case{"each line of a broken title", "Dune\n" + title, advanceAt(title, 13), 13},
-             Case{"spaces at the ends do not count", "  " + title + "  ", advanceAt(title, 14), 14},
-             Case{"an empty title", QString(), 10, 14},
+    for (const SizeCase& c : {
+             SizeCase{"room to spare", title, advanceAt(title, 14) + 1, 14},
+             SizeCase{"exactly as wide at 14", title, advanceAt(title, 14), 14},
+             SizeCase{"fits from 13", title, advanceAt(title, 13), 13},
+             SizeCase{"fits at 12 only", title, advanceAt(title, 12), 12},
+             SizeCase{"wraps even at 12", title, advanceAt(title, 12) - 1, 12},
+             SizeCase{"each line of a broken title", "Dune\n" + title, advanceAt(title, 13), 13},
+             SizeCase{"spaces at the ends do not count", "  " + title + "  ", advanceAt(title, 14),
+                      14},
+             SizeCase{"an empty title", QString(), 10, 14},
          }) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(CoverStyle::oneLinePixelSize(c.text, font, true, c.width, 14, 12), c.size);
@@ -138,19 +141,12 @@ TEST(CoverStyleTest, WordsSizeIsTheLargestAtWhichTheLongestWordFits)
     };
     const QString author = QStringLiteral("Stanisław Lem");
     const QString word = QStringLiteral("Stanisław");
-    struct Case
-    {
-        const char* what;
-        QString text;
-        double width;
-        int size;
-    };
-    for (const Case& c : {
-             Case{"the longest word fits at the largest", author, advanceAt(word, 12), 12},
-             Case{"shrinks for the longest word", author, advanceAt(word, 10), 10},
-             Case{"a word too long even at the smallest", author, advanceAt(word, 9) - 1, 9},
-             Case{"blanks of any kind separate words", "Murasaki\tShikibu  ",
-                  advanceAt("Murasaki", 12) + advanceAt("Shikibu", 12), 12},
+    for (const SizeCase& c : {
+             SizeCase{"the longest word fits at the largest", author, advanceAt(word, 12), 12},
+             SizeCase{"shrinks for the longest word", author, advanceAt(word, 10), 10},
+             SizeCase{"a word too long even at the smallest", author, advanceAt(word, 9) - 1, 9},
+             SizeCase{"blanks of any kind separate words", "Murasaki\tShikibu  ",
+                      advanceAt("Murasaki", 12) + advanceAt("Shikibu", 12), 12},
          }) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(CoverStyle::wholeWordsPixelSize(c.text, font, false, c.width, 12, 9), c.size);
