@@ -9,7 +9,11 @@
 // item models. The summary gives those figures at 1, 5, 10, 20 and 30 minutes (and the last
 // sample), every minute with SOAK_BENCH_EVERY_MINUTE, and the RSS growth from the 5-minute sample
 // to the last one (from the 1-minute sample in runs shorter than 10 minutes), with the load
-// average at the start and the end. One unmeasured first start sets the profile up.
+// average at the start and the end. Those samples land wherever the use is (the library's grid
+// holds some 60 MiB more than a settings page), so the probe also takes a reading at the end of
+// each round, always on the settings page once the window has released what it keeps; the growth
+// of those readings from the first round ending past that minute to the last is the like-for-like
+// figure. One unmeasured first start sets the profile up.
 // The application draws in a window of a virtual X display (xvfb-run, OpenGL on the processor, as
 // on a desktop without a graphics card) so that the renderer's memory is counted as a user meets
 // it; `--offscreen` (or a machine without xvfb-run) draws offscreen instead, which leaves most of
@@ -56,14 +60,26 @@ const QRegularExpression& sampleLine()
     return line;
 }
 
-std::optional<Sample> parseSample(const QString& text)
+// The reading at the end of a round, taken at the same place each round: "seconds" is when it was
+// taken, "rounds" the round it ends.
+const QRegularExpression& settledLine()
 {
-    const auto m = sampleLine().match(text);
+    static const QRegularExpression line(
+        "Soak round (\\d+) settled at (\\d+) s: RSS (\\d+) KiB, anonymous (\\d+) KiB, heap in "
+        "use (\\d+) KiB, heap free (\\d+) KiB, items (\\d+), objects (\\d+), pages (\\d+), "
+        "models (\\d+)");
+    return line;
+}
+
+std::optional<Sample> parseReading(const QRegularExpression& pattern, const QString& text,
+                                   bool roundFirst)
+{
+    const auto m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;
     auto mib = [&m](int i) { return m.captured(i).toDouble() / 1024; };
-    return Sample{m.captured(1).toDouble(),
-                  m.captured(2).toInt(),
+    return Sample{m.captured(roundFirst ? 2 : 1).toDouble(),
+                  m.captured(roundFirst ? 1 : 2).toInt(),
                   mib(3),
                   mib(4),
                   mib(5),
@@ -74,9 +90,15 @@ std::optional<Sample> parseSample(const QString& text)
                   m.captured(10).toInt()};
 }
 
-// Runs the application on the profile for `minutes` of use and answers its samples, printing
-// each minute's as it comes; throws when it failed.
-std::vector<Sample> soakOnce(const LibraryProfile& profile, int minutes, bool display)
+struct Soak
+{
+    std::vector<Sample> samples; // every 10 s, wherever the use is
+    std::vector<Sample> settled; // at the end of each round, on the same page
+};
+
+// Runs the application on the profile for `minutes` of use and answers its readings, printing
+// each minute's first sample and each round's end as they come; throws when it failed.
+Soak soakOnce(const LibraryProfile& profile, int minutes, bool display)
 {
     QProcessEnvironment env = profile.env;
     env.insert("VELLUMORA_SOAK_PROBE", QString::number(minutes));
@@ -96,7 +118,7 @@ std::vector<Sample> soakOnce(const LibraryProfile& profile, int minutes, bool di
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(command.takeFirst(), command);
     const bool echo = qEnvironmentVariableIsSet("SOAK_BENCH_LOG");
-    std::vector<Sample> samples;
+    Soak soak;
     QString tail;
     bool ended = false;
     int nextMinute = 1;
@@ -107,7 +129,14 @@ std::vector<Sample> soakOnce(const LibraryProfile& profile, int minutes, bool di
                 std::fprintf(stderr, "%s\n", qPrintable(line));
             tail = (tail + line + '\n').right(4000);
             ended = ended || line.startsWith("Soak: ended");
-            if (auto s = parseSample(line)) {
+            if (auto r = parseReading(settledLine(), line, true)) {
+                std::printf(
+                    "  round %3d settled at %4.1f min: RSS %7.1f MiB, heap live %7.1f MiB\n",
+                    r->rounds, r->seconds / 60, r->rssMiB, r->heapLiveMiB);
+                std::fflush(stdout);
+                soak.settled.push_back(*r);
+            }
+            if (auto s = parseReading(sampleLine(), line, false)) {
                 // The sampler's timer slips under load: the first sample of each minute.
                 if (s->seconds >= nextMinute * 60.0) {
                     nextMinute = int(s->seconds / 60) + 1;
@@ -115,7 +144,7 @@ std::vector<Sample> soakOnce(const LibraryProfile& profile, int minutes, bool di
                                 int(s->seconds / 60), s->rssMiB, s->heapLiveMiB, s->objects);
                     std::fflush(stdout);
                 }
-                samples.push_back(*s);
+                soak.samples.push_back(*s);
             }
         }
     };
@@ -135,7 +164,7 @@ std::vector<Sample> soakOnce(const LibraryProfile& profile, int minutes, bool di
         std::fprintf(stderr, "the application failed:\n%s\n", qPrintable(tail));
         throw std::runtime_error("the soak did not run to its end");
     }
-    return samples;
+    return soak;
 }
 
 // The last sample at or before `seconds`.
@@ -148,9 +177,18 @@ const Sample* sampleAt(const std::vector<Sample>& samples, double seconds)
     return found;
 }
 
-void printSummary(const std::vector<Sample>& samples, int minutes, bool display, double loadStart,
-                  double loadEnd)
+// The first reading at or after `seconds`.
+const Sample* readingFrom(const std::vector<Sample>& readings, double seconds)
 {
+    for (const Sample& s : readings)
+        if (s.seconds >= seconds)
+            return &s;
+    return nullptr;
+}
+
+void printSummary(const Soak& soak, int minutes, bool display, double loadStart, double loadEnd)
+{
+    const std::vector<Sample>& samples = soak.samples;
     if (samples.empty())
         return;
     std::printf("%d books, %d minutes of use from the moment the library shows, drawn %s (load "
@@ -204,6 +242,33 @@ void printSummary(const std::vector<Sample>& samples, int minutes, bool display,
                         name, from, values.size(), values.front(), values[values.size() / 2],
                         values.back());
     }
+    // The like-for-like figure: the rounds' ends, each on the settings page once the window has
+    // released what it keeps, from the first round that ends past that minute to the last.
+    const Sample* settledFirst = readingFrom(soak.settled, from * 60.0);
+    if (settledFirst && settledFirst->rssMiB > 0) {
+        const Sample& settledLast = soak.settled.back();
+        std::printf("  at the end of a round (%zu rounds):\n", soak.settled.size());
+        std::printf("  %6s %6s %9s %9s %10s %10s %7s %8s\n", "minute", "round", "RSS MiB",
+                    "anon MiB", "heap live", "heap free", "items", "objects");
+        const Sample* shown = nullptr;
+        for (const int m : marks) {
+            const Sample* s = readingFrom(soak.settled, m * 60.0);
+            if (!s || s == shown)
+                continue;
+            shown = s;
+            std::printf("  %6.1f %6d %9.1f %9.1f %10.1f %10.1f %7d %8d\n", s->seconds / 60,
+                        s->rounds, s->rssMiB, s->anonMiB, s->heapLiveMiB, s->heapFreeMiB, s->items,
+                        s->objects);
+        }
+        std::printf("  settled RSS growth from the round ending at minute %.1f to the last (minute "
+                    "%.1f): %+.1f %% (%.1f -> %.1f MiB); anonymous %+.1f %%; heap live %+.1f "
+                    "MiB\n",
+                    settledFirst->seconds / 60, settledLast.seconds / 60,
+                    100.0 * (settledLast.rssMiB - settledFirst->rssMiB) / settledFirst->rssMiB,
+                    settledFirst->rssMiB, settledLast.rssMiB,
+                    100.0 * (settledLast.anonMiB - settledFirst->anonMiB) / settledFirst->anonMiB,
+                    settledLast.heapLiveMiB - settledFirst->heapLiveMiB);
+    }
 }
 
 struct Options
@@ -238,7 +303,7 @@ int main(int argc, char** argv)
     const int minutes = options.minutes;
     const bool display = options.display;
     QCoreApplication app(argc, argv);
-    std::vector<Sample> samples;
+    Soak soak;
     double loadStart = 0;
     double loadEnd = 0;
     benchmark::RegisterBenchmark(
@@ -250,18 +315,18 @@ int main(int argc, char** argv)
                 try {
                     soakOnce(profile, 0, display); // first launch: set-up, not measured
                     loadStart = vellumora::bench::loadAverage();
-                    samples = soakOnce(profile, minutes, display);
+                    soak = soakOnce(profile, minutes, display);
                     loadEnd = vellumora::bench::loadAverage();
                 } catch (const std::exception& e) {
                     state.SkipWithError(e.what());
                     return;
                 }
-                state.SetIterationTime(samples.empty() ? 0 : samples.back().seconds);
+                state.SetIterationTime(soak.samples.empty() ? 0 : soak.samples.back().seconds);
             }
             const int from = minutes >= 10 ? 5 : 1;
-            if (const Sample* first = sampleAt(samples, from * 60.0)) {
-                state.counters["rss_start_MiB"] = first->rssMiB;
-                state.counters["rss_end_MiB"] = samples.back().rssMiB;
+            if (const Sample* first = readingFrom(soak.settled, from * 60.0)) {
+                state.counters["settled_rss_start_MiB"] = first->rssMiB;
+                state.counters["settled_rss_end_MiB"] = soak.settled.back().rssMiB;
             }
         })
         ->Iterations(1)
@@ -269,7 +334,7 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    printSummary(samples, minutes, display, loadStart, loadEnd);
+    printSummary(soak, minutes, display, loadStart, loadEnd);
     benchmark::Shutdown();
     return 0;
 }

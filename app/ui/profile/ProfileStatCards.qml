@@ -62,6 +62,9 @@ ColumnLayout {
                         PlainLabel {
                             Layout.fillWidth: true
                             text: mini.modelData.label
+                            // Half a narrow window: the label takes a second line.
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                             font: Theme.text.bodySmall.font
                             color: Theme.onSurfaceVariant

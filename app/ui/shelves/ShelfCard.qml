@@ -123,6 +123,9 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: card.countLine
                 elide: Text.ElideRight
+                // Beside the view pill of a narrow card the count is set smaller rather than cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
                 color: Theme.fade(card.cardInk, 0.9)
                 font: Theme.text.bodySmall.font
             }

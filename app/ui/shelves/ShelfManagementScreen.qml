@@ -39,6 +39,9 @@ Page {
                 elide: Text.ElideRight
                 color: "white"
                 font: Theme.text.titleLarge.font
+                // A title too long for the bar is set smaller before it would elide.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 13
             }
             ToolButton {
                 objectName: "shelfManagementAdd"

@@ -471,21 +471,35 @@ QColor Theme::onColor(const QColor& background) const
     return color(readableInk(background.rgba()));
 }
 
+QColor Theme::primaryInk() const
+{
+    // The hardest of those backgrounds: on a light theme its tint over the (darker) page, on a
+    // dark one its tint over the (lighter) cards.
+    const Argb base =
+        dark() ? values_.card.background.value_or(values_.scheme.surface) : values_.pageBackground;
+    return readableOn(primary(),
+                      color(blendOver(values_.scheme.primary, dark() ? 0.2 : 0.14, base)));
+}
+
 QColor Theme::readableOn(const QColor& text, const QColor& background) const
 {
     const Argb under = background.alpha() == 255 ? background.rgba()
                                                  : blendOver(background.rgba(), background.alphaF(),
                                                              values_.pageBackground);
-    QColor shown = text;
-    const bool lighten = relativeLuminance(under) < 0.18;
-    const float hue = text.hslHueF() < 0 ? 0 : text.hslHueF();
+    // A translucent text (the on-surface colour at 60 %) is judged as it shows on the background.
+    QColor shown = text.alpha() == 255 ? text : color(blendOver(text.rgba(), text.alphaF(), under));
     // 5 rather than 4.5: the page under a translucent background is a gradient, a little darker
     // than its base colour in places.
+    if (contrastRatio(shown.rgba(), under) >= 5.0)
+        return text;
+    const bool lighten = relativeLuminance(under) < 0.18;
+    const float hue = shown.hslHueF() < 0 ? 0 : shown.hslHueF();
+    const float saturation = shown.hslSaturationF();
     for (float l = shown.lightnessF(); contrastRatio(shown.rgba(), under) < 5.0;) {
         if (lighten ? l >= 1.0f : l <= 0.0f)
             break;
         l = lighten ? std::min(1.0f, l + 0.03f) : std::max(0.0f, l - 0.03f);
-        shown = QColor::fromHslF(hue, text.hslSaturationF(), l);
+        shown = QColor::fromHslF(hue, saturation, l);
     }
     return shown;
 }

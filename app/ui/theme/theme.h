@@ -43,6 +43,8 @@ class Theme : public QObject
 
     // Colour roles of the scheme.
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
+    // The primary colour as text on the page, a card or a light tint of itself (readableOn).
+    Q_PROPERTY(QColor primaryInk READ primaryInk NOTIFY changed)
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
     Q_PROPERTY(QColor primaryContainer READ primaryContainer NOTIFY changed)
     Q_PROPERTY(QColor onPrimaryContainer READ onPrimaryContainer NOTIFY changed)
@@ -118,6 +120,7 @@ public:
     QColor pageBackground() const { return color(values_.pageBackground); }
     // Colour roles.
     QColor primary() const { return color(values_.scheme.primary); }
+    QColor primaryInk() const;
     QColor onPrimary() const { return color(values_.scheme.onPrimary); }
     QColor primaryContainer() const { return color(values_.scheme.primaryContainer); }
     QColor onPrimaryContainer() const { return color(values_.scheme.onPrimaryContainer); }
@@ -183,6 +186,7 @@ public:
     Q_INVOKABLE QColor onColor(const QColor& background) const;
     // `color` as text on `background` (a translucent one lies over the page): darkened on a light
     // background, lightened on a dark one, hue kept, until it passes for text (with room: 5:1).
+    // A translucent `color` counts as it shows there and comes back opaque when it must change.
     Q_INVOKABLE QColor readableOn(const QColor& color, const QColor& background) const;
 
 signals:

@@ -258,7 +258,11 @@ struct Walk
         const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         const bool text = isText(item) || isEditable(item);
         const QRectF local = text ? paintedRect(item) : QRectF();
-        const QRectF painted = text ? item->mapRectToScene(local) : box;
+        // A painting that keeps room around what it shows (turned corners, a shadow) says how
+        // much with `decorationMargin`: what lies inside that room is what counts.
+        const double room = text ? 0.0 : item->property("decorationMargin").toDouble();
+        const QRectF painted =
+            text ? item->mapRectToScene(local) : box.adjusted(room, room, -room, -room);
         if (text)
             checkText(item, local, painted, around);
         // Effects (shadows, glows) and turned paintings (a gradient laid along a diagonal)

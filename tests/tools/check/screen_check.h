@@ -5,7 +5,9 @@
 // translation key shown as it is, and an element that sticks out of the window. Test tooling.
 //
 // A text that elides outside text by design (a title on a grid tile) says so by declaring
-// `property bool elidesByDesign: true`; its elision is then no finding.
+// `property bool elidesByDesign: true`; its elision is then no finding. A painting that spans room
+// around what it shows (for a shadow or turned corners) declares that room as
+// `property real decorationMargin`; only what lies inside it can stick out of the window.
 
 #include <QColor>
 #include <QImage>

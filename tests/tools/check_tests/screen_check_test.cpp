@@ -142,6 +142,12 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
         Rectangle { x: 20; y: 20; width: 120; height: 160; clip: true; color: "#cc6655"
                     Rectangle { x: 60; y: 100; width: 120; height: 120; radius: 60
                                 color: "#dd8877" } })", {}},
+    SceneCase{"room_for_a_shadow_past_the_edge", R"(
+        Rectangle { x: -20; y: 10; width: 200; height: 80; color: "#3355aa"
+                    property real decorationMargin: 20 })", {}},
+    SceneCase{"painting_past_the_edge_beyond_its_room", R"(
+        Rectangle { x: -40; y: 10; width: 200; height: 80; color: "#3355aa"
+                    property real decorationMargin: 20 })", {K::Overflow}},
     SceneCase{"chip_row_that_scrolls", R"(
         ListView { x: 0; y: 10; width: 400; height: 40; orientation: ListView.Horizontal
                    model: 8; spacing: 8

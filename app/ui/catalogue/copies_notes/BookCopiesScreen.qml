@@ -152,7 +152,7 @@ Page {
                             anchors.centerIn: parent
                             text: card.modelData.statusLabel
                             font: Theme.text.labelMedium.font
-                            color: Theme.primary
+                            color: Theme.primaryInk
                         }
                     }
                     PlainLabel {

@@ -78,7 +78,7 @@ SwipeDelegate {
                 font.family: Theme.text.labelMedium.font.family
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
-                color: Theme.primary
+                color: Theme.primaryInk
                 background: Rectangle {
                     radius: height / 2
                     color: Theme.fade(Theme.primary, Theme.dark ? 0.2 : 0.1)

@@ -79,6 +79,8 @@ Item {
             // Breaks inside a word only where the word is wider than the line at the smallest size.
             wrapMode: Text.Wrap
             maximumLineCount: generated.compact ? 3 : 4
+            // A book's title on a grid tile: the lines the cover has, then the ellipsis.
+            property bool elidesByDesign: true
             elide: Text.ElideRight
             style: Text.Raised
             styleColor: "#55000000"
@@ -98,6 +100,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             maximumLineCount: 2
+            property bool elidesByDesign: true
             elide: Text.ElideRight
         }
     }

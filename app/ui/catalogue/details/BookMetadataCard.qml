@@ -66,6 +66,7 @@ ThemeCard {
         }
         Divider {}
         RowLayout {
+            Layout.fillWidth: true
             spacing: 16
             MetaItem { objectName: "metadataIsbn"; entry: card.itemOf("isbn") }
             ColumnLayout {
@@ -77,8 +78,13 @@ ThemeCard {
                     id: chip
                     objectName: "statusChip"
                     readonly property color tint: card.status.color ?? Theme.onSurfaceVariant
-                    implicitHeight: 34
+                    // A long status in a narrow card takes a second line inside the chip.
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    implicitHeight: Math.max(34, chipRow.implicitHeight + 10)
                     implicitWidth: chipRow.implicitWidth + 24
+                    leftPadding: 12
+                    rightPadding: 12
                     hoverEnabled: true
                     background: Rectangle {
                         radius: 17
@@ -91,7 +97,9 @@ ThemeCard {
                         spacing: 6
                         MaterialIcon { name: card.status.icon ?? "help_outline"; size: 18; color: chip.tint }
                         PlainLabel {
+                            Layout.fillWidth: true
                             text: card.status.label ?? "-"
+                            wrapMode: Text.WordWrap
                             font: Theme.text.labelLarge.font
                             color: chip.tint
                         }

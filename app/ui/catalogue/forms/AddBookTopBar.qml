@@ -40,6 +40,9 @@ Item {
             maximumLineCount: 1
             color: "white"
             font: Theme.text.titleLarge.font
+            // A title too long for the bar is set smaller before it would elide.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 13
         }
         ContextualHelpIconButton {
             readonly property var helpSet: HelpTopics.page(bar.helpPage)

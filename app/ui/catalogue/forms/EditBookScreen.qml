@@ -188,7 +188,7 @@ Page {
                                     PlainLabel {
                                         text: Texts.tr(coverAction.modelData.key, Texts.language)
                                         font: Theme.text.labelLarge.font
-                                        color: Theme.primary
+                                        color: Theme.primaryInk
                                     }
                                 }
                                 onClicked: modelData.camera ? screen.controller.takePhoto()

@@ -40,6 +40,8 @@ ScaleOnTap {
         width: tile.width
         text: tile.name
         horizontalAlignment: Text.AlignHCenter
+        // The user's name for the collection: cut on the tile, whole in its tooltip.
+        property bool elidesByDesign: true
         elide: Text.ElideRight
         font: Theme.text.labelLarge.font
         color: Theme.onSurface

@@ -26,6 +26,8 @@ Item {
         objectName: "coverFan"
         visible: stack.covers.length > 0
         margin: 28
+        // The room is for the turned corners and the shadow, not covers past the window.
+        property real decorationMargin: margin
         x: -margin
         y: -margin
         width: stack.width + 2 * margin

@@ -62,7 +62,8 @@ ThemeCard {
                 font.pixelSize: Theme.text.bodyMedium.font.pixelSize
                 font.weight: Font.DemiBold
                 color: Theme.onSurface
-                elide: Text.ElideRight
+                // A narrow window takes a long entity on a second line rather than cut it.
+                wrapMode: Text.Wrap
             }
             Rectangle {
                 implicitWidth: 8

@@ -20,7 +20,8 @@ Rectangle {
         objectName: "countBadgeLabel"
         anchors.centerIn: parent
         text: parent.text
-        color: Theme.onError
+        // The scheme's on-error does not always read on its error colour at this size.
+        color: Theme.onColor(Theme.error)
         font.family: Theme.fontFamily
         font.pixelSize: 10
         font.weight: Font.Bold

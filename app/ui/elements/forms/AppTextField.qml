@@ -19,6 +19,17 @@ TextField {
 
     signal cleared()
 
+    // A hint wider than the field is set smaller rather than cut (the style's hint text).
+    Component.onCompleted: {
+        for (let i = 0; i < children.length; ++i) {
+            const child = children[i]
+            if (String(child).startsWith("QQuickPlaceholderText")) {
+                child.fontSizeMode = Text.HorizontalFit
+                child.minimumPixelSize = 10
+            }
+        }
+    }
+
     // The theme's vertical padding sets the height; the text is centred in whatever height a
     // page gives the field.
     implicitHeight: Math.max(48, contentHeight + 2 * Theme.input.paddingV)

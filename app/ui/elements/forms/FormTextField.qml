@@ -73,6 +73,21 @@ ColumnLayout {
                 font.pixelSize: Theme.text.bodyLarge.font.pixelSize
                 color: Theme.onSurface
                 placeholderTextColor: Theme.input.hint.color
+                // The hint is prose in the body face even where the input is not (an ISBN's
+                // spaced digits), and wider than the field it is set smaller rather than cut.
+                Component.onCompleted: {
+                    for (let i = 0; i < children.length; ++i) {
+                        const child = children[i]
+                        if (String(child).startsWith("QQuickPlaceholderText")) {
+                            child.font = Qt.binding(() => Qt.font({
+                                family: Theme.fontFamily,
+                                pixelSize: input.font.pixelSize
+                            }))
+                            child.fontSizeMode = Text.HorizontalFit
+                            child.minimumPixelSize = 10
+                        }
+                    }
+                }
                 Keys.onReturnPressed: event => {
                     if (field.multiline) {
                         event.accepted = false

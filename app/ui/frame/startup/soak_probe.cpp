@@ -2,6 +2,7 @@
 
 #include "providers/theme_provider.h"
 #include "ui/frame/routing/app_router.h"
+#include "ui/frame/routing/scene_trimmer.h"
 #include "ui/frame/startup/library_open_probe.h"
 #include "ui/frame/state/app_state.h"
 #include "utils/async/detached.h"
@@ -262,7 +263,25 @@ QCoro::Task<bool> SoakProbe::oneRound(int round)
     const bool hangman = co_await playHangman(round);
     if (!hangman)
         co_return false;
-    co_return co_await changeLook(round);
+    const bool looked = co_await changeLook(round);
+    if (!looked)
+        co_return false;
+    // Every round ends on the settings page (shown anew: a new language may have reset the
+    // pages), left alone past the window's quiet time: a reading taken at the same place each
+    // round, once the window has handed back what it keeps.
+    QPointer self(this);
+    QCoro::Task<void> going = router_.go(QStringLiteral("/settings"));
+    co_await std::move(going);
+    if (!self)
+        co_return false;
+    const bool settled = co_await pause(int(SceneTrimmer::kQuietTime.count()) + 1000);
+    if (!settled)
+        co_return false;
+    qDebug().noquote() << QStringLiteral("Soak round %1 settled at %2 s: %3")
+                              .arg(round)
+                              .arg(shown_.elapsed() / 1000)
+                              .arg(SoakReading::take(window_, &router_, parent()).describe());
+    co_return true;
 }
 
 QCoro::Task<bool> SoakProbe::pause(int ms)

@@ -40,9 +40,10 @@ struct SoakReading
 // For the soak benchmark (development builds only): once the library shows its books, uses the
 // application as a person does for `minutes` minutes — every main page, the library's search,
 // books opened and closed, a round of each game, the theme and the language changed — and logs a
-// "Soak sample" line with a SoakReading every kSampleMs from the moment the library showed, then
-// one "Soak: ended" line, and ends the application. With 0 minutes it ends once the library shows
-// (a first start that sets the profile up).
+// "Soak sample" line with a SoakReading every kSampleMs from the moment the library showed, a
+// "Soak round N settled" line with one at the end of each round (always on the settings page, once
+// the window has released what it keeps), then one "Soak: ended" line, and ends the application.
+// With 0 minutes it ends once the library shows (a first start that sets the profile up).
 class SoakProbe : public QObject
 {
 public:

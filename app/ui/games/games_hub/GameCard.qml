@@ -46,7 +46,7 @@ AbstractButton {
                 text: card.title
                 font: Theme.text.titleMedium.font
                 color: Theme.onSurface
-                elide: Text.ElideRight
+                wrapMode: Text.WordWrap
             }
             PlainLabel {
                 Layout.fillWidth: true

@@ -52,7 +52,7 @@ ItemDelegate {
                 font.pixelSize: 18 * Theme.textScale
                 font.weight: Font.Bold
                 color: card.accent
-                elide: Text.ElideRight
+                wrapMode: Text.WordWrap
             }
             Text {
                 Layout.fillWidth: true

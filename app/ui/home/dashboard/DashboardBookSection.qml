@@ -97,7 +97,7 @@ ColumnLayout {
                             textFormat: Text.PlainText
                             font.pixelSize: 13
                             font.bold: true
-                            color: Theme.primary
+                            color: Theme.primaryInk
                         }
                         MaterialIcon { name: "arrow_forward"; size: 14; color: Theme.primary }
                     }

@@ -57,6 +57,8 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: card.isLong && !card.controller.quoteExpanded ? 3 : 10000
+            // A long quotation shows three lines until the card is tapped open.
+            property bool elidesByDesign: true
             elide: Text.ElideRight
             font.italic: true
             font.pixelSize: 16

@@ -130,7 +130,8 @@ ColumnLayout {
                     Layout.fillWidth: true
                     text: section.modelData.title
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
+                    // A long heading beside the section's buttons takes a second line.
+                    wrapMode: Text.WordWrap
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.text.titleLarge.font.pixelSize
                     font.bold: true

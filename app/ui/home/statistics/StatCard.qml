@@ -14,8 +14,9 @@ Item {
     property color color1
     property color color2
     property bool large: false
-    // The figure's colour: a dark accent is lightened on a dark theme's card, to stay legible.
-    readonly property color ink: Theme.ink(color1)
+    // The figure's colour: the accent darkened on a light card, lightened on a dark one, until it
+    // reads.
+    readonly property color ink: Theme.readableOn(color1, Theme.surface)
 
     implicitHeight: large ? 140 : 120
     Accessible.role: Accessible.StaticText
@@ -98,13 +99,15 @@ Item {
                 text: card.label
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                // A long label in a narrow card takes a second line, a long word a smaller size.
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 10 * Theme.textScale
                 font.family: Theme.fontFamily
                 font.pixelSize: (card.large ? 13 : 12) * Theme.textScale
                 font.weight: card.large ? Font.Medium : Font.DemiBold
-                color: Theme.fade(Theme.onSurface, 0.6)
+                color: Theme.readableOn(Theme.fade(Theme.onSurface, 0.6), Theme.surface)
             }
         }
     }

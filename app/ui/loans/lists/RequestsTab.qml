@@ -42,7 +42,9 @@ Item {
                         font.family: Theme.fontFamily
                         font.pixelSize: 14 * Theme.textScale
                         font.weight: subTab.selected ? Font.DemiBold : Font.Normal
-                        color: subTab.selected ? Theme.primary : Theme.fade(Theme.onSurface, 0.55)
+                        color: subTab.selected ? Theme.primaryInk
+                                               : Theme.readableOn(Theme.fade(Theme.onSurface, 0.55),
+                                                                  Theme.fade(Theme.primary, 0.1))
                     }
                     Rectangle {
                         anchors.bottom: parent.bottom

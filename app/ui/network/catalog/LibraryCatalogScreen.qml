@@ -41,6 +41,9 @@ Page {
                 maximumLineCount: 1
                 color: "white"
                 font: Theme.text.titleLarge.font
+                // A title too long for the bar is set smaller before it would elide.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 13
             }
             ToolButton {
                 objectName: "libraryCatalogSearchToggle"

@@ -71,6 +71,8 @@ SwipeDelegate {
             objectName: "notificationTitle"
             Layout.fillWidth: true
             text: tile.title
+            // Names of books and people: two lines at most, then the ellipsis.
+            property bool elidesByDesign: true
             maximumLineCount: 2
             wrapMode: Text.Wrap
             elide: Text.ElideRight

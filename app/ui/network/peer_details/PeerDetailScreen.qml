@@ -117,7 +117,8 @@ Page {
                                 text: action.text
                                 font: Theme.text.labelLarge.font
                                 color: action.filled ? Theme.onPrimary
-                                     : action.danger ? Theme.error : Theme.primary
+                                     : action.danger ? Theme.readableOn(Theme.error, Theme.surface)
+                                     : Theme.primaryInk
                             }
                             Item { Layout.fillWidth: true }
                         }

@@ -42,6 +42,18 @@ ColumnLayout {
         placeholderText: field.hint
         placeholderTextColor: Theme.input.hint.color
         wrapMode: TextEdit.Wrap
+        // The hint wraps in a field of several lines; in a one-line field it is set smaller
+        // rather than cut.
+        Component.onCompleted: {
+            for (let i = 0; i < children.length; ++i) {
+                const child = children[i]
+                if (String(child).startsWith("QQuickPlaceholderText")) {
+                    child.wrapMode = Qt.binding(() => field.lines > 1 ? Text.WordWrap : Text.NoWrap)
+                    child.fontSizeMode = Text.HorizontalFit
+                    child.minimumPixelSize = 10
+                }
+            }
+        }
         font: Theme.text.bodyLarge.font
         color: Theme.onSurface
         leftPadding: Theme.input.paddingH

@@ -74,7 +74,7 @@ Rectangle {
                         text: Texts.tr(entry.modelData.labelKey, Texts.language)
                         size: 11
                         font.weight: entry.selected ? Font.DemiBold : Font.Normal
-                        color: entry.selected ? Theme.primary : Theme.onSurface
+                        color: entry.selected ? Theme.primaryInk : Theme.onSurface
                     }
                 }
             }

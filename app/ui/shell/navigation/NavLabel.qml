@@ -14,14 +14,22 @@ PlainLabel {
     maximumLineCount: 2
     elide: Text.ElideRight
     font.family: Theme.fontFamily
-    font.pixelSize: widest.advanceWidth > width && width > 0
-                    ? Math.max(9, Math.floor(size * width / widest.advanceWidth))
+    // A pixel of slack for rounding.
+    readonly property real room: width - 1
+    font.pixelSize: widest.implicitWidth > room && room > 0
+                    ? Math.max(9, Math.floor(size * room / widest.implicitWidth))
                     : size
 
-    TextMetrics {
+    // The longest word laid out as the label lays out its text (same face and rendering; a
+    // font's metrics alone come out narrower than the drawn, hinted glyphs).
+    Text {
         id: widest
+        visible: false
+        textFormat: Text.PlainText
+        renderType: label.renderType
         font.family: label.font.family
         font.weight: label.font.weight
+        font.letterSpacing: label.font.letterSpacing
         font.pixelSize: label.size
         text: label.text.split(/\s+/).reduce((a, b) => b.length > a.length ? b : a, "")
     }

@@ -75,11 +75,16 @@ Item {
                     visible: titleBox.layout.showTitle
                     spacing: 0
                     PlainLabel {
+                        id: barTitle
                         // Alone in a narrow bar, a long title takes two lines of the bar's
                         // height; beside the library's name, one. Either is set smaller
-                        // before it would elide.
+                        // before it would elide, and a title too long for one line even so
+                        // takes the library name's place.
+                        readonly property bool tooLongForOneLine: bar.compact && width > 0
+                                                                  && smallest.implicitWidth > width
                         readonly property bool twoLines: bar.compact
-                                                         && !titleBox.layout.showLibraryName
+                                                         && (!titleBox.layout.showLibraryName
+                                                             || tooLongForOneLine)
                         objectName: "barTitle"
                         Layout.fillWidth: true
                         Layout.preferredHeight: twoLines ? bar.height - 8 : -1
@@ -95,11 +100,24 @@ Item {
                         maximumLineCount: twoLines ? 2 : 1
                         verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
+
+                        // The title on one line at the smallest size it may take.
+                        Text {
+                            id: smallest
+                            visible: false
+                            textFormat: Text.PlainText
+                            renderType: barTitle.renderType
+                            text: barTitle.text
+                            font.family: barTitle.font.family
+                            font.bold: true
+                            font.letterSpacing: 0.5
+                            font.pixelSize: barTitle.minimumPixelSize
+                        }
                     }
                     AbstractButton {
                         objectName: "libraryNameButton"
                         Layout.fillWidth: true
-                        visible: titleBox.layout.showLibraryName
+                        visible: titleBox.layout.showLibraryName && !barTitle.twoLines
                         onClicked: {
                             renameDialog.active = true
                             renameDialog.item.open()

@@ -325,6 +325,9 @@ TEST_P(OperationLog, TheScreenShowsCountersCardsAndPages)
 
     const int first = role(0, "entryId").toInt();
     EXPECT_EQ(role(0, "accessibleLabel"), "INSERT book #7, admin_log_status_word applied");
+    // The cards are laid out after the page's counters.
+    ASSERT_TRUE(
+        waitUntil([&] { return shown(QStringLiteral("logEntry_%1").arg(first)) != nullptr; }));
     EXPECT_EQ(shown(QStringLiteral("logEntry_%1").arg(first))
                   ->findChild<QQuickItem*>(QStringLiteral("logEntryPayload"))
                   ->isVisible(),

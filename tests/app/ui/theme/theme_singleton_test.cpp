@@ -127,6 +127,7 @@ TEST_F(ThemeSingletonTest, ReadableOnDarkensOrLightensTextUntilItPasses)
         {"on its own tint at 14 %", blue, theme.fade(blue, 0.14)},
         {"on a dark card", QColor(0x15, 0x65, 0xC0), QColor(0x1E, 0x29, 0x3B)},
         {"already readable", QColor(0x1A, 0x1A, 0x1A), QColor(Qt::white)},
+        {"a grey at 60 % on a card", theme.fade(QColor(0x44, 0x40, 0x3C), 0.6), QColor(Qt::white)},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -134,12 +135,15 @@ TEST_F(ThemeSingletonTest, ReadableOnDarkensOrLightensTextUntilItPasses)
         const QColor shown = theme.readableOn(c.text, c.background);
         const Argb under =
             blendOver(c.background.rgba(), c.background.alphaF(), theme.pageBackground().rgba());
-        EXPECT_GE(contrastRatio(shown.rgba(), under), 4.5);
+        EXPECT_GE(contrastRatio(blendOver(shown.rgba(), shown.alphaF(), under), under), 4.5);
         EXPECT_NEAR(shown.hslHueF(), c.text.hslHueF(), 0.02);
     }
     EXPECT_EQ(theme.readableOn(QColor(0x1A, 0x1A, 0x1A), QColor(Qt::white)),
               QColor(0x1A, 0x1A, 0x1A))
         << "a text that reads already stays as it is";
+    const Argb tint = blendOver(theme.primary().rgba(), 0.14, theme.pageBackground().rgba());
+    EXPECT_GE(contrastRatio(theme.primaryInk().rgba(), tint), 4.5)
+        << "the primary as text reads on its own tint over the page";
 }
 
 // The filled button's text follows how dark the banner is: white on the stock blue, black on a
