@@ -37,7 +37,9 @@ std::string contentOf(const std::filesystem::path& file)
 std::vector<std::string> titlesOn(const Installation& on)
 {
     std::vector<std::string> titles;
-    for (const auto& book : on.get("/api/books").body["books"])
+    // The answer is kept while its books are read.
+    auto answer = on.get("/api/books");
+    for (const auto& book : answer.body["books"])
         titles.push_back(book["title"].get<std::string>());
     std::sort(titles.begin(), titles.end());
     return titles;

@@ -178,7 +178,11 @@ void PeerCatalogueSession::finishFirstLoad()
 
 QCoro::Task<PeerBookChunk> PeerCatalogueSession::readStoredCopy(std::optional<QString>& lastSynced)
 {
+    QPointer self(this);
     ApiResponse cached = co_await deps_.api.getCachedPeerBooks(savedUrl_);
+    // The page may have closed while the core read the copy: nothing of it is left to learn.
+    if (!self)
+        co_return PeerBookChunk{};
     learnKeeping(cached.data);
     lastSynced = textOf(cached.data, "last_synced");
     QCoro::Task<PeerBookChunk> decoding = chunkOf(PeerCatalogCache::booksOf(cached));
