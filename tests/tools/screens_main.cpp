@@ -349,6 +349,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     co_await WizardService::markOnboardingTourSeen(prefs);
     if (pictures.reminder)
         prefs.setString(QStringLiteral("last_app_version"), QStringLiteral("0.0.1"));
+    // Today's streak celebration counts as shown, so that it never opens over whichever page
+    // the sample's statistics reach first ("+play:streak=N" asks for it where it is pictured).
+    prefs.setString(QLatin1String(StreakCelebration::kLastShownKey),
+                    QDate::currentDate().toString(Qt::ISODate));
 
     AppLifecycle lifecycle;
     AppRoot::Options options;
