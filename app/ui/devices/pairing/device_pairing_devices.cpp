@@ -7,6 +7,8 @@
 #include "providers/devices/device_addresses.h"
 #include "providers/devices/device_sync_provider.h"
 #include "providers/devices/device_sync_texts.h"
+#include "providers/theme_provider.h"
+#include "services/translation_service.h"
 #include "src/native/api/core_devices.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
@@ -224,7 +226,8 @@ QCoro::Task<void> DevicePairingController::resetSync()
         errorSnack(deps_.provider.error().value_or(QString()));
         co_return;
     }
-    deps_.snackBars.info(QStringLiteral("Reset %1 operations").arg(*count));
+    deps_.snackBars.info(TranslationService::plural(
+        deps_.settings.locale(), QStringLiteral("operations_reset_count"), *count));
     co_await loadDevices();
 }
 
