@@ -99,7 +99,11 @@ void registerDeviceScreens(ScreenRegistry& screens, AppState& state,
         QStringLiteral("SyncReviewScreen"),
         QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/sync_review/SyncReviewScreen.qml")),
         [s, translate](const RoutePage::Contents&) -> QObject* {
-            return new SyncReviewController(s->deviceSync(), s->snackBars(), translate);
+            auto* controller = new SyncReviewController(s->deviceSync(), s->snackBars(), translate);
+            controller->setCounted([s](const QString& key, qint64 count) {
+                return TranslationService::plural(s->settings().locale(), key, count);
+            });
+            return controller;
         });
     screens.add(
         QStringLiteral("IdentityRecoveryDialog"),
@@ -136,15 +140,18 @@ void registerDeviceScreens(ScreenRegistry& screens, AppState& state,
                 QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/link/LinkDeviceScreen.qml")),
                 [s, r, translate](const RoutePage::Contents&) -> QObject* {
                     QPointer<AppRouter> nav = r->get();
-                    return new LinkDeviceController(
-                        linkDeviceDeps(s->api(), s->snackBars(), translate, [nav] {
-                            if (!nav)
-                                return;
-                            if (nav->canPop())
-                                nav->pop();
-                            else
-                                runDetached(nav->go(QStringLiteral("/profile")));
-                        }));
+                    auto deps = linkDeviceDeps(s->api(), s->snackBars(), translate, [nav] {
+                        if (!nav)
+                            return;
+                        if (nav->canPop())
+                            nav->pop();
+                        else
+                            runDetached(nav->go(QStringLiteral("/profile")));
+                    });
+                    deps.counted = [s](const QString& key, qint64 count) {
+                        return TranslationService::plural(s->settings().locale(), key, count);
+                    };
+                    return new LinkDeviceController(std::move(deps));
                 });
     screens.add(
         QStringLiteral("OperationLogScreen"),

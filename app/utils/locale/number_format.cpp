@@ -1,5 +1,7 @@
 #include "utils/locale/number_format.h"
 
+#include <cmath>
+
 namespace vellumora {
 
 QLocale NumberFormat::localeOf(const AppLocale& locale)
@@ -29,6 +31,47 @@ QString NumberFormat::percent(double value, const AppLocale& locale, int decimal
     if (language == QLatin1String("de") || language == QLatin1String("es"))
         return number + QChar(0x00A0) + QLatin1Char('%');
     return number + QLatin1Char('%');
+}
+
+namespace {
+
+enum class SizeUnit { Byte, Kilo, Mega };
+
+// French counts octets; Bulgarian writes the units in Cyrillic. A no-break space keeps the unit
+// on the number's line.
+QString withUnit(const QString& number, SizeUnit unit, const AppLocale& locale)
+{
+    static const QString units[][3] = {
+        {QStringLiteral("B"), QStringLiteral("KB"), QStringLiteral("MB")},
+        {QStringLiteral("o"), QStringLiteral("Ko"), QStringLiteral("Mo")},
+        {QStringLiteral("Б"), QStringLiteral("КБ"), QStringLiteral("МБ")},
+    };
+    const QString& language = locale.languageCode;
+    const int table = language == QLatin1String("fr") ? 1 : language == QLatin1String("bg") ? 2 : 0;
+    return number + QChar(0x00A0) + units[table][int(unit)];
+}
+
+} // namespace
+
+QString NumberFormat::fileSize(qint64 bytes, const AppLocale& locale)
+{
+    if (bytes < 1024)
+        return withUnit(count(bytes, locale), SizeUnit::Byte, locale);
+    if (bytes < 1024 * 1024)
+        return withUnit(decimal(double(bytes) / 1024.0, 1, locale), SizeUnit::Kilo, locale);
+    return withUnit(decimal(double(bytes) / (1024.0 * 1024.0), 1, locale), SizeUnit::Mega, locale);
+}
+
+QString NumberFormat::megabytes(qint64 megabytes, const AppLocale& locale)
+{
+    return withUnit(count(megabytes, locale), SizeUnit::Mega, locale);
+}
+
+QString NumberFormat::rate(double value, const AppLocale& locale)
+{
+    const double hundredths = std::round(value * 100.0);
+    const int decimals = std::fmod(hundredths, 10.0) != 0.0 ? 2 : 1;
+    return decimal(value, decimals, locale) + QLatin1Char('x');
 }
 
 QString NumberFormat::money(double value, const QString& currency, const AppLocale& locale)

@@ -9,11 +9,13 @@
 #include "providers/devices/device_sync_texts.h"
 #include "providers/relay_nudge_subscription.h"
 #include "providers/theme_provider.h"
+#include "services/translation_service.h"
 #include "src/native/api/core_devices.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
+#include "utils/locale/label_text.h"
 
 namespace vellumora {
 
@@ -49,6 +51,11 @@ DevicePairingController::~DevicePairingController()
 QString DevicePairingController::text(const char* key) const
 {
     return deps_.translate(QString::fromLatin1(key));
+}
+
+QString DevicePairingController::counted(const char* key, qint64 count) const
+{
+    return TranslationService::plural(deps_.settings.locale(), QString::fromLatin1(key), count);
 }
 
 void DevicePairingController::open()
@@ -134,7 +141,7 @@ void DevicePairingController::cancelPairing()
 
 void DevicePairingController::errorSnack(const QString& error)
 {
-    deps_.snackBars.error(text("pairing_error") + QStringLiteral(": ") + error);
+    deps_.snackBars.error(LabelText::join(text(LabelText::kKey), text("pairing_error"), error));
 }
 
 // --- Offering side ---
@@ -306,7 +313,8 @@ QString DevicePairingController::codeLabel() const
     QStringList digits;
     for (const QChar c : pairingCode())
         digits << QString(c);
-    return text("pairing_code_title") + QStringLiteral(": ") + digits.join(QLatin1Char(' '));
+    return LabelText::join(text(LabelText::kKey), text("pairing_code_title"),
+                           digits.join(QLatin1Char(' ')));
 }
 
 QString DevicePairingController::expiryText() const

@@ -8,6 +8,7 @@
 #include "ui/loans/borrow_sale/person_list_model.h"
 #include "utils/async/detached.h"
 #include "utils/error_text.h"
+#include "utils/locale/label_text.h"
 #include "utils/locale/number_format.h"
 
 #include <QPointer>
@@ -127,9 +128,11 @@ QString RecordSaleController::priceHint() const
 {
     QStringList pieces;
     if (copy_.price())
-        pieces.append(text("copy_price") + QStringLiteral(": ") + money(*copy_.price()));
+        pieces.append(
+            LabelText::join(text(LabelText::kKey), text("copy_price"), money(*copy_.price())));
     if (book_ && book_->price())
-        pieces.append(text("book_price") + QStringLiteral(": ") + money(*book_->price()));
+        pieces.append(
+            LabelText::join(text(LabelText::kKey), text("book_price"), money(*book_->price())));
     return pieces.join(QStringLiteral(" | "));
 }
 
@@ -219,8 +222,9 @@ QCoro::Task<void> RecordSaleController::chooseBuyer()
         loadingBuyers_ = false;
         emit changed();
         if (reply.statusCode != 200) {
-            deps_.snackBars.error(QStringLiteral("Error loading contacts: ") +
-                                  QString::number(reply.statusCode.value_or(0)));
+            deps_.snackBars.error(LabelText::join(text(LabelText::kKey),
+                                                  text("error_loading_contacts"),
+                                                  QString::number(reply.statusCode.value_or(0))));
             co_return;
         }
         if (reply.contacts.isEmpty()) {
@@ -242,7 +246,7 @@ QCoro::Task<void> RecordSaleController::chooseBuyer()
             co_return;
         loadingBuyers_ = false;
         emit changed();
-        deps_.snackBars.error(QStringLiteral("Error: ") + errorText(e));
+        deps_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error"), errorText(e)));
     }
 }
 
@@ -271,7 +275,7 @@ QCoro::Task<void> RecordSaleController::recordSale()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        deps_.snackBars.error(QStringLiteral("Error: ") + errorText(e));
+        deps_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error"), errorText(e)));
     }
     submitting_ = false;
     emit changed();

@@ -3,6 +3,7 @@
 #include "providers/network/relation_merger.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -101,6 +102,12 @@ QString SearchPeerController::text(const char* key) const
     return deps_.translate ? deps_.translate(k) : k;
 }
 
+QString SearchPeerController::counted(const char* key, qint64 count) const
+{
+    const QString k = QString::fromLatin1(key);
+    return deps_.counted ? deps_.counted(k, count) : k + QLatin1Char(' ') + QString::number(count);
+}
+
 void SearchPeerController::search(const QString& query)
 {
     runDetached(runSearch(query));
@@ -137,8 +144,9 @@ QCoro::Task<void> SearchPeerController::runSearch(QString query)
         results_ = std::move(*found);
     }
     if (!found || !failure.isEmpty())
-        error_ = failure.isEmpty() ? text("connection_error")
-                                   : text("connection_error") + QStringLiteral(": ") + failure;
+        error_ = failure.isEmpty()
+                     ? text("connection_error")
+                     : LabelText::join(text(LabelText::kKey), text("connection_error"), failure);
     loading_ = false;
     emit changed();
 }
@@ -153,8 +161,7 @@ QVariantList SearchPeerController::results() const
         QString detail = url;
         if (url.isEmpty() && result.is_object() && result.contains("book_count") &&
             result["book_count"].is_number_integer())
-            detail = QString::number(result["book_count"].get<qint64>()) + QLatin1Char(' ') +
-                     text("directory_books");
+            detail = counted("books_count", result["book_count"].get<qint64>());
         out.push_back(QVariantMap{{QStringLiteral("index"), index++},
                                   {QStringLiteral("name"), peerSearchField(result, "name")},
                                   {QStringLiteral("url"), url},
@@ -242,9 +249,9 @@ QCoro::Task<void> SearchPeerController::runConnect(int index)
             deps_.close(true);
         co_return;
     }
-    deps_.snackBars.error(failure.isEmpty()
-                              ? text("connection_error")
-                              : text("connection_error") + QStringLiteral(": ") + failure);
+    deps_.snackBars.error(failure.isEmpty() ? text("connection_error")
+                                            : LabelText::join(text(LabelText::kKey),
+                                                              text("connection_error"), failure));
 }
 
 } // namespace vellumora
