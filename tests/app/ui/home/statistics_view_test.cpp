@@ -46,7 +46,7 @@ TEST_P(StatisticsView, TheTabInEditModeListsEveryCardAndSection)
     open(StatisticsController::Scope::Tab);
     StatisticsController* c = controller.get();
     ASSERT_TRUE(showTab(c));
-    settle();
+    settleTab();
     EXPECT_TRUE(shown("summaryCard_total_books"));
     EXPECT_TRUE(shown("section_loan_statistics"));
 
@@ -77,6 +77,47 @@ TEST_P(StatisticsView, TheTabInEditModeListsEveryCardAndSection)
     window_.reset();
 }
 
+// The tab builds its sections over several frames, from the top: each frame shows the first
+// sections of the order, and a section once shown stays where it is.
+TEST_P(StatisticsView, TheTabBuildsItsSectionsFromTheTopWithoutMovingThem)
+{
+    open(StatisticsController::Scope::Tab);
+    StatisticsController* c = controller.get();
+    QStringList order;
+    for (const QVariant& section : c->sections())
+        order << section.toMap().value("id").toString();
+    ASSERT_GE(order.size(), 4);
+
+    ASSERT_TRUE(showTab(c));
+    QHash<QString, double> placed;
+    QStringList problems;
+    int frames = 0;
+    QObject::connect(window_.get(), &QQuickWindow::frameSwapped, window_.get(), [&] {
+        QStringList present;
+        for (const QString& id : order) {
+            QQuickItem* item = shown(qPrintable("section_" + id));
+            if (!item)
+                continue;
+            present << id;
+            const double y = item->mapToScene(QPointF()).y();
+            if (placed.contains(id) && placed.value(id) != y)
+                problems << QString("%1 moved from %2 to %3").arg(id).arg(placed.value(id)).arg(y);
+            placed.insert(id, y);
+        }
+        if (present != order.first(present.size()))
+            problems << "shown out of order: " + present.join(", ");
+        ++frames;
+    });
+    ASSERT_TRUE(untilSectionsBuilt(*window_));
+    settle(300);
+    EXPECT_EQ(placed.size(), order.size());
+    EXPECT_GT(frames, 1);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+    for (qsizetype i = 1; i < order.size(); ++i)
+        EXPECT_LT(placed.value(order[i - 1]), placed.value(order[i])) << order[i].toStdString();
+    window_.reset();
+}
+
 // The arrow keys move a row past the next row on screen, not past a row that takes no room.
 TEST_P(StatisticsView, AnArrowKeyStepsOverRowsThatAreNotShown)
 {
@@ -85,7 +126,7 @@ TEST_P(StatisticsView, AnArrowKeyStepsOverRowsThatAreNotShown)
     open(StatisticsController::Scope::Tab);
     StatisticsController* c = controller.get();
     ASSERT_TRUE(showTab(c));
-    settle();
+    settleTab();
     c->setEditing(true);
     settle(300);
     QQuickItem* row = shown("editRow_borrowed_statistics");
