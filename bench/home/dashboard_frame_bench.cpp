@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
 
@@ -272,7 +273,7 @@ void statisticsTabFirstShown(benchmark::State& state)
     DashboardBenchPage& page = *sharedDashboardPage();
     const int width = int(state.range(0));
     page.showStatistics(width); // the tab's types compiled once
-    double stall = 0;
+    std::vector<double> stalls;
     double built = 0;
     int reads = 0;
     for (auto _ : state) {
@@ -282,11 +283,15 @@ void statisticsTabFirstShown(benchmark::State& state)
             break;
         }
         state.SetIterationTime(figures.ms / 1000);
-        stall = std::max(stall, figures.longestStallMs);
+        stalls.push_back(figures.longestStallMs);
         built = std::max(built, figures.builtMs);
         reads = std::max(reads, figures.catalogueReads);
     }
-    state.counters["longest_stall_ms"] = stall;
+    // Each visit's longest stall: the longest of all, and the middle one (a loaded machine adds
+    // its own to some visits).
+    std::sort(stalls.begin(), stalls.end());
+    state.counters["longest_stall_ms"] = stalls.empty() ? 0 : stalls.back();
+    state.counters["median_stall_ms"] = stalls.empty() ? 0 : stalls[stalls.size() / 2];
     state.counters["all_sections_ms"] = built;
     state.counters["catalogue_reads"] = reads;
 }
@@ -312,7 +317,7 @@ int main(int argc, char** argv)
                 ->Arg(400)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
-                ->Iterations(5);
+                ->Iterations(7);
         },
         [] { sharedDashboardPage().reset(); });
 }
