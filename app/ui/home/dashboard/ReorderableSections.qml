@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -123,101 +125,105 @@ ColumnLayout {
     Repeater {
         id: shownSections
         model: root.shown
-        // A section not built yet takes no room.
-        delegate: Loader {
+        // A positioner, not a layout, holds a section: it follows the wrapped subtitle's height
+        // at once, where a nested layout kept the height it first measured at a narrow width.
+        // Until it is built, a section is an empty positioner that takes no room.
+        delegate: Column {
             id: slot
 
             required property var modelData
             required property int index
+            readonly property bool built: !root.gradual || index < root.built
 
+            objectName: "section_" + modelData.id
             Layout.fillWidth: true
             Layout.topMargin: index === 0 ? 12 : 32
-            active: !root.gradual || index < root.built
-            visible: status === Loader.Ready
-            // A positioner, not a layout, holds a section: it follows the wrapped subtitle's
-            // height at once, where a nested layout kept the height it first measured at a
-            // narrow width.
-            sourceComponent: Column {
-                id: section
+            visible: built
 
-                readonly property var modelData: slot.modelData
+            Repeater {
+                model: slot.built ? 1 : 0
+                delegate: Column {
+                    id: section
 
-                objectName: "section_" + modelData.id
-                spacing: 12
+                    readonly property var modelData: slot.modelData
 
-                RowLayout {
-                    width: parent.width
+                    width: slot.width
                     spacing: 12
-                    DiagonalGradient {
-                        width: 32
-                        height: 32
-                        radius: 8
-                        startColor: section.modelData.color1
-                        endColor: section.modelData.color2
-                        toRightMiddle: section.modelData.level === true
-                        Accessible.ignored: true
-                        MaterialIcon {
-                            anchors.centerIn: parent
-                            name: section.modelData.icon
-                            size: 18
-                            color: "white"
+
+                    RowLayout {
+                        width: parent.width
+                        spacing: 12
+                        DiagonalGradient {
+                            width: 32
+                            height: 32
+                            radius: 8
+                            startColor: section.modelData.color1
+                            endColor: section.modelData.color2
+                            toRightMiddle: section.modelData.level === true
+                            Accessible.ignored: true
+                            MaterialIcon {
+                                anchors.centerIn: parent
+                                name: section.modelData.icon
+                                size: 18
+                                color: "white"
+                            }
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: section.modelData.title
+                            textFormat: Text.PlainText
+                            // A long heading beside the section's buttons takes a second line.
+                            wrapMode: Text.WordWrap
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.text.titleLarge.font.pixelSize
+                            font.bold: true
+                            color: Theme.onSurface
+                            Accessible.role: Accessible.Heading
+                        }
+                        ToolButton {
+                            objectName: "sectionHelp"
+                            visible: section.modelData.help.length > 0
+                            implicitWidth: 32
+                            implicitHeight: 32
+                            Accessible.name: section.modelData.help
+                            contentItem: MaterialIcon {
+                                name: "info_outline"
+                                size: 18
+                                color: Theme.fade(Theme.onSurface, 0.4)
+                            }
+                            onClicked: helpTip.visible = !helpTip.visible
+                            ToolTip {
+                                id: helpTip
+                                timeout: 6000
+                                contentItem: Label {
+                                    text: section.modelData.help
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                    color: "white"
+                                    font.family: Theme.fontFamily
+                                }
+                                background: Rectangle { radius: 8; color: "#1E293B" }
+                                width: Math.min(320, root.width - 32)
+                            }
                         }
                     }
                     Label {
-                        Layout.fillWidth: true
-                        text: section.modelData.title
+                        x: 44
+                        width: parent.width - 44
+                        visible: section.modelData.subtitle.length > 0
+                        // 6 nearer to the title than the other gaps.
+                        topPadding: -6
+                        text: section.modelData.subtitle
                         textFormat: Text.PlainText
-                        // A long heading beside the section's buttons takes a second line.
-                        wrapMode: Text.WordWrap
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.text.titleLarge.font.pixelSize
-                        font.bold: true
-                        color: Theme.onSurface
-                        Accessible.role: Accessible.Heading
+                        wrapMode: Text.Wrap
+                        font: Theme.text.bodySmall.font
+                        color: Theme.onSurfaceVariant
                     }
-                    ToolButton {
-                        objectName: "sectionHelp"
-                        visible: section.modelData.help.length > 0
-                        implicitWidth: 32
-                        implicitHeight: 32
-                        Accessible.name: section.modelData.help
-                        contentItem: MaterialIcon {
-                            name: "info_outline"
-                            size: 18
-                            color: Theme.fade(Theme.onSurface, 0.4)
-                        }
-                        onClicked: helpTip.visible = !helpTip.visible
-                        ToolTip {
-                            id: helpTip
-                            timeout: 6000
-                            contentItem: Label {
-                                text: section.modelData.help
-                                textFormat: Text.PlainText
-                                wrapMode: Text.Wrap
-                                color: "white"
-                                font.family: Theme.fontFamily
-                            }
-                            background: Rectangle { radius: 8; color: "#1E293B" }
-                            width: Math.min(320, root.width - 32)
-                        }
+                    Loader {
+                        width: parent.width
+                        sourceComponent: root.body
+                        onLoaded: item.sectionId = section.modelData.id
                     }
-                }
-                Label {
-                    x: 44
-                    width: parent.width - 44
-                    visible: section.modelData.subtitle.length > 0
-                    // 6 nearer to the title than the other gaps.
-                    topPadding: -6
-                    text: section.modelData.subtitle
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font: Theme.text.bodySmall.font
-                    color: Theme.onSurfaceVariant
-                }
-                Loader {
-                    width: parent.width
-                    sourceComponent: root.body
-                    onLoaded: item.sectionId = section.modelData.id
                 }
             }
         }

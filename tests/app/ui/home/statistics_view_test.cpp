@@ -1,11 +1,14 @@
 // The statistics page and the dashboard's tab offscreen over the real core: the page shows its
-// cards and sections; the tab in edit mode lists every card and the sections it offers.
+// cards and sections; the tab in edit mode lists every card and the sections it offers, builds its
+// sections from the top without moving them, and gives every rated group its row.
 
 #include "app/ui/home/statistics_scene_fixture.h"
 
 #include "ui/home/dashboard/section_layout_model.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -115,6 +118,45 @@ TEST_P(StatisticsView, TheTabBuildsItsSectionsFromTheTopWithoutMovingThem)
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
     for (qsizetype i = 1; i < order.size(); ++i)
         EXPECT_LT(placed.value(order[i - 1]), placed.value(order[i])) << order[i].toStdString();
+    window_.reset();
+}
+
+// Hundreds of rated groups are shown a block at a time: in the end every group has its row,
+// shelves first, each kind best rated first.
+TEST_P(StatisticsView, EveryRatedGroupGetsItsRowInOrder)
+{
+    open(StatisticsController::Scope::Tab);
+    StatisticsController* c = controller.get();
+    ASSERT_TRUE(showTab(c, 6000));
+    settleTab(100);
+    StatisticsSnapshot figures = *c->snapshot();
+    QStringList expected;
+    for (int i = 0; i < 19; ++i) {
+        figures.tagRatingGroups.append({QString("Shelf %1").arg(i), 10.0 - i * 0.25, 3});
+        expected << QString("Shelf %1").arg(i);
+    }
+    for (int i = 0; i < 3; ++i) {
+        figures.collectionRatingGroups.append({QString("Set %1").arg(i), 9.0 - i, 4});
+        expected << QString("Set %1").arg(i);
+    }
+    c->apply(std::make_shared<const StatisticsSnapshot>(std::move(figures)));
+
+    auto rowNames = [this] {
+        QList<QQuickItem*> rows;
+        for (QQuickItem* item : ViewScene::itemsOfType<QQuickItem>(window_->contentItem()))
+            if (item->objectName() == QLatin1String("ratingGroupRow") && item->isVisible())
+                rows << item;
+        std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        QStringList names;
+        for (QQuickItem* row : rows)
+            names << row->property("modelData").toMap().value("name").toString();
+        return names;
+    };
+    EXPECT_TRUE(waitFor([&] { return rowNames().size() == expected.size(); }));
+    settle(200);
+    EXPECT_EQ(rowNames(), expected);
     window_.reset();
 }
 
