@@ -270,7 +270,7 @@ TEST_P(ScanScreenTest, AnEntryBeingFiledWhenTheScreenClosesIsFiledWhole)
     QCoro::Task<void> commit = s->commitBatch();
     ASSERT_FALSE(commit.isReady()) << "the creation of the first book is under way";
     s.reset();
-    ASSERT_TRUE(waitUntil([&] { return commit.isReady(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commit.isReady(); }, 5000));
 
     const QList<Collection> joined =
         awaitTask(collections->getBookCollections(*stored(kNewA).id()));
