@@ -71,9 +71,8 @@ protected:
     {
         const std::int32_t id = pairBoth();
         // The page lists the device (and a card can be opened) only once its list has loaded.
-        EXPECT_TRUE(waitUntil([&] {
-            return !controller->isLoading() && controller->devices()->rowCount() == 1;
-        }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return !controller->isLoading() && controller->devices()->rowCount() == 1; }));
         for (const auto& device : awaitTask(native::deviceListLinked()))
             if (device.id == id)
                 return device;
