@@ -58,7 +58,8 @@ protected:
 
     // Each hub call that may meet the network fails with a text containing `expected`, in bounded
     // time.
-    void expectEveryCallFails(const std::string& expected)
+    void expectEveryCallFails(const std::string& expected,
+                              std::chrono::milliseconds within = std::chrono::seconds(5))
     {
         const std::vector<std::pair<const char*, std::function<std::string()>>> calls{
             {"register", [&] { return errorOf<protocol::HubDirectoryRegister>(registration()); }},
@@ -80,7 +81,7 @@ protected:
             SCOPED_TRACE(name);
             const auto started = Clock::now();
             EXPECT_THAT(call(), HasSubstr(expected));
-            EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+            EXPECT_LT(Clock::now() - started, within);
         }
     }
 };
@@ -108,22 +109,29 @@ TEST_F(HubUnreachable, SilentHub)
 }
 
 // A hub that trickles its answer a byte every 100 ms (never silent for the 300 ms a read may wait)
-// is given up at the 2 s deadline; one that sends without end, at the size limit.
+// is given up at the 2 s deadline; one that sends without end, at the size limit. The second
+// has a deadline long enough for the limit's 64 MiB to arrive on a loaded machine, so that the
+// limit, not the clock, ends it.
 TEST_F(HubUnreachable, TricklingOrEndlessHub)
 {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
     using vellumora::testing::ScriptedAnswerServer;
     const struct
     {
         ScriptedAnswerServer::Script script;
+        milliseconds total;
         const char* expected;
     } cases[] = {
-        {ScriptedAnswerServer::trickled(std::chrono::milliseconds(100)), "did not answer in time"},
-        {ScriptedAnswerServer::endless(), "answered more than the core reads"},
+        {ScriptedAnswerServer::trickled(milliseconds(100)), seconds(2), "did not answer in time"},
+        {ScriptedAnswerServer::endless(), seconds(40), "answered more than the core reads"},
     };
     for (const auto& c : cases) {
+        core::hub::HubTimeouts::set(
+            {milliseconds(300), milliseconds(300), milliseconds(300), c.total});
         const ScriptedAnswerServer server(c.script);
         core.call<protocol::SetHubUrlFfi>(server.url());
-        expectEveryCallFails(c.expected);
+        expectEveryCallFails(c.expected, c.total + seconds(3));
     }
 }
 

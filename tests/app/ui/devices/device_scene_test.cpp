@@ -77,7 +77,9 @@ TEST_P(DeviceScene, TheShownCodeReadsAsTwoGroupsWithItsCountdown)
     for (const QChar c : code)
         digits << QString(c);
     EXPECT_EQ(pairing()->codeLabel(), "pairing_code_title: " + digits.join(' '));
-    EXPECT_GT(codeBoxes->width(), 6 * 48 + 5 * 6 + 12 - 1) << "six boxes, two groups";
+    // The row is laid out in the frame after it shows.
+    EXPECT_TRUE(waitUntil([&] { return codeBoxes->width() > 6 * 48 + 5 * 6 + 12 - 1; }))
+        << "six boxes, two groups: " << codeBoxes->width();
     EXPECT_EQ(textOf("pairingExpiryText"), "pairing_code_expires 5:00");
     timers.advance(241 * 1000);
     settle(50);
