@@ -1,6 +1,7 @@
 #include "providers/network/peer_sync.h"
 
 #include "services/api/api_service.h"
+#include "utils/locale/label_text.h"
 
 namespace vellumora {
 
@@ -14,9 +15,10 @@ QString peerReplyError(const ApiResponse& reply)
     return reply.statusCode ? QString::number(*reply.statusCode) : QString();
 }
 
-QString withFailureDetail(const QString& message, const QString& detail)
+QString withFailureDetail(const QString& labelWithValue, const QString& message,
+                          const QString& detail)
 {
-    return detail.isEmpty() ? message : message + QStringLiteral(": ") + detail;
+    return detail.isEmpty() ? message : LabelText::join(labelWithValue, message, detail);
 }
 
 QCoro::Task<PeerSyncOutcome> syncPeerAt(ApiService& api, QString url)

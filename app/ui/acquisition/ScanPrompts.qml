@@ -184,7 +184,7 @@ Item {
         objectName: "notFoundDialog"
         title: Texts.tr("book_not_found", Texts.language)
         iconName: "help"
-        message: "ISBN: " + (prompts.args.isbn ?? "")
+        message: Texts.labelled("ISBN", prompts.args.isbn ?? "", Texts.language)
         onFinished: (value) => prompts.reply(value)
     }
 

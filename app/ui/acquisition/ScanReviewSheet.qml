@@ -111,7 +111,7 @@ BottomSheet {
                 spacing: 6
                 PlainLabel {
                     objectName: "reviewIsbn"
-                    text: "ISBN: " + (sheet.entry.isbn ?? "")
+                    text: Texts.labelled("ISBN", sheet.entry.isbn ?? "", Texts.language)
                     color: Theme.onSurfaceVariant
                     font: Theme.text.bodyMedium.font
                 }

@@ -7,6 +7,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/covers/cover_url_resolver.h"
+#include "utils/locale/label_text.h"
 #include "utils/text/isbn_validator.h"
 
 #include <QCoro/QCoroTimer>
@@ -273,7 +274,7 @@ QCoro::Task<void> ScanScreenController::handleBatchScan(QString isbn)
         const QString error = errorText(failure);
         qWarning().noquote() << QStringLiteral("Batch scan error: ") + error;
         if (self)
-            s_.snackBars.error(text("error_with_colon") + error);
+            s_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error"), error));
     }
     // The screen may have closed while a question was open.
     if (!self)

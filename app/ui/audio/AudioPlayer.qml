@@ -41,7 +41,7 @@ ThemeCard {
         }
         PlainLabel {
             Layout.fillWidth: true
-            text: "Loading audiobook..."
+            text: Texts.tr("audio_loading", Texts.language)
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
         }

@@ -59,7 +59,8 @@ GridLayout {
         Layout.alignment: panel.wide ? (Qt.AlignRight | Qt.AlignVCenter) : Qt.AlignRight
         kind: panel.browserOnly ? "filled" : "text"
         iconName: "open_in_new"
-        text: panel.browserOnly ? "Écouter" : "Open in Browser"
+        text: panel.browserOnly ? Texts.tr("audio_listen", Texts.language)
+                                  : Texts.tr("open_in_browser", Texts.language)
         onClicked: panel.controller.openInBrowser()
     }
 }

@@ -31,7 +31,7 @@ RowLayout {
         spacing: 0
         PlainLabel {
             Layout.fillWidth: true
-            text: "Audiobook"
+            text: Texts.tr("audio_title", Texts.language)
             font: Theme.text.titleSmall.font
             color: Theme.onSurface
             elide: Text.ElideRight

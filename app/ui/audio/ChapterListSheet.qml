@@ -47,7 +47,7 @@ BottomSheet {
             leftPadding: 24
             rightPadding: 24
             bottomPadding: 8
-            text: "Chapters"
+            text: Texts.tr("audio_chapters", Texts.language)
             font: Theme.text.titleMedium.font
             color: Theme.onSurface
         }

@@ -3,6 +3,7 @@
 #include "platform/url_launcher.h"
 #include "ui/catalogue/view_prompts.h"
 #include "utils/async/detached.h"
+#include "utils/locale/number_format.h"
 
 #include <QDebug>
 #include <QVariantMap>
@@ -110,7 +111,7 @@ QCoro::Task<void> AudioPlayerController::initializePlayer()
             error_ = translate_(QStringLiteral("audio_no_output"));
         } else if (!outcome.ok()) {
             logAudioPlayer(QStringLiteral("Init error: ") + outcome.error);
-            error_ = QString::fromLatin1(kLoadFailed);
+            error_ = translate_(QStringLiteral("audio_load_failed"));
         } else {
             initialized_ = true;
         }
@@ -118,7 +119,7 @@ QCoro::Task<void> AudioPlayerController::initializePlayer()
         if (!self)
             co_return;
         logAudioPlayer(QStringLiteral("Init error: ") + QString::fromUtf8(e.what()));
-        error_ = QString::fromLatin1(kLoadFailed);
+        error_ = translate_(QStringLiteral("audio_load_failed"));
     }
     emit changed();
     emit progressChanged();
@@ -137,11 +138,15 @@ QString AudioPlayerController::formatDuration(qint64 ms)
     return two(minutes) + QLatin1Char(':') + two(seconds);
 }
 
-QString AudioPlayerController::speedLabel(double speed)
+QString AudioPlayerController::speedLabel(double speed, const AppLocale& locale)
 {
-    const QString number =
-        speed == std::floor(speed) ? QString::number(speed, 'f', 1) : QString::number(speed);
-    return number + QLatin1Char('x');
+    return NumberFormat::rate(speed, locale);
+}
+
+void AudioPlayerController::setLocale(AppLocale locale)
+{
+    locale_ = std::move(locale);
+    emit changed();
 }
 
 const QList<double>& AudioPlayerController::speedChoices()
@@ -201,7 +206,7 @@ QVariantList AudioPlayerController::speeds() const
     QVariantList out;
     for (const double choice : speedChoices()) {
         out.append(QVariantMap{{QStringLiteral("value"), choice},
-                               {QStringLiteral("label"), speedLabel(choice)},
+                               {QStringLiteral("label"), speedLabel(choice, locale_)},
                                {QStringLiteral("current"), choice == speed_}});
     }
     return out;

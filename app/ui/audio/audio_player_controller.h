@@ -2,6 +2,7 @@
 
 #include "models/books/audio_resource.h"
 #include "platform/audio/audio_player.h"
+#include "utils/locale/language_tags.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,7 +52,6 @@ public:
     using Translate = std::function<QString(const QString&)>;
 
     static constexpr const char* kBrowserOnly = "browser_only";
-    static constexpr const char* kLoadFailed = "Failed to load audio";
 
     // Starts loading the first address at once (playback does not start by itself).
     AudioPlayerController(AudioResourcePtr resource, std::unique_ptr<AudioPlayer> player,
@@ -65,8 +65,8 @@ public:
     static std::optional<QString> initialUrl(const AudioResource& resource);
     // Minutes:seconds under an hour, else hours:minutes:seconds, two digits each at least.
     static QString formatDuration(qint64 ms);
-    // The speed with at least one decimal and "x" ("1.0x", "1.25x").
-    static QString speedLabel(double speed);
+    // The speed with at least one decimal and "x" ("1.0x", "1.25x"; "1,25x" in French).
+    static QString speedLabel(double speed, const AppLocale& locale);
     static const QList<double>& speedChoices();
 
     const AudioResource& resource() const { return *resource_; }
@@ -85,7 +85,9 @@ public:
     bool playing() const { return player_->playing(); }
     QString playIcon() const;
     double speed() const { return speed_; }
-    QString speedText() const { return speedLabel(speed_); }
+    QString speedText() const { return speedLabel(speed_, locale_); }
+    // The interface language the speeds are written in.
+    void setLocale(AppLocale locale);
     QVariantList speeds() const;
     bool showChapters() const { return resource_->chapterCount() > 1; }
     int currentChapterIndex() const { return currentChapterIndex_; }
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<AudioPlayer> player_;
     std::function<void()> openInBrowser_;
     Translate translate_;
+    AppLocale locale_{QStringLiteral("en"), {}};
     ViewPrompts* prompts_;
     bool initialized_ = false;
     std::optional<QString> error_;

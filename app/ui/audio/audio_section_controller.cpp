@@ -99,6 +99,7 @@ void AudioSectionController::rebuild()
                         self->openResource(shown);
                 },
                 deps_.translate, this);
+            player_->setLocale(parseLocaleTag(deps_.interfaceLanguage));
         }
     } else {
         releasePlayer();

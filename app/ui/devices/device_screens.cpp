@@ -136,15 +136,18 @@ void registerDeviceScreens(ScreenRegistry& screens, AppState& state,
                 QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/link/LinkDeviceScreen.qml")),
                 [s, r, translate](const RoutePage::Contents&) -> QObject* {
                     QPointer<AppRouter> nav = r->get();
-                    return new LinkDeviceController(
-                        linkDeviceDeps(s->api(), s->snackBars(), translate, [nav] {
-                            if (!nav)
-                                return;
-                            if (nav->canPop())
-                                nav->pop();
-                            else
-                                runDetached(nav->go(QStringLiteral("/profile")));
-                        }));
+                    auto deps = linkDeviceDeps(s->api(), s->snackBars(), translate, [nav] {
+                        if (!nav)
+                            return;
+                        if (nav->canPop())
+                            nav->pop();
+                        else
+                            runDetached(nav->go(QStringLiteral("/profile")));
+                    });
+                    deps.counted = [s](const QString& key, qint64 count) {
+                        return TranslationService::plural(s->settings().locale(), key, count);
+                    };
+                    return new LinkDeviceController(std::move(deps));
                 });
     screens.add(
         QStringLiteral("OperationLogScreen"),

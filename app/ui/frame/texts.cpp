@@ -2,6 +2,7 @@
 
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
+#include "utils/locale/label_text.h"
 #include "utils/locale/number_format.h"
 
 #include <QJSEngine>
@@ -54,6 +55,19 @@ QString Texts::language() const
 QString Texts::tr(const QString& key, const QString&) const
 {
     return TranslationService::translate(settings_.locale(), key);
+}
+
+QString Texts::trWith(const QString& key, const QVariantMap& params, const QString&) const
+{
+    TranslationParams filled;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        filled.emplace_back(it.key(), it.value().toString());
+    return TranslationService::translate(settings_.locale(), key, filled);
+}
+
+QString Texts::labelled(const QString& label, const QString& value, const QString&) const
+{
+    return LabelText::join(tr(QString::fromLatin1(LabelText::kKey)), label, value);
 }
 
 } // namespace vellumora

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -31,6 +32,14 @@ public:
 
     QString language() const;
     Q_INVOKABLE QString tr(const QString& key, const QString& language = {}) const;
+    // With its "{name}" placeholders filled from `params`: `Texts.trWith("k", {"name": x},
+    // Texts.language)`.
+    Q_INVOKABLE QString trWith(const QString& key, const QVariantMap& params,
+                               const QString& language = {}) const;
+    // A label and its value as the language joins them ("Erreur : …" in French):
+    // `Texts.labelled(label, value, Texts.language)`.
+    Q_INVOKABLE QString labelled(const QString& label, const QString& value,
+                                 const QString& language = {}) const;
     // In the operating system's language, whatever the settings say: the error screen stands
     // apart from the settings that may be what failed.
     Q_INVOKABLE QString trSystem(const QString& key) const;

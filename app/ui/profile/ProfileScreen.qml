@@ -31,7 +31,8 @@ Page {
         visible: screen.ready && !screen.controller.loading && screen.controller.errorText.length > 0
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        text: screen.ready ? Texts.tr("error", Texts.language) + ": " + screen.controller.errorText : ""
+        text: screen.ready ? Texts.labelled(Texts.tr("error", Texts.language), screen.controller.errorText,
+                                            Texts.language) : ""
         font: Theme.text.bodyLarge.font
         color: Theme.error
     }

@@ -36,7 +36,7 @@ ColumnLayout {
                 radius: 14
                 color: Theme.fade(modelData.color, Theme.dark ? 0.16 : 0.08)
                 Accessible.role: Accessible.StaticText
-                Accessible.name: modelData.label + ": " + modelData.value
+                Accessible.name: Texts.labelled(modelData.label, modelData.value, Texts.language)
                 RowLayout {
                     anchors { fill: parent; leftMargin: 14; rightMargin: 12 }
                     spacing: 12

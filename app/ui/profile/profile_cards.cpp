@@ -11,6 +11,7 @@
 #include "services/translation_service.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 #include "utils/locale/number_format.h"
 
 #include <QPointer>
@@ -294,8 +295,8 @@ QCoro::Task<void> ProfileController::updateReadingGoal(int newGoal)
             throw AppException(answer.statusMessage.value_or(QStringLiteral("Not saved")));
     } catch (...) {
         if (self)
-            s_.snackBars.error(text("error_updating") + QStringLiteral(": ") +
-                               ffi_policy::errorText(std::current_exception()));
+            s_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error_updating"),
+                                               ffi_policy::errorText(std::current_exception())));
         co_return;
     }
     ProfileStatusCache::clear();

@@ -14,6 +14,7 @@
 #include "ui/gamification/progress/summary_card_controller.h"
 #include "ui/network/leaderboard/leaderboard_card_model.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 #include "utils/locale/number_format.h"
 
 #include <QPointer>
@@ -513,8 +514,8 @@ QCoro::Task<void> ProfileController::renameLibrary(QString typed)
         runDetached(fetchLeaderboard(name));
     } catch (...) {
         if (self)
-            s_.snackBars.error(text("error") + QStringLiteral(": ") +
-                               failureText(std::current_exception()));
+            s_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error"),
+                                               failureText(std::current_exception())));
     }
 }
 
@@ -558,8 +559,8 @@ QCoro::Task<bool> ProfileController::saveAvatarNow()
         co_await settings.setAvatarConfig(chosen, api);
     } catch (...) {
         if (self)
-            s_.snackBars.info(text("error_saving_avatar") + QStringLiteral(": ") +
-                              failureText(std::current_exception()));
+            s_.snackBars.info(LabelText::join(text(LabelText::kKey), text("error_saving_avatar"),
+                                              failureText(std::current_exception())));
         co_return false;
     }
     if (!self)

@@ -38,7 +38,7 @@ Item {
         }
         PlainLabel {
             Layout.fillWidth: true
-            text: "Error loading shelves"
+            text: Texts.tr("shelves_load_error", Texts.language)
             horizontalAlignment: Text.AlignHCenter
             font: Theme.text.titleMedium.font
             color: Theme.onSurface

@@ -6,6 +6,7 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QPointer>
 
@@ -159,7 +160,8 @@ QVariantMap ShelfManagementController::createArgs(const std::optional<Tag>& pare
             {QString::fromLatin1("confirm"), text("create")},
             {QString::fromLatin1("name"), QString()},
             {QString::fromLatin1("parentLine"),
-             parent ? text("parent") + QString::fromLatin1(": ") + parent->fullPath() : QString()}};
+             parent ? LabelText::join(text(LabelText::kKey), text("parent"), parent->fullPath())
+                    : QString()}};
 }
 
 QVariantMap ShelfManagementController::renameArgs(const Tag& shelf) const
@@ -176,9 +178,9 @@ QVariantMap ShelfManagementController::moveArgs(const Tag& shelf,
     for (const Tag& t : candidates)
         shown.append(QVariantMap{{QString::fromLatin1("path"), t.fullPath()},
                                  {QString::fromLatin1("hasChildren"), hasChildren(t)}});
-    return {
-        {QString::fromLatin1("moving"), text("moving") + QString::fromLatin1(": ") + shelf.name()},
-        {QString::fromLatin1("candidates"), shown}};
+    return {{QString::fromLatin1("moving"),
+             LabelText::join(text(LabelText::kKey), text("moving"), shelf.name())},
+            {QString::fromLatin1("candidates"), shown}};
 }
 
 QVariantMap ShelfManagementController::deleteArgs(const Tag& shelf) const

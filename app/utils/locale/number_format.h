@@ -21,6 +21,11 @@ public:
     // A share of 100 with `decimals` digits after the separator, the sign where the language
     // puts it: "58%" in English, "58 %" in French and German, "%58" in Turkish.
     static QString percent(double value, const AppLocale& locale, int decimals = 0);
+    // A size in bytes: whole bytes under 1024, else kilobytes under 1024 × 1024, else megabytes,
+    // with one decimal, a no-break space and the language's unit ("1.5 KB", "1,5 Ko").
+    static QString fileSize(qint64 bytes, const AppLocale& locale);
+    // A playback rate: at least one decimal, at most two, and "x" ("1.0x", "1,25x").
+    static QString rate(double value, const AppLocale& locale);
     // A price: two decimals, then the currency the user chose ("12,50 EUR").
     static QString money(double value, const QString& currency, const AppLocale& locale);
 };

@@ -48,3 +48,44 @@ TEST(NumberFormat, PercentagesPutTheSignWhereTheLanguageDoes)
             << c.tag << " " << c.value;
     }
 }
+
+TEST(NumberFormat, FileSizesAndRatesUseTheLanguagesSeparatorAndUnits)
+{
+    const struct
+    {
+        const char* tag;
+        qint64 bytes;
+        const char* text;
+    } sizes[] = {
+        {"en", 1023, "1,023\u00A0B"},
+        {"en", 1024, "1.0\u00A0KB"},
+        {"en", 1536, "1.5\u00A0KB"},
+        {"en", 1048575, "1,024.0\u00A0KB"},
+        {"en", 1048576, "1.0\u00A0MB"},
+        {"fr", 1536, "1,5\u00A0Ko"},
+        {"fr", 5 * 1048576 / 2, "2,5\u00A0Mo"},
+        {"fr", 12, "12\u00A0o"},
+        {"de", 1536, "1,5\u00A0KB"},
+        {"bg", 1536, "1,5\u00A0КБ"},
+        {"pt-BR", 1048576, "1,0\u00A0MB"},
+    };
+    for (const auto& c : sizes) {
+        EXPECT_EQ(NumberFormat::fileSize(c.bytes, parseLocaleTag(QString::fromLatin1(c.tag))),
+                  QString::fromUtf8(c.text))
+            << c.tag << " " << c.bytes;
+    }
+    const struct
+    {
+        const char* tag;
+        double rate;
+        const char* text;
+    } rates[] = {
+        {"en", 1.0, "1.0x"}, {"en", 1.25, "1.25x"}, {"en", 0.75, "0.75x"}, {"en", 1.5, "1.5x"},
+        {"fr", 1.5, "1,5x"}, {"de", 1.25, "1,25x"}, {"tr", 2.0, "2,0x"},
+    };
+    for (const auto& c : rates) {
+        EXPECT_EQ(NumberFormat::rate(c.rate, parseLocaleTag(QString::fromLatin1(c.tag))),
+                  QString::fromUtf8(c.text))
+            << c.tag << " " << c.rate;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "services/backup/backup_rotation_policy.h"
 #include "ui/backup/auto_backup/auto_backup_status.h"
+#include "utils/locale/number_format.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +50,7 @@ QVariant AutoBackupArchiveList::data(const QModelIndex& index, int role) const
     case TimeRole:
         return archiveTimeText(archive.modified);
     case SizeRole:
-        return archiveSizeText(archive.size);
+        return NumberFormat::fileSize(archive.size, locale_);
     default:
         return {};
     }

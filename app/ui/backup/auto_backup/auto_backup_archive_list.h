@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/locale/language_tags.h"
+
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QString>
@@ -42,12 +44,15 @@ public:
     int count() const { return static_cast<int>(archives_.size()); }
     const std::vector<AutoBackupArchive>& archives() const { return archives_; }
     void reset(std::vector<AutoBackupArchive> archives);
+    // The interface language the sizes are written in.
+    void setLocale(AppLocale locale) { locale_ = std::move(locale); }
 
 signals:
     void countChanged();
 
 private:
     std::vector<AutoBackupArchive> archives_;
+    AppLocale locale_{QStringLiteral("en"), {}};
 };
 
 } // namespace vellumora

@@ -48,6 +48,7 @@ AutoBackupSheetController::AutoBackupSheetController(AutoBackupSheetDeps deps,
                                                      std::function<void()> close, QObject* parent)
     : QObject(parent), d_(std::move(deps)), close_(std::move(close))
 {
+    archives_.setLocale(d_.settings.locale());
     connect(&d_.scheduler, &BackupSchedulerService::changed, this,
             &AutoBackupSheetController::changed);
     connect(&d_.settings, &ThemeProvider::changed, this, &AutoBackupSheetController::changed);

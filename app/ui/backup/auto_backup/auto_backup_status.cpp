@@ -68,15 +68,6 @@ QString autoBackupAgeText(const QDateTime& last, const QDateTime& now,
                      {{QStringLiteral("n"), QString::number(seconds / kDay)}});
 }
 
-QString archiveSizeText(qint64 bytes)
-{
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes < 1024 * 1024)
-        return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
-    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
-}
-
 QString archiveTimeText(const QDateTime& time)
 {
     const QDateTime local = time.toLocalTime();

@@ -29,8 +29,6 @@ using TranslateWith = std::function<QString(const QString& key, const Translatio
 // "… minutes" below an hour (0 for a time in the future), "… hours" below a day, else "… days".
 QString autoBackupAgeText(const QDateTime& last, const QDateTime& now,
                           const TranslateWith& translate);
-// 1023 B, 1.0 KB, 1024.0 KB, 1.0 MB.
-QString archiveSizeText(qint64 bytes);
 // The local time as "2025-03-07 09:05".
 QString archiveTimeText(const QDateTime& time);
 // The whole hours a rollback point of that age has left (of its day), 0 once none.

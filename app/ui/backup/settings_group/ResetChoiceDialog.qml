@@ -67,8 +67,7 @@ Dialog {
             Label {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 4
-                // French puts a space before the colon: never leave the colon alone on a line.
-                text: dialog.lead.replace(" :", "\u00a0:")
+                text: dialog.lead
                 textFormat: Text.PlainText
                 font.weight: Font.Bold
                 color: Theme.onSurface

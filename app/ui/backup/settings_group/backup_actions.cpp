@@ -16,6 +16,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/files/picked_file.h"
+#include "utils/locale/label_text.h"
 #include "utils/locale/number_format.h"
 
 #include <QCoro/QCoroFuture>
@@ -263,7 +264,7 @@ QCoro::Task<void> BackupActions::exportCatalogJson()
     const QString dialogTitle = text("save_backup_dialog_title");
     const QString success = text("backup_export_success");
     const QString errorPrefix = text("backup_export_error");
-    const QString withReason = text("error_with_reason");
+    const QString withReason = text(LabelText::kKey);
     const quint64 run = loading_.show(QStringLiteral("cancel"));
     std::exception_ptr failure;
     QString written;
@@ -298,9 +299,7 @@ QCoro::Task<void> BackupActions::exportCatalogJson()
         co_return;
     loading_.hide(run);
     if (failure)
-        snackBars.error(QString(withReason)
-                            .replace(QStringLiteral("{what}"), errorPrefix)
-                            .replace(QStringLiteral("{reason}"), ffi_policy::errorText(failure)));
+        snackBars.error(LabelText::join(withReason, errorPrefix, ffi_policy::errorText(failure)));
     else if (!written.isEmpty())
         snackBars.success(success + QStringLiteral(". ") + savedTo(written), kLongMessageMs);
 }

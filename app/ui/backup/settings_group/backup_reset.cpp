@@ -19,6 +19,7 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 #include "utils/locale/number_format.h"
 
 #include <QSet>
@@ -132,7 +133,8 @@ QCoro::Task<void> BackupActions::finishLevel(QCoro::Task<void> work)
         co_return;
     // What was deleted stays deleted; the lists are not told, as nothing finished.
     loading_.hide();
-    snackBars.error(text("error_with_colon") + ffi_policy::errorText(failure));
+    snackBars.error(
+        LabelText::join(text(LabelText::kKey), text("error"), ffi_policy::errorText(failure)));
 }
 
 QCoro::Task<void> BackupActions::resetBooks()

@@ -10,6 +10,7 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -44,7 +45,7 @@ QCoro::Task<void> ImportActions::importCsv()
     SnackBarHost& snackBars = snackBars_;
     const QString failed = text("migration_import_failed");
     const QString prefix = text("migration_error_prefix");
-    const QString withReason = text("error_with_reason");
+    const QString withReason = text(LabelText::kKey);
     const auto chosen =
         co_await prompts_.ask(QStringLiteral("openFile"),
                               openFileArgs(QStringLiteral("CSV, TXT, XLSX (*.csv *.txt *.xlsx)"),
@@ -81,9 +82,7 @@ QCoro::Task<void> ImportActions::importCsv()
     if (failure) {
         if (self)
             loading_.hide(run);
-        snackBars.error(QString(withReason)
-                            .replace(QStringLiteral("{what}"), prefix)
-                            .replace(QStringLiteral("{reason}"), ffi_policy::errorText(failure)));
+        snackBars.error(LabelText::join(withReason, prefix, ffi_policy::errorText(failure)));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/error_text.h"
+#include "utils/locale/label_text.h"
 #include "utils/locale/number_format.h"
 
 #include <nlohmann/json.hpp>
@@ -227,8 +228,9 @@ QCoro::Task<void> BookCopiesController::saveSheetNow()
     if (!self)
         co_return;
     if (!failure.isNull()) {
-        snackBars_.error(text(QString::fromLatin1(edited ? "error_updating_copy" : "error")) +
-                         QStringLiteral(": ") + failure);
+        snackBars_.error(LabelText::join(
+            text(LabelText::kKey),
+            text(QString::fromLatin1(edited ? "error_updating_copy" : "error")), failure));
         co_return;
     }
     co_await fetchCopies();
@@ -255,7 +257,8 @@ QCoro::Task<void> BookCopiesController::deleteCopy(std::int64_t copyId)
     if (!self)
         co_return;
     if (!failure.isNull()) {
-        snackBars_.error(text(QStringLiteral("error")) + QStringLiteral(": ") + failure);
+        snackBars_.error(
+            LabelText::join(text(LabelText::kKey), text(QStringLiteral("error")), failure));
         co_return;
     }
     co_await fetchCopies();

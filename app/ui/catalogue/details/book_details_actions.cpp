@@ -20,6 +20,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/error_text.h"
+#include "utils/locale/label_text.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -100,7 +101,8 @@ QCoro::Task<void> BookDetailsController::addCopyQuickly()
             co_await fetchCopies();
     } catch (const std::exception& e) {
         if (self)
-            deps_.snackBars.error(text("error") + ": " + errorText(e));
+            deps_.snackBars.error(
+                LabelText::join(text(LabelText::kKey), text("error"), errorText(e)));
     }
 }
 
@@ -123,7 +125,8 @@ QCoro::Task<void> BookDetailsController::removeCopyQuickly()
             co_await fetchCopies();
     } catch (const std::exception& e) {
         if (self)
-            deps_.snackBars.error(text("error") + ": " + errorText(e));
+            deps_.snackBars.error(
+                LabelText::join(text(LabelText::kKey), text("error"), errorText(e)));
     }
 }
 
@@ -192,7 +195,8 @@ QCoro::Task<void> BookDetailsController::refreshBookMetadata()
         }
     } catch (const std::exception& e) {
         if (self)
-            deps_.snackBars.error(text("refresh_metadata_error") + ": " + errorText(e));
+            deps_.snackBars.error(LabelText::join(text(LabelText::kKey),
+                                                  text("refresh_metadata_error"), errorText(e)));
     }
     if (self) {
         refreshingMetadata_ = false;
@@ -228,7 +232,8 @@ QCoro::Task<void> BookDetailsController::deleteBook()
         deps_.navigation.close(true);
     } catch (const std::exception& e) {
         if (self)
-            deps_.snackBars.error(text("error_deleting_book") + ": " + errorText(e));
+            deps_.snackBars.error(
+                LabelText::join(text(LabelText::kKey), text("error_deleting_book"), errorText(e)));
     }
 }
 
@@ -312,7 +317,8 @@ QCoro::Task<void> BookDetailsController::returnLentBook()
         reloadDetails();
     } catch (const std::exception& e) {
         if (self)
-            deps_.snackBars.error(text("error_returning_book") + ": " + errorText(e));
+            deps_.snackBars.error(
+                LabelText::join(text(LabelText::kKey), text("error_returning_book"), errorText(e)));
     }
 }
 
@@ -412,7 +418,8 @@ QCoro::Task<void> BookDetailsController::giveBackBorrowed()
         deps_.navigation.close(true);
     } catch (const std::exception& e) {
         if (self)
-            deps_.snackBars.error(text("error_giving_back_book") + ": " + errorText(e));
+            deps_.snackBars.error(LabelText::join(text(LabelText::kKey),
+                                                  text("error_giving_back_book"), errorText(e)));
     }
 }
 

@@ -23,6 +23,7 @@
 #include "utils/covers/cover_url_resolver.h"
 #include "utils/debug_log.h"
 #include "utils/error_text.h"
+#include "utils/locale/label_text.h"
 #include "utils/locale/number_format.h"
 
 #include <QDebug>
@@ -419,7 +420,8 @@ QCoro::Task<void> BookDetailsController::updateRating(std::optional<std::int64_t
         if (book_)
             book_ = book_->copyWithRating(previous);
         emit changed();
-        deps_.snackBars.error(text("error_updating_rating") + ": " + errorText(e));
+        deps_.snackBars.error(
+            LabelText::join(text(LabelText::kKey), text("error_updating_rating"), errorText(e)));
     }
 }
 
@@ -543,7 +545,8 @@ QCoro::Task<void> BookDetailsController::updateStatusWithDate(QString status, QS
             markChanged();
     } catch (const std::exception& e) {
         if (self)
-            deps_.snackBars.error(text("error_updating_status") + ": " + errorText(e));
+            deps_.snackBars.error(LabelText::join(text(LabelText::kKey),
+                                                  text("error_updating_status"), errorText(e)));
     }
 }
 
@@ -563,7 +566,8 @@ QCoro::Task<void> BookDetailsController::updateStatusDirectly(QString status)
             markChanged();
     } catch (const std::exception& e) {
         if (self)
-            deps_.snackBars.error(text("error_updating_status") + ": " + errorText(e));
+            deps_.snackBars.error(LabelText::join(text(LabelText::kKey),
+                                                  text("error_updating_status"), errorText(e)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/loans/lists/loan_dialog_controller.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <stdexcept>
 
@@ -106,8 +107,8 @@ QCoro::Task<void> BookDetailsController::lendTo(BookLendRecipient recipient, int
         reloadDetails();
     } catch (const std::exception& e) {
         if (self)
-            deps_.snackBars.error(text("error_lending_book") + ": " +
-                                  QString::fromStdString(e.what()));
+            deps_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error_lending_book"),
+                                                  QString::fromStdString(e.what())));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/gamification/celebrations/book_celebrations.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -82,7 +83,8 @@ QCoro::Task<void> AddBookController::saveBook()
     if (!failure.isNull()) {
         saving_ = false;
         emit busyChanged();
-        s_.snackBars.error(text("error_saving_book") + QStringLiteral(": ") + failure);
+        s_.snackBars.error(
+            LabelText::join(text(LabelText::kKey), text("error_saving_book"), failure));
         co_return;
     }
 

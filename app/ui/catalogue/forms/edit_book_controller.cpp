@@ -13,6 +13,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/covers/cover_url_resolver.h"
+#include "utils/locale/label_text.h"
 #include "utils/text/isbn_validator.h"
 
 #include <QDebug>
@@ -417,7 +418,7 @@ void EditBookController::failed(const char* key, const QString& failure)
 {
     saving_ = false;
     emit busyChanged();
-    s_.snackBars.error(text(key) + QStringLiteral(": ") + failure);
+    s_.snackBars.error(LabelText::join(text(LabelText::kKey), text(key), failure));
 }
 
 void EditBookController::remove()

@@ -14,7 +14,7 @@ ColumnLayout {
     }
     PlainLabel {
         Layout.alignment: Qt.AlignHCenter
-        text: "No books found"
+        text: Texts.tr("no_books_found", Texts.language)
         color: "#9E9E9E"
     }
 }

@@ -13,6 +13,7 @@
 #include "ui/frame/routing/app_router.h"
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
+#include "utils/locale/label_text.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
@@ -425,8 +426,8 @@ QCoro::Task<void> BookListController::saveOrderNow()
             co_return;
         isLoading_ = false;
         emit changed();
-        s_.snackBars.error(text("error_saving_order") + QStringLiteral(": ") +
-                           QString::fromStdString(e.what()));
+        s_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error_saving_order"),
+                                           QString::fromStdString(e.what())));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "rules/book_status.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/list/status_badge_info.h"
+#include "utils/locale/label_text.h"
 
 #include <QColor>
 #include <QVariantMap>
@@ -55,14 +56,18 @@ bool BookListController::sortAscending() const
 
 QString BookListController::sortTooltip() const
 {
-    return text("sort_by_label") + QStringLiteral(": ") + sortFieldLabel() + QStringLiteral(" - ") +
-           text(sortAscending() ? "sort_direction_ascending" : "sort_direction_descending");
+    return LabelText::join(
+        text(LabelText::kKey), text("sort_by_label"),
+        sortFieldLabel() + QStringLiteral(" - ") +
+            text(sortAscending() ? "sort_direction_ascending" : "sort_direction_descending"));
 }
 
 QString BookListController::sortAccessibleName() const
 {
-    return text("sort_by_label") + QStringLiteral(": ") + sortFieldLabel() + QStringLiteral(", ") +
-           text(sortAscending() ? "sort_direction_ascending" : "sort_direction_descending");
+    return LabelText::join(
+        text(LabelText::kKey), text("sort_by_label"),
+        sortFieldLabel() + QStringLiteral(", ") +
+            text(sortAscending() ? "sort_direction_ascending" : "sort_direction_descending"));
 }
 
 QVariantList BookListController::sortMenu() const

@@ -79,7 +79,7 @@ Item {
                 PlainLabel {
                     objectName: "editionPublisher"
                     Layout.fillWidth: true
-                    text: "Ed. " + slide.modelData.publisher
+                    text: Texts.trWith("edition_publisher", { "publisher": slide.modelData.publisher }, Texts.language)
                     font.weight: Font.Medium
                     color: Theme.onSurface
                     wrapMode: Text.Wrap

@@ -12,6 +12,7 @@
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
 #include "utils/json/json_variant.h"
+#include "utils/locale/label_text.h"
 
 #include <QDebug>
 
@@ -147,7 +148,7 @@ QCoro::Task<void> ExternalSearchController::addBook(QVariantMap result)
         failure = QString::fromUtf8(e.what());
     }
     if (!failure.isNull() && self)
-        s.snackBars.error(text("failed_add_book") + QStringLiteral(": ") + failure);
+        s.snackBars.error(LabelText::join(text(LabelText::kKey), text("failed_add_book"), failure));
 }
 
 QCoro::Task<void> ExternalSearchController::addCopy(std::int64_t bookId)

@@ -9,6 +9,7 @@
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
 #include "utils/json/json_variant.h"
+#include "utils/locale/label_text.h"
 #include "utils/locale/language_tags.h"
 #include "utils/locale/number_format.h"
 
@@ -309,7 +310,8 @@ QCoro::Task<void> ExternalSearchController::runSearch()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        errorText_ = text("search_failed") + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        errorText_ = LabelText::join(text(LabelText::kKey), text("search_failed"),
+                                     QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return;

@@ -12,6 +12,7 @@
 #include "services/app_exception.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -111,7 +112,8 @@ QCoro::Task<void> CollectionDetailController::toggleOwnedNow(std::int64_t bookId
                                  text(owned ? "marked_as_owned" : "marked_as_wanted"),
                              kToggleMessageMs);
     } else {
-        s_.snackBars.error(text("error_updating_status") + QStringLiteral(": ") + failure);
+        s_.snackBars.error(
+            LabelText::join(text(LabelText::kKey), text("error_updating_status"), failure));
     }
     release();
     if (wrote)
@@ -160,8 +162,8 @@ QCoro::Task<void> CollectionDetailController::importBooksNow()
         // A file over the import's bound is refused before it is read.
         booklist::checkFileSize(static_cast<std::uint64_t>(file.size()));
     } catch (const std::exception& e) {
-        s_.snackBars.error(text("error_importing_books") + QStringLiteral(": ") +
-                           QString::fromUtf8(e.what()));
+        s_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error_importing_books"),
+                                           QString::fromUtf8(e.what())));
         release();
         co_return;
     }
@@ -202,7 +204,8 @@ QCoro::Task<void> CollectionDetailController::importBooksNow()
         failure = QString::fromUtf8(e.what());
     }
     if (!failure.isEmpty()) {
-        s_.snackBars.error(text("error_importing_books") + QStringLiteral(": ") + failure);
+        s_.snackBars.error(
+            LabelText::join(text(LabelText::kKey), text("error_importing_books"), failure));
         co_return;
     }
     s_.snackBars.success(message);

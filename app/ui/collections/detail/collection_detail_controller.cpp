@@ -6,6 +6,7 @@
 #include "ui/collections/list/collection_deletion.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QPointer>
 
@@ -66,7 +67,7 @@ QCoro::Task<void> CollectionDetailController::refreshNow()
         books_->setBooks(std::move(*loaded));
         loadError_.clear();
     } else {
-        loadError_ = text("error") + QStringLiteral(": ") + failure;
+        loadError_ = LabelText::join(text(LabelText::kKey), text("error"), failure);
     }
     loading_ = false;
     emit changed();
@@ -159,7 +160,8 @@ QCoro::Task<void> CollectionDetailController::removeNow(CollectionBook book)
     if (!self)
         co_return;
     if (!failure.isEmpty()) {
-        s_.snackBars.error(text("error_removing_book") + QStringLiteral(": ") + failure);
+        s_.snackBars.error(
+            LabelText::join(text(LabelText::kKey), text("error_removing_book"), failure));
         release();
         emit swipeSettled(book.bookId());
         co_return;
@@ -187,8 +189,9 @@ QCoro::Task<void> CollectionDetailController::shareNow()
                                                                     : text("collection_exported"));
     } catch (const std::exception& e) {
         if (self)
-            s_.snackBars.error(text("error_sharing_collection") + QStringLiteral(": ") +
-                               QString::fromUtf8(e.what()));
+            s_.snackBars.error(LabelText::join(text(LabelText::kKey),
+                                               text("error_sharing_collection"),
+                                               QString::fromUtf8(e.what())));
     }
 }
 
@@ -232,7 +235,8 @@ QCoro::Task<void> CollectionDetailController::deleteCollectionNow()
         co_return;
     release();
     if (!failure.isEmpty()) {
-        s_.snackBars.error(text("error_deleting_collection") + QStringLiteral(": ") + failure);
+        s_.snackBars.error(
+            LabelText::join(text(LabelText::kKey), text("error_deleting_collection"), failure));
         co_return;
     }
     s_.close(true);

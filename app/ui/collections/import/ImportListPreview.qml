@@ -83,7 +83,9 @@ ColumnLayout {
                 PlainLabel {
                     objectName: "importPreviewContributor"
                     Layout.fillWidth: true
-                    text: "By " + (preview.controller ? preview.controller.contributor : "")
+                    text: Texts.trWith("import_by_contributor",
+                                        { "name": preview.controller ? preview.controller.contributor : "" },
+                                        Texts.language)
                     elide: Text.ElideRight
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurface
@@ -95,7 +97,7 @@ ColumnLayout {
     Label {
         Layout.fillWidth: true
         Layout.topMargin: 4
-        text: "Book status after import:"
+        text: Texts.tr("import_status_after", Texts.language)
         textFormat: Text.PlainText
         font: Theme.text.titleSmall.font
         color: Theme.onSurface

@@ -29,7 +29,7 @@ ColumnLayout {
 
     Label {
         Layout.fillWidth: true
-        text: "Choose a source:"
+        text: Texts.tr("import_choose_source", Texts.language)
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
@@ -83,14 +83,15 @@ ColumnLayout {
                 spacing: 4
                 Label {
                     Layout.fillWidth: true
-                    text: "Supported formats"
+                    text: Texts.tr("import_supported_formats", Texts.language)
                     textFormat: Text.PlainText
                     font: Theme.text.titleSmall.font
                     color: Theme.onSurface
                 }
                 Repeater {
-                    model: ["• .vellumora.yml files", "• .yaml or .yml files",
-                            "• YAML content from clipboard"]
+                    model: [Texts.tr("import_format_list_files", Texts.language),
+                        Texts.tr("import_format_yaml_files", Texts.language),
+                        Texts.tr("import_format_clipboard", Texts.language)]
                     delegate: Label {
                         required property string modelData
                         Layout.fillWidth: true

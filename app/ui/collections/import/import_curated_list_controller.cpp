@@ -6,6 +6,7 @@
 #include "services/import_export/curated_lists_service.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 #include "utils/text/isbn_validator.h"
 
 #include <QPointer>
@@ -361,12 +362,12 @@ QCoro::Task<void> ImportCuratedListController::importListNow(QString listId)
     importing_ = false;
     emit changed();
     if (failure) {
-        s_.snackBars.error(text("unexpected_error") + QStringLiteral(": ") +
-                           ffi_policy::errorText(failure));
+        s_.snackBars.error(LabelText::join(text(LabelText::kKey), text("unexpected_error"),
+                                           ffi_policy::errorText(failure)));
         co_return;
     }
     if (result->error) {
-        s_.snackBars.error(text("error") + QStringLiteral(": ") + *result->error);
+        s_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error"), *result->error));
         co_return;
     }
     QString message =

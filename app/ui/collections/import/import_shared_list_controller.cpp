@@ -5,6 +5,7 @@
 #include "services/import_export/reading_list_reader.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,7 +50,7 @@ QString ImportSharedListController::view() const
 QString ImportSharedListController::previewTitle() const
 {
     const QString title = preview_.value(kTitle).toString();
-    return title.isEmpty() ? QStringLiteral("Untitled") : title;
+    return title.isEmpty() ? text("untitled_list") : title;
 }
 
 QString ImportSharedListController::previewDescription() const
@@ -130,8 +131,8 @@ void ImportSharedListController::readFile(const QString& address)
             throw std::runtime_error("the file is not UTF-8 text");
         processYaml(list);
     } catch (const std::exception& e) {
-        s_.snackBars.info(text("error_reading_file") + QStringLiteral(": ") +
-                              QString::fromUtf8(e.what()),
+        s_.snackBars.info(LabelText::join(text(LabelText::kKey), text("error_reading_file"),
+                                          QString::fromUtf8(e.what())),
                           kSnackMs);
     }
 }
@@ -146,8 +147,8 @@ void ImportSharedListController::pasteFromClipboard()
         }
         processYaml(list);
     } catch (const std::exception& e) {
-        s_.snackBars.info(text("error_reading_clipboard") + QStringLiteral(": ") +
-                              QString::fromUtf8(e.what()),
+        s_.snackBars.info(LabelText::join(text(LabelText::kKey), text("error_reading_clipboard"),
+                                          QString::fromUtf8(e.what())),
                           kSnackMs);
     }
 }
@@ -203,7 +204,7 @@ QCoro::Task<void> ImportSharedListController::importNow()
     emit changed();
     if (failure || result->error) {
         const QString error = failure ? ffi_policy::errorText(failure) : *result->error;
-        s_.snackBars.error(text("import_error") + QStringLiteral(": ") + error);
+        s_.snackBars.error(LabelText::join(text(LabelText::kKey), text("import_error"), error));
         co_return;
     }
     QString message =

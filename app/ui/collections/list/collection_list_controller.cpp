@@ -7,6 +7,7 @@
 #include "ui/collections/list/collection_deletion.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QPointer>
 
@@ -180,7 +181,8 @@ QCoro::Task<void> CollectionListController::removeNow(int row)
         co_return;
     deleting_ = false;
     if (!failure.isEmpty()) {
-        s_.snackBars.error(text("error_deleting_collection") + QStringLiteral(": ") + failure);
+        s_.snackBars.error(
+            LabelText::join(text(LabelText::kKey), text("error_deleting_collection"), failure));
         co_return;
     }
     emit collectionsChanged();

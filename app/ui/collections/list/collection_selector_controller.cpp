@@ -4,6 +4,7 @@
 #include "services/bridge/ffi_service_policy.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -134,8 +135,9 @@ QCoro::Task<void> CollectionSelectorController::addFromText()
         co_return;
     adding_ = false;
     if (failure) {
-        snackBars_.error(translate_("error_creating_collection") + QStringLiteral(": ") +
-                         ffi_policy::errorText(failure));
+        snackBars_.error(LabelText::join(translate_(LabelText::kKey),
+                                         translate_("error_creating_collection"),
+                                         ffi_policy::errorText(failure)));
         co_return;
     }
     if (chosen)

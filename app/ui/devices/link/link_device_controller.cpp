@@ -6,6 +6,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
+#include "utils/locale/label_text.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -57,6 +58,12 @@ LinkDeviceController::~LinkDeviceController()
 QString LinkDeviceController::text(const char* key) const
 {
     return deps_.translate(QString::fromLatin1(key));
+}
+
+QString LinkDeviceController::counted(const char* key, qint64 count) const
+{
+    const QString k = QString::fromLatin1(key);
+    return deps_.counted ? deps_.counted(k, count) : k + QLatin1Char(' ') + QString::number(count);
 }
 
 void LinkDeviceController::open()
@@ -318,7 +325,8 @@ QCoro::Task<void> LinkDeviceController::finishShare(bool confirm)
 
 void LinkDeviceController::showFailure(const QString& reason)
 {
-    deps_.snackBars.error(text("link_device_error") + QStringLiteral(": ") + reason);
+    deps_.snackBars.error(
+        LabelText::join(text(LabelText::kKey), text("link_device_error"), reason));
 }
 
 void LinkDeviceController::setTab(int tab)

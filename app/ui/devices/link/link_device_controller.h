@@ -86,6 +86,8 @@ public:
         std::function<QCoro::Task<nlohmann::ordered_json>(int id, QString uuid)> commitCopy;
         std::function<QCoro::Task<void>(int id)> discardCopy;
         std::function<QString(const QString&)> translate;
+        // The counted form of a key ("120 books") in the interface language.
+        std::function<QString(const QString& key, qint64 count)> counted;
         std::function<void()> close;
     };
 
@@ -152,6 +154,7 @@ private:
     };
 
     QString text(const char* key) const;
+    QString counted(const char* key, qint64 count) const;
     void setStage(QString stage);
     void armWatch();
     void stopWatch();

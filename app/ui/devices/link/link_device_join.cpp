@@ -199,8 +199,9 @@ QCoro::Task<void> LinkDeviceController::finishJoin(bool confirm)
     }
     const QString counts =
         text("link_device_counts")
-            .replace(QStringLiteral("{books}"), QString::number(joinCount(taken, "books")))
-            .replace(QStringLiteral("{contacts}"), QString::number(joinCount(taken, "contacts")));
+            .replace(QStringLiteral("{books}"), counted("books_count", joinCount(taken, "books")))
+            .replace(QStringLiteral("{contacts}"),
+                     counted("contacts_count", joinCount(taken, "contacts")));
     deps_.snackBars.success(text("link_device_success") + QStringLiteral(" (") + counts +
                                 QLatin1Char(')'),
                             kLinkSuccessMs);

@@ -13,7 +13,7 @@ ThemeCard {
     implicitWidth: 132
     implicitHeight: column.implicitHeight + 24
     Accessible.role: Accessible.StaticText
-    Accessible.name: label + ": " + value
+    Accessible.name: Texts.labelled(label, value, Texts.language)
 
     ColumnLayout {
         id: column

@@ -52,8 +52,8 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         code: panel.code
         fill: Theme.fade(Theme.tertiary, 0.10)
-        accessibleLabel: Texts.tr("pairing_check_title", Texts.language) + ": "
-                         + panel.code.replace(/ /g, "").split("").join(" ")
+        accessibleLabel: Texts.labelled(Texts.tr("pairing_check_title", Texts.language),
+                                         panel.code.replace(/ /g, "").split("").join(" "), Texts.language)
     }
     ThemedButton {
         objectName: "pairingConfirmCheck"

@@ -140,8 +140,9 @@ ItemDelegate {
                 visible: card.checkCode.length > 0
                 code: card.checkCode
                 fill: Theme.surface
-                accessibleLabel: Texts.tr("pairing_check_title", Texts.language) + ": "
-                                 + card.checkCode.replace(/ /g, "").split("").join(" ")
+                accessibleLabel: Texts.labelled(Texts.tr("pairing_check_title", Texts.language),
+                                                 card.checkCode.replace(/ /g, "").split("").join(" "),
+                                                 Texts.language)
             }
             RowLayout {
                 Layout.fillWidth: true

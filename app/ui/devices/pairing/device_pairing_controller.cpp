@@ -14,6 +14,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
+#include "utils/locale/label_text.h"
 
 namespace vellumora {
 
@@ -134,7 +135,7 @@ void DevicePairingController::cancelPairing()
 
 void DevicePairingController::errorSnack(const QString& error)
 {
-    deps_.snackBars.error(text("pairing_error") + QStringLiteral(": ") + error);
+    deps_.snackBars.error(LabelText::join(text(LabelText::kKey), text("pairing_error"), error));
 }
 
 // --- Offering side ---
@@ -306,7 +307,8 @@ QString DevicePairingController::codeLabel() const
     QStringList digits;
     for (const QChar c : pairingCode())
         digits << QString(c);
-    return text("pairing_code_title") + QStringLiteral(": ") + digits.join(QLatin1Char(' '));
+    return LabelText::join(text(LabelText::kKey), text("pairing_code_title"),
+                           digits.join(QLatin1Char(' ')));
 }
 
 QString DevicePairingController::expiryText() const

@@ -5,6 +5,7 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 namespace vellumora {
 
@@ -71,8 +72,9 @@ void SyncReviewController::showDecided(bool approve, int count)
 
 void SyncReviewController::showFailure()
 {
-    snackBars_.error(text("pairing_error") + QStringLiteral(": ") +
-                     (provider_ ? provider_->error().value_or(QString()) : QString()));
+    snackBars_.error(
+        LabelText::join(text(LabelText::kKey), text("pairing_error"),
+                        (provider_ ? provider_->error().value_or(QString()) : QString())));
 }
 
 void SyncReviewController::approve(int opId)

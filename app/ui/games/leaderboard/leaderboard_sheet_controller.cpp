@@ -5,6 +5,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/games/leaderboard/leaderboard_rows_model.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -24,8 +25,9 @@ QCoro::Task<void> resetGameScores(GameStateBase& game, SnackBarHost& snackBars,
     try {
         co_await game.resetScores();
     } catch (const std::exception& e) {
-        snackBars.error(translate(QStringLiteral("reset_scores_error")) + QStringLiteral(": ") +
-                        QString::fromUtf8(e.what()));
+        snackBars.error(LabelText::join(translate(LabelText::kKey),
+                                        translate(QStringLiteral("reset_scores_error")),
+                                        QString::fromUtf8(e.what())));
     }
 }
 

@@ -82,7 +82,8 @@ Dialog {
                 spacing: 8
                 MaterialIcon { name: "star"; size: 20; color: dialog.tint }
                 Text {
-                    text: Texts.tr("current", Texts.language) + ": "
+                    // The colon as the language writes it; the level follows in its own colour.
+                    text: Texts.labelled(Texts.tr("current", Texts.language), "", Texts.language)
                     textFormat: Text.PlainText
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurface

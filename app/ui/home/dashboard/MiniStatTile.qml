@@ -22,7 +22,7 @@ Rectangle {
     border.width: 1
     border.color: Theme.fade(accent, 0.10)
     Accessible.role: Accessible.StaticText
-    Accessible.name: label + ": " + value
+    Accessible.name: Texts.labelled(label, value, Texts.language)
 
     ColumnLayout {
         id: column

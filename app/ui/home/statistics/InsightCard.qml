@@ -19,8 +19,9 @@ Item {
     objectName: "insightCard_" + (figure.id || "")
     implicitHeight: column.implicitHeight + 28
     Accessible.role: Accessible.StaticText
-    Accessible.name: (figure.label || "") + ": "
-                     + (hasValue ? figure.value + " " + figure.suffix : (figure.noData || ""))
+    Accessible.name: Texts.labelled(figure.label || "",
+                                    hasValue ? figure.value + " " + figure.suffix : (figure.noData || ""),
+                                    Texts.language)
 
     ThemeShadow {
         anchors.fill: parent

@@ -20,7 +20,7 @@ Item {
 
     implicitHeight: large ? 140 : 120
     Accessible.role: Accessible.StaticText
-    Accessible.name: label + ": " + value
+    Accessible.name: Texts.labelled(label, value, Texts.language)
 
     ThemeShadow {
         anchors.fill: body

@@ -4,6 +4,8 @@
 
 #include "ui/home/statistics/statistics_controller.h"
 
+#include "utils/locale/label_text.h"
+
 #include <QPointF>
 
 #include <algorithm>
@@ -78,12 +80,12 @@ QVariantMap StatisticsController::statusChart() const
                 {"color", QString::fromLatin1(style ? style->color : kStatusGrey)},
                 {"titled", share >= kTitledShare},
                 {"legend", label + QStringLiteral(" (") + countText(entry.count) + ')'}});
-            spoken << label + QStringLiteral(": ") + countText(entry.count);
+            spoken << LabelText::join(text(LabelText::kKey), label, countText(entry.count));
         }
     }
     return {{"slices", slices},
-            {"a11y", text("stat_a11y_reading_status_chart") + QStringLiteral(": ") +
-                         spoken.join(QStringLiteral(", "))}};
+            {"a11y", LabelText::join(text(LabelText::kKey), text("stat_a11y_reading_status_chart"),
+                                     spoken.join(QStringLiteral(", ")))}};
 }
 
 QVariantMap StatisticsController::topAuthors() const
@@ -102,13 +104,13 @@ QVariantMap StatisticsController::topAuthors() const
                 {"count", countText(entry.count)},
                 {"fraction", leader < 1 ? 0.0 : double(entry.count) / double(leader)},
                 {"medal", rank <= 3 ? QString::fromLatin1(medals[rank - 1]) : QString()}});
-            spoken << entry.name + QStringLiteral(": ") + countText(entry.count);
+            spoken << LabelText::join(text(LabelText::kKey), entry.name, countText(entry.count));
         }
     }
     return {{"rows", rows},
             {"empty", text("no_author_data")},
-            {"a11y", text("stat_a11y_top_authors_chart") + QStringLiteral(": ") +
-                         spoken.join(QStringLiteral(", "))}};
+            {"a11y", LabelText::join(text(LabelText::kKey), text("stat_a11y_top_authors_chart"),
+                                     spoken.join(QStringLiteral(", ")))}};
 }
 
 QVariantMap StatisticsController::timeline() const
@@ -151,8 +153,8 @@ QVariantMap StatisticsController::timeline() const
             {"top", double(most) / step},
             {"gridStep", step},
             {"empty", text("no_pub_year_data")},
-            {"a11y", text("stat_a11y_publication_timeline") + QStringLiteral(": ") +
-                         spoken.join(QStringLiteral(", "))}};
+            {"a11y", LabelText::join(text(LabelText::kKey), text("stat_a11y_publication_timeline"),
+                                     spoken.join(QStringLiteral(", ")))}};
 }
 
 QVariantMap StatisticsController::ratingGroups() const

@@ -3,6 +3,8 @@
 
 #include "ui/home/statistics/statistics_controller.h"
 
+#include "utils/locale/label_text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -116,7 +118,7 @@ QVariantMap StatisticsController::records() const
             {"title", fastest->title},
             {"bookId", fastest->bookId ? double(*fastest->bookId) : -1.0},
             {"linked", fastest->bookId.has_value()},
-            {"label", text("fastest_book") + QStringLiteral(": ")},
+            {"label", LabelText::join(text(LabelText::kKey), text("fastest_book"), QString())},
             {"a11y", text("stat_a11y_view_book").replace(QStringLiteral("%1"), fastest->title)}};
     return {{"cards",
              QVariantList{card("fastest_read", "speed",
@@ -144,18 +146,20 @@ QVariantMap StatisticsController::monthly() const
         earlier.append(i == last ? 0.0 : double(month.count));
         current.append(i == last ? double(month.count) : 0.0);
         labels << month.name;
-        tips << month.name + QStringLiteral(": ") + countedText("books_count", month.count);
+        tips << LabelText::join(text(LabelText::kKey), month.name,
+                                countedText("books_count", month.count));
         if (month.count > 0)
-            spoken << month.name + QStringLiteral(": ") + countText(month.count);
+            spoken << LabelText::join(text(LabelText::kKey), month.name, countText(month.count));
         most = std::max(most, month.count);
     }
-    return {{"earlier", earlier},
-            {"current", current},
-            {"labels", labels},
-            {"tips", tips},
-            {"max", double(most + 1)},
-            {"a11y", text("stat_a11y_monthly_progress_chart") + QStringLiteral(": ") +
-                         spoken.join(QStringLiteral(", "))}};
+    return {
+        {"earlier", earlier},
+        {"current", current},
+        {"labels", labels},
+        {"tips", tips},
+        {"max", double(most + 1)},
+        {"a11y", LabelText::join(text(LabelText::kKey), text("stat_a11y_monthly_progress_chart"),
+                                 spoken.join(QStringLiteral(", ")))}};
 }
 
 QVariantMap StatisticsController::yearlyGoal() const
@@ -178,8 +182,8 @@ QVariantMap StatisticsController::yearlyGoal() const
             {"completed", completed},
             {"countLine", counts},
             {"remaining", remainingText},
-            {"a11y", text("stat_a11y_yearly_goal_progress") + QStringLiteral(": ") + counts +
-                         QStringLiteral(", ") + percentShown}};
+            {"a11y", LabelText::join(text(LabelText::kKey), text("stat_a11y_yearly_goal_progress"),
+                                     counts + QStringLiteral(", ") + percentShown)}};
 }
 
 } // namespace vellumora

@@ -22,7 +22,7 @@ Page {
     background: PageGradient {}
 
     header: LoansPageBar {
-        title: screen.enabledModule ? Texts.tr("record_sale_title", Texts.language) : "Error"
+        title: screen.enabledModule ? Texts.tr("record_sale_title", Texts.language) : Texts.tr("error", Texts.language)
         onBack: screen.controller.back()
     }
 
@@ -30,7 +30,7 @@ Page {
         objectName: "commerceDisabled"
         anchors.centerIn: parent
         visible: screen.controller !== null && !screen.enabledModule
-        text: "Commerce module is not enabled."
+        text: Texts.tr("commerce_module_disabled", Texts.language)
         textFormat: Text.PlainText
         font: Theme.text.bodyLarge.font
         color: Theme.onSurface

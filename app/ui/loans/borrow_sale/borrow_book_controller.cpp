@@ -7,6 +7,7 @@
 #include "services/app_exception.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QPointer>
 
@@ -145,8 +146,9 @@ ordered_json BorrowBookController::copyRecord(std::int64_t bookId) const
     copy["book_id"] = bookId;
     copy["status"] = "borrowed";
     copy["is_temporary"] = true;
-    copy["notes"] = (text("borrowed_from") + QStringLiteral(": ") + lender_.displayName() +
-                     QStringLiteral(" (ID: ") + lenderId + QLatin1Char(')'))
+    copy["notes"] = LabelText::join(text(LabelText::kKey), text("borrowed_from"),
+                                    lender_.displayName() + QStringLiteral(" (ID: ") + lenderId +
+                                        QLatin1Char(')'))
                         .toStdString();
     copy["acquisition_date"] = deps_.today().toString(Qt::ISODate).toStdString();
     // The lender by name for the loans lists, as the book page's own borrowing writes it.
@@ -295,7 +297,7 @@ QCoro::Task<void> BorrowBookController::confirmBorrow()
         borrowing_ = false;
         errorText_ = QString::fromStdString(e.what());
         emit changed();
-        deps_.snackBars.error(text("error") + QStringLiteral(": ") + errorText_);
+        deps_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error"), errorText_));
     }
 }
 

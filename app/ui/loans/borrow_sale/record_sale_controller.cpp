@@ -8,6 +8,7 @@
 #include "ui/loans/borrow_sale/person_list_model.h"
 #include "utils/async/detached.h"
 #include "utils/error_text.h"
+#include "utils/locale/label_text.h"
 #include "utils/locale/number_format.h"
 
 #include <QPointer>
@@ -127,9 +128,11 @@ QString RecordSaleController::priceHint() const
 {
     QStringList pieces;
     if (copy_.price())
-        pieces.append(text("copy_price") + QStringLiteral(": ") + money(*copy_.price()));
+        pieces.append(
+            LabelText::join(text(LabelText::kKey), text("copy_price"), money(*copy_.price())));
     if (book_ && book_->price())
-        pieces.append(text("book_price") + QStringLiteral(": ") + money(*book_->price()));
+        pieces.append(
+            LabelText::join(text(LabelText::kKey), text("book_price"), money(*book_->price())));
     return pieces.join(QStringLiteral(" | "));
 }
 

@@ -3,6 +3,7 @@
 #include "data/repositories/contact_repository.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QPointer>
 
@@ -136,8 +137,8 @@ QCoro::Task<void> AddContactController::saveContact()
             co_return;
         saving_ = false;
         emit changed();
-        deps_.snackBars.error(text("error_creating_contact") + ": " +
-                              QString::fromStdString(e.what()));
+        deps_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error_creating_contact"),
+                                              QString::fromStdString(e.what())));
     }
 }
 

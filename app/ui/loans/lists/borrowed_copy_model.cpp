@@ -2,6 +2,7 @@
 
 #include "models/contacts/borrowed_copy_display.h"
 #include "rules/loan_due.h"
+#include "utils/locale/label_text.h"
 
 namespace vellumora {
 namespace {
@@ -106,8 +107,9 @@ QVariant BorrowedCopyModel::data(const QModelIndex& index, int role) const
     case TitleRole:
         return row.title;
     case LenderLineRole:
-        return row.lender.isEmpty() ? QString()
-                                    : text("borrowed_from") + QStringLiteral(": ") + row.lender;
+        return row.lender.isEmpty()
+                   ? QString()
+                   : LabelText::join(text(LabelText::kKey), text("borrowed_from"), row.lender);
     case DatesLeadRole:
         return datesLead(row.acquisitionDate, row.dueDate);
     case DueDateRole:

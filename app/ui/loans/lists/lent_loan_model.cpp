@@ -1,6 +1,7 @@
 #include "ui/loans/lists/lent_loan_model.h"
 
 #include "rules/loan_due.h"
+#include "utils/locale/label_text.h"
 
 #include <algorithm>
 
@@ -90,8 +91,9 @@ QVariant LentLoanModel::data(const QModelIndex& index, int role) const
     case TitleRole:
         return row.title.isEmpty() ? QStringLiteral("Unknown") : row.title;
     case ContactLineRole:
-        return text("lent_to") + QStringLiteral(": ") +
-               (row.contactName.isEmpty() ? QStringLiteral("Unknown") : row.contactName);
+        return LabelText::join(
+            text(LabelText::kKey), text("lent_to"),
+            (row.contactName.isEmpty() ? QStringLiteral("Unknown") : row.contactName));
     case DatesLeadRole:
         return datesLead(row.loanDate, row.dueDate);
     case DueDateRole:

@@ -16,6 +16,7 @@
 #include "ui/loans/loans_errors.h"
 #include "utils/async/detached.h"
 #include "utils/covers/cover_url_resolver.h"
+#include "utils/locale/label_text.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -241,8 +242,8 @@ QCoro::Task<void> LoansController::fetchAllData(bool silent, bool pulled)
     --running_;
     ++fetchCount_;
     if (failure && !silent)
-        deps_.snackBars.error(text("snack_error_fetching") + QStringLiteral(": ") +
-                              ffi_policy::errorText(failure));
+        deps_.snackBars.error(LabelText::join(text(LabelText::kKey), text("snack_error_fetching"),
+                                              ffi_policy::errorText(failure)));
     if (!silent)
         --loadingRuns_;
     if (pulled)
@@ -431,7 +432,8 @@ QVariantMap LoansController::peerRow(const Json& record, bool received) const
     row.insert(QStringLiteral("title"),
                LoanRequests::textOf(record, "book_title", QStringLiteral("Unknown")));
     row.insert(QStringLiteral("prefix"),
-               (received ? text("request_from") : text("request_to")) + QStringLiteral(": "));
+               LabelText::join(text(LabelText::kKey),
+                               received ? text("request_from") : text("request_to"), QString()));
     row.insert(QStringLiteral("peer"),
                LoanRequests::textOf(record, "peer_name", QStringLiteral("Unknown")));
     row.insert(QStringLiteral("peerLink"), deps_.peerLibraryShown && hasPeer && !peerUrl.isEmpty());
@@ -461,7 +463,8 @@ QVariantMap LoansController::hubRow(const protocol::CoreHubBorrowRequest& reques
     row.insert(QStringLiteral("requestId"), QString::number(request.id));
     row.insert(QStringLiteral("title"), title);
     row.insert(QStringLiteral("prefix"),
-               (received ? text("request_from") : text("request_to")) + QStringLiteral(": "));
+               LabelText::join(text(LabelText::kKey),
+                               received ? text("request_from") : text("request_to"), QString()));
     row.insert(QStringLiteral("peer"),
                QString::fromStdString(shownName && !shownName->empty() ? *shownName : node));
     row.insert(QStringLiteral("peerLink"), false);

@@ -6,6 +6,7 @@
 #include "services/bridge/ffi_service_policy.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -233,7 +234,8 @@ QCoro::Task<void> HubBookSheetController::runBorrow()
             co_return;
         requesting_ = false;
         emit changed();
-        deps_.snackBars.error(text("error_sending_request") + QStringLiteral(": ") + reason);
+        deps_.snackBars.error(
+            LabelText::join(text(LabelText::kKey), text("error_sending_request"), reason));
         co_return;
     }
     if (!self)

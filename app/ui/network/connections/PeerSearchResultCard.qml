@@ -106,7 +106,7 @@ Rectangle {
             objectName: "peerSearchBrowse"
             visible: card.status === "active"
             Layout.alignment: Qt.AlignVCenter
-            text: "Browse"
+            text: Texts.tr("peer_browse", Texts.language)
             highlighted: true
             Material.accent: "#3F51B5"
             onClicked: card.browseRequested(card.index)
@@ -116,7 +116,7 @@ Rectangle {
             visible: card.status === "pending"
             Layout.alignment: Qt.AlignVCenter
             Layout.rightMargin: 8
-            text: "Sent"
+            text: Texts.tr("peer_request_sent", Texts.language)
             font.family: Theme.fontFamily
             font.pixelSize: 14 * Theme.textScale
             font.weight: Font.DemiBold

@@ -12,6 +12,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
+#include "utils/locale/label_text.h"
 
 namespace vellumora {
 
@@ -124,7 +125,8 @@ QCoro::Task<void> MyNetworkController::connectLocalPeer(QString key)
     if (keyChanged)
         deps_.snackBars.error(text("peer_key_changed"));
     else
-        deps_.snackBars.error(withFailureDetail(text("connection_error"), failure));
+        deps_.snackBars.error(
+            withFailureDetail(text(LabelText::kKey), text("connection_error"), failure));
 }
 
 void MyNetworkController::deleteBorrower(const QString& key)
@@ -221,7 +223,8 @@ QCoro::Task<void> MyNetworkController::syncRelation(QString url)
     if (outcome.started)
         deps_.snackBars.info(text("sync_started"));
     else
-        deps_.snackBars.warning(withFailureDetail(text("sync_failed"), outcome.failure));
+        deps_.snackBars.warning(
+            withFailureDetail(text(LabelText::kKey), text("sync_failed"), outcome.failure));
 }
 
 void MyNetworkController::openStaleConnection(const QString& nodeId)

@@ -3,6 +3,7 @@
 #include "providers/network/relation_merger.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -137,8 +138,9 @@ QCoro::Task<void> SearchPeerController::runSearch(QString query)
         results_ = std::move(*found);
     }
     if (!found || !failure.isEmpty())
-        error_ = failure.isEmpty() ? text("connection_error")
-                                   : text("connection_error") + QStringLiteral(": ") + failure;
+        error_ = failure.isEmpty()
+                     ? text("connection_error")
+                     : LabelText::join(text(LabelText::kKey), text("connection_error"), failure);
     loading_ = false;
     emit changed();
 }
@@ -242,9 +244,9 @@ QCoro::Task<void> SearchPeerController::runConnect(int index)
             deps_.close(true);
         co_return;
     }
-    deps_.snackBars.error(failure.isEmpty()
-                              ? text("connection_error")
-                              : text("connection_error") + QStringLiteral(": ") + failure);
+    deps_.snackBars.error(failure.isEmpty() ? text("connection_error")
+                                            : LabelText::join(text(LabelText::kKey),
+                                                              text("connection_error"), failure));
 }
 
 } // namespace vellumora

@@ -383,10 +383,10 @@ QString DiscoverController::sameCityText() const
     if (!directory_)
         return {};
     const int count = directory_->sameCityCount().value_or(0);
-    const char* key = directory_->sameCityHasMore() ? "directory_same_city_banner_more_than"
-                      : count == 1                  ? "directory_same_city_banner_one"
-                                                    : "directory_same_city_banner_other";
-    return text(key).replace(QStringLiteral("%d"), QString::number(count));
+    const QString key =
+        QString::fromLatin1(directory_->sameCityHasMore() ? "directory_same_city_banner_more_than"
+                                                          : "directory_same_city_banner");
+    return TranslationService::plural(deps_.settings.locale(), key, count);
 }
 
 void DiscoverController::publish()

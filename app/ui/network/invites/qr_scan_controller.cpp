@@ -9,6 +9,7 @@
 #include "ui/frame/routing/app_router.h"
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
+#include "utils/locale/label_text.h"
 #include "utils/log_redaction.h"
 
 #include <QDebug>
@@ -242,7 +243,8 @@ QCoro::Task<void> QrScanController::connectFromPayload(invite_payload::Payload p
     log(QStringLiteral("📷 [CONNECT] Error: ") + failure);
     if (!self)
         co_return;
-    snackBars_.error(text(QStringLiteral("connection_failed")) + QStringLiteral(": ") + failure);
+    snackBars_.error(
+        LabelText::join(text(LabelText::kKey), text(QStringLiteral("connection_failed")), failure));
     resumeScanning();
 }
 

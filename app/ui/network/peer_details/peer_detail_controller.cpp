@@ -12,6 +12,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/peer_library/peer_library_texts.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -170,7 +171,7 @@ QCoro::Task<void> PeerDetailController::loadHubInfo()
 
 QString PeerDetailController::nodeIdLabel() const
 {
-    return text("peer_node_id") + QStringLiteral(": ") + relation_.nodeId();
+    return LabelText::join(text(LabelText::kKey), text("peer_node_id"), relation_.nodeId());
 }
 
 QColor PeerDetailController::kindColor() const
@@ -326,7 +327,8 @@ QCoro::Task<void> PeerDetailController::syncNow()
     if (outcome.started)
         deps_.snackBars.info(text("sync_started"));
     else
-        deps_.snackBars.warning(withFailureDetail(text("sync_failed"), outcome.failure));
+        deps_.snackBars.warning(
+            withFailureDetail(text(LabelText::kKey), text("sync_failed"), outcome.failure));
 }
 
 QCoro::Task<void> PeerDetailController::unfollowNow()
@@ -415,7 +417,8 @@ QCoro::Task<void> PeerDetailController::editCaptionFlow()
             text(chosen.isEmpty() ? "peer_caption_removed" : "peer_caption_saved"));
     } else {
         // The caption shown stays the one the core holds.
-        deps_.snackBars.error(withFailureDetail(text("peer_caption_failed"), failure));
+        deps_.snackBars.error(
+            withFailureDetail(text(LabelText::kKey), text("peer_caption_failed"), failure));
     }
     emit captionSettled();
 }

@@ -93,7 +93,7 @@ Item {
                     }
                     PlainLabel {
                         Layout.fillWidth: true
-                        text: entry.author.length > 0 ? entry.author : "Unknown Author"
+                        text: entry.author.length > 0 ? entry.author : Texts.tr("unknown_author", Texts.language)
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font: Theme.text.bodyMedium.font

@@ -12,6 +12,7 @@
 #include "ui/network/location/location_label_controller.h"
 #include "ui/network/peer_library/peer_library_texts.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 namespace vellumora {
 
@@ -74,7 +75,8 @@ void PeerLibraryController::showMessage(const QString& kind, const QString& key,
                                         const QString& detail)
 {
     const QString message = detail.isEmpty() ? deps_.translate(key)
-                                             : deps_.translate(key) + QStringLiteral(": ") + detail;
+                                             : LabelText::join(deps_.translate(LabelText::kKey),
+                                                               deps_.translate(key), detail);
     if (kind == QLatin1String("error"))
         deps_.snackBars.error(message);
     else

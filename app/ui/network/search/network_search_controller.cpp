@@ -9,6 +9,7 @@
 #include "utils/async/off_loop.h"
 #include "utils/async/scheduled_wait.h"
 #include "utils/debug_log.h"
+#include "utils/locale/label_text.h"
 
 #include <QThreadPool>
 
@@ -96,16 +97,19 @@ QVariant NetworkSearchResults::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() < 0 || std::size_t(index.row()) >= hits_.size())
         return {};
     const NetworkSearchHit& hit = hits_[std::size_t(index.row())];
-    const auto orFixed = [](const QString& text, const char* fixed) {
-        return text.isEmpty() ? QString::fromLatin1(fixed) : text;
+    const auto orFixed = [this](const QString& text, const char* key) {
+        if (!text.isEmpty())
+            return text;
+        const QString k = QString::fromLatin1(key);
+        return translate_ ? translate_(k) : k;
     };
     switch (role) {
     case TitleRole:
-        return orFixed(hit.title, "Unknown Title");
+        return orFixed(hit.title, "unknown_title");
     case AuthorRole:
-        return orFixed(hit.author, "Unknown Author");
+        return orFixed(hit.author, "unknown_author");
     case LibraryRole:
-        return orFixed(hit.peerName, "Unknown Library");
+        return orFixed(hit.peerName, "unknown_library");
     default:
         return {};
     }
@@ -136,6 +140,7 @@ struct NetworkSearchController::Run
 NetworkSearchController::NetworkSearchController(Deps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps))
 {
+    results_.setTranslate(deps_.translate);
 }
 
 void NetworkSearchController::submit(const QString& text)
@@ -200,8 +205,9 @@ QCoro::Task<void> NetworkSearchController::search(QString text)
         loading_ = false;
         emit changed();
         if (failure)
-            deps_.snackBars.error(deps_.translate(QStringLiteral("search_failed")) +
-                                  QStringLiteral(": ") + ffi_policy::errorText(failure));
+            deps_.snackBars.error(LabelText::join(deps_.translate(LabelText::kKey),
+                                                  deps_.translate(QStringLiteral("search_failed")),
+                                                  ffi_policy::errorText(failure)));
         co_return;
     }
 
@@ -319,7 +325,8 @@ QCoro::Task<void> NetworkSearchController::request(std::size_t row)
     if (!self)
         co_return;
     const QString connectionError =
-        deps_.translate(QStringLiteral("connection_error")) + QStringLiteral(": ");
+        LabelText::join(deps_.translate(LabelText::kKey),
+                        deps_.translate(QStringLiteral("connection_error")), QString());
     if (failure) {
         deps_.snackBars.error(connectionError + ffi_policy::errorText(failure));
         co_return;

@@ -37,9 +37,15 @@ public:
 
     void reset(std::vector<NetworkSearchHit> hits);
     const std::vector<NetworkSearchHit>& hits() const { return hits_; }
+    // The texts a card shows for a missing title, author or library name.
+    void setTranslate(std::function<QString(const QString&)> translate)
+    {
+        translate_ = std::move(translate);
+    }
 
 private:
     std::vector<NetworkSearchHit> hits_;
+    std::function<QString(const QString&)> translate_;
 };
 
 // The search for a book across the connected libraries (/network-search): each accepted library

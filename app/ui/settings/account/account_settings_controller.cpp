@@ -7,6 +7,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/settings/page/confirm_destructive.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
@@ -324,6 +325,7 @@ QCoro::Task<void> AccountSettingsController::setupMfaNow()
     mfaStarting_ = true;
     SnackBarHost& snackBars = s_.snackBars;
     const QString failedText = text("error_initializing_mfa");
+    const QString labelWithValue = text(LabelText::kKey);
     QString secret;
     QString url;
     QString error;
@@ -343,7 +345,7 @@ QCoro::Task<void> AccountSettingsController::setupMfaNow()
     mfaStarting_ = false;
     if (!error.isEmpty()) {
         // Only the server's refusal is shown: the reply's secret never reaches a message.
-        snackBars.error(failedText + QStringLiteral(": ") + error);
+        snackBars.error(LabelText::join(labelWithValue, failedText, error));
         co_return;
     }
     mfaSecret_ = secret;

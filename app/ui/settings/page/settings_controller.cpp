@@ -17,6 +17,7 @@
 #include "ui/settings/network/network_settings_controller.h"
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
+#include "utils/locale/label_text.h"
 
 #include <QTimer>
 
@@ -100,7 +101,8 @@ QString SettingsController::text(const QString& key) const
 
 void SettingsController::reportError(const QString& error)
 {
-    s_.snackBars.error(text(QStringLiteral("error_update")) + QStringLiteral(": ") + error);
+    s_.snackBars.error(
+        LabelText::join(text(LabelText::kKey), text(QStringLiteral("error_update")), error));
 }
 
 void SettingsController::onSettingsChanged()

@@ -14,6 +14,7 @@
 #include "ui/settings/modules/module_rows_model.h"
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
+#include "utils/locale/label_text.h"
 
 #include <QColor>
 
@@ -88,8 +89,9 @@ QCoro::Task<void> SettingsController::applyPresetNow(QString name)
         reportError(failure);
         co_return;
     }
-    s_.snackBars.info(text(QStringLiteral("settings_preset_applied")) + QStringLiteral(": ") +
-                          text(QString::fromLatin1(preset->labelKey)),
+    s_.snackBars.info(LabelText::join(text(LabelText::kKey),
+                                      text(QStringLiteral("settings_preset_applied")),
+                                      text(QString::fromLatin1(preset->labelKey))),
                       kPresetSnackMs);
 }
 

@@ -121,12 +121,16 @@ Page {
                     }
                     PlainLabel {
                         objectName: "feedbackVersionLine"
-                        text: "• App: v" + (screen.controller ? screen.controller.appVersion : "")
+                        text: "• " + Texts.labelled(Texts.tr("feedback_app_label", Texts.language),
+                                                    "v" + (screen.controller ? screen.controller.appVersion : ""),
+                                                    Texts.language)
                         font: Theme.text.bodySmall.font
                         color: Theme.onSurfaceVariant
                     }
                     PlainLabel {
-                        text: "• OS: " + (screen.controller ? screen.controller.osName : "")
+                        text: "• " + Texts.labelled(Texts.tr("feedback_os_label", Texts.language),
+                                                    screen.controller ? screen.controller.osName : "",
+                                                    Texts.language)
                         font: Theme.text.bodySmall.font
                         color: Theme.onSurfaceVariant
                     }

@@ -7,6 +7,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/frame/routing/app_router.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -208,7 +209,8 @@ QCoro::Task<void> FeedbackController::submitFeedback()
     }
     if (!self)
         co_return;
-    snackBars->error(text("feedback_error_sending") + QStringLiteral(": ") + failure);
+    snackBars->error(
+        LabelText::join(text(LabelText::kKey), text("feedback_error_sending"), failure));
     sending_ = false;
     emit changed();
 }

@@ -245,7 +245,8 @@ TEST_P(CollectionLists, SharingWritesTheListIntoAPrivateFolder)
     EXPECT_EQ(int(QFileInfo(QFileInfo(shared.path).path()).permissions()) & 0x0077, 0)
         << "only this user may enter the folder";
     EXPECT_EQ(shared.subject, QStringLiteral("Vellumora: Été, polars & Co."));
-    EXPECT_EQ(shared.text, QStringLiteral("Liste de lecture « Été, polars & Co. » (2 livres)"));
+    EXPECT_EQ(shared.text,
+              QStringLiteral("Liste de lecture «\u00A0Été, polars & Co.\u00A0» (2 livres)"));
     EXPECT_TRUE(shared.content.contains("  - isbn: \"9782070368228\"\n"
                                         "    note: \"L'Étranger - Unknown\"\n"));
     const CuratedList back = ReadingListReader::parse(shared.content);

@@ -121,7 +121,7 @@ TEST_F(AudioPlayerControllerTest, LoadFailures)
     };
     auto failed = make(sampleAudioResource("http://h/a.mp3"));
     EXPECT_EQ(failed->errorKind(), "failed");
-    EXPECT_EQ(failed->errorText(), "Failed to load audio");
+    EXPECT_EQ(failed->errorText(), "[audio_load_failed]");
     EXPECT_EQ(log.count("[AudioPlayerWidget] Init error: Could not open file"), 1);
 
     script->answer = [](const QUrl&) {
@@ -196,6 +196,11 @@ TEST_F(AudioPlayerControllerTest, SpeedShowsOnceThePlayerTookIt)
         labels << s.toMap().value("label").toString() +
                       (s.toMap().value("current").toBool() ? "*" : "");
     EXPECT_EQ(labels, (QStringList{"0.75x", "1.0x", "1.25x*", "1.5x", "1.75x", "2.0x"}));
+
+    // In the interface language, its decimal separator.
+    c->setLocale(parseLocaleTag("fr"));
+    EXPECT_EQ(c->speedText(), "1,25x");
+    EXPECT_EQ(c->speeds().value(0).toMap().value("label").toString(), "0,75x");
 }
 
 TEST_F(AudioPlayerControllerTest, ChaptersFromTheList)

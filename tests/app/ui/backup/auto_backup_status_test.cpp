@@ -87,15 +87,8 @@ TEST(AutoBackupStatusTest, NeverBackedUpAndOffIsRedWithTheDisabledLine)
     EXPECT_EQ(opened, 1);
 }
 
-TEST(AutoBackupStatusTest, SizesTimesAndHoursLeft)
+TEST(AutoBackupStatusTest, TimesAndHoursLeft)
 {
-    const std::pair<qint64, const char*> sizes[] = {{1023, "1023 B"},
-                                                    {1024, "1.0 KB"},
-                                                    {1536, "1.5 KB"},
-                                                    {1048575, "1024.0 KB"},
-                                                    {1048576, "1.0 MB"}};
-    for (const auto& [bytes, text] : sizes)
-        EXPECT_EQ(archiveSizeText(bytes), QString::fromLatin1(text)) << bytes;
     EXPECT_EQ(archiveTimeText(QDateTime(QDate(2025, 3, 7), QTime(9, 5))),
               QStringLiteral("2025-03-07 09:05"));
     EXPECT_EQ(rollbackHoursLeft(3700), 22);

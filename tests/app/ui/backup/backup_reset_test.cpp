@@ -79,7 +79,7 @@ TEST_P(BackupResetTest, BooksAndNestedShelvesAllGo)
     EXPECT_EQ(messages, QStringList{QStringLiteral(
                             "success: Livres, étagères supprimés. Paramètres conservés.")});
     EXPECT_EQ(confirmation.value("title").toString(),
-              QStringLiteral("Supprimer livres, étagères ?"));
+              QStringLiteral("Supprimer livres, étagères\u202F?"));
     EXPECT_TRUE(awaitTask(tags->getTags()).isEmpty());
     EXPECT_TRUE(titles().isEmpty());
 }

@@ -163,7 +163,7 @@ TEST_P(ImportSharedList, AFailedImportStaysOnThePreview)
     EXPECT_EQ(c->view(), "preview");
     EXPECT_TRUE(closedWith.isEmpty());
 
-    // A list whose title is no text previews as "Untitled" and fails at import.
+    // A list whose title is no text previews as untitled and fails at import.
     clipboard = QStringLiteral("title: 12\nbooks: []\n");
     c->pasteFromClipboard();
     EXPECT_EQ(c->previewTitle(), "Untitled");

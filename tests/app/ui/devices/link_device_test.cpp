@@ -39,7 +39,7 @@ QString linkTestText(const QString& key)
     if (key == QLatin1String("pairing_check_instruction"))
         return QStringLiteral("pairing_check_instruction %s");
     if (key == QLatin1String("link_device_counts"))
-        return QStringLiteral("books: {books}, contacts: {contacts}");
+        return QStringLiteral("{books}, {contacts}");
     return key;
 }
 
@@ -113,6 +113,9 @@ protected:
     LinkDeviceController::Deps deps()
     {
         auto built = linkDeviceDeps(*api, snackBars, linkTestText, [this] { ++closed; });
+        built.counted = [](const QString& key, qint64 count) {
+            return QString::number(count) + (key == "books_count" ? " books" : " contacts");
+        };
         built.timers = &timers;
         built.deviceName = [] { return QStringLiteral("Laptop"); };
         built.interfaces = [] {
@@ -178,7 +181,7 @@ TEST_P(LinkDevice, PairsComparesTheCodeThenTakesTheCopyAndItsUuid)
 
     sourceConfirms();
     awaitTask(controller->finishJoin(true));
-    EXPECT_EQ(messages, QStringList{"success: link_device_success (books: 120, contacts: 3)"});
+    EXPECT_EQ(messages, QStringList{"success: link_device_success (120 books, 3 contacts)"});
     EXPECT_EQ(stages, (QStringList{"verify", "check", "copy", "finish"}));
     EXPECT_FALSE(controller->isLinking());
     EXPECT_EQ(closed, 1);
@@ -421,7 +424,7 @@ TEST_P(LinkDevice, ThePageJoinsFromItsFieldsAndConfirmsOnlyWithACode)
     QMetaObject::invokeMethod(confirm, "clicked");
     for (int i = 0; i < 200 && closed == 0; ++i)
         settle(30);
-    EXPECT_EQ(messages.last(), "success: link_device_success (books: 1, contacts: 3)");
+    EXPECT_EQ(messages.last(), "success: link_device_success (1 books, 3 contacts)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LinkDevice, ::testing::Bool(), modeName);

@@ -5,6 +5,7 @@
 #include "ui/gamification/progress/gamification_tables.h"
 #include "ui/shell/help/help_registry.h"
 #include "ui/shell/quick_actions/quick_action_registry.h"
+#include "utils/locale/label_text.h"
 
 #include "app/support/build_paths.h"
 
@@ -45,11 +46,12 @@ QSet<QString> keysMatching(const QRegularExpression& qml, const QRegularExpressi
 QSet<QString> keysUsedInSources()
 {
     const QRegularExpression qml(
-        QString::fromLatin1(R"re(Texts\.tr(?:System)?\(\s*"([a-z0-9_]+)")re"));
+        QString::fromLatin1(R"re(Texts\.tr(?:System|With)?\(\s*"([a-z0-9_]+)")re"));
     const QRegularExpression cpp(QString::fromLatin1(
         R"re((?:translate|translateByLocale|text)\(\s*(?:[\w.]+(?:\(\))?,\s*)?(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
     QSet<QString> keys = keysMatching(qml, cpp);
     // Keys reached through tables rather than literals at the call.
+    keys << QString::fromLatin1(LabelText::kKey);
     for (const BookStatus& status : inventoryStatuses() + readingStatuses())
         keys.insert(status.label);
     for (const QuickActionDef& action : QuickActionRegistry::all())
@@ -157,6 +159,34 @@ TEST(TranslationFiles, NoCatalogueHoldsAKeyTwice)
             EXPECT_FALSE(seen.contains(key))
                 << "\"" << key.toStdString() << "\" twice in " << language.toStdString();
             seen.insert(key);
+        }
+    }
+}
+
+// Every language joins a label and its value itself: a join that lost a placeholder would fall
+// back to the English colon; French keeps its punctuation on the line of the word before it.
+TEST(TranslationFiles, LabelsJoinTheirValuesAsEachLanguageWrites)
+{
+    for (const QString& language : supportedUiLanguages()) {
+        QFile file(vellumora::testing::sourcePath("app/assets/i18n/" + language + ".po"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
+        const auto catalogue =
+            TranslationService::parsePoCatalogue(QString::fromUtf8(file.readAll()));
+        const QString pattern = catalogue.texts.value(QString::fromLatin1(LabelText::kKey));
+        EXPECT_TRUE(pattern.contains("{label}") && pattern.contains("{value}"))
+            << language.toStdString() << ": " << pattern.toStdString();
+        if (language != QLatin1String("fr"))
+            continue;
+        EXPECT_EQ(LabelText::join(pattern, "Erreur", "x"), QString::fromUtf8("Erreur\u202F: x"));
+        // A plain space would let the line break before the sign.
+        const QRegularExpression looseSign(QStringLiteral("[^ ] [:;?!]|« | »"));
+        for (auto it = catalogue.texts.cbegin(); it != catalogue.texts.cend(); ++it) {
+            EXPECT_FALSE(looseSign.match(it.value()).hasMatch())
+                << it.key().toStdString() << ": " << it.value().toStdString();
+        }
+        for (auto it = catalogue.plurals.cbegin(); it != catalogue.plurals.cend(); ++it) {
+            for (const QString& form : it.value())
+                EXPECT_FALSE(looseSign.match(form).hasMatch()) << it.key().toStdString();
         }
     }
 }

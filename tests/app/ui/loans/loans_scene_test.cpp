@@ -152,7 +152,8 @@ TEST_P(LoansScene, TheSalePageRefusesABadPriceAndTurnsIntoItsErrorWithoutCommerc
     awaitTask(settings->setCommerceEnabled(false));
     settle();
     EXPECT_NE(shown("commerceDisabled"), nullptr);
-    EXPECT_EQ(textOf("pageTitle"), QString("Error"));
+    EXPECT_EQ(textOf("commerceDisabled"), QString("commerce_module_disabled"));
+    EXPECT_EQ(textOf("pageTitle"), QString("error"));
 }
 
 TEST_P(LoansScene, TheLoanDialogLendsOnlyOnceSomeoneIsChosen)

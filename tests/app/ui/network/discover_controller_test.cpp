@@ -79,11 +79,8 @@ protected:
             .snackBars = snackBars_,
             .prompts = &prompts_,
             .push = {},
-            // Keys stand for their texts; the counted ones keep their place for the count.
-            .translate =
-                [](const QString& key) {
-                    return key.startsWith("directory_same_city") ? key + " %d" : key;
-                },
+            // Keys stand for their texts.
+            .translate = [](const QString& key) { return key; },
             .language = [] { return QStringLiteral("en"); },
         });
     }
@@ -252,7 +249,10 @@ TEST_F(DiscoverControllerTest, SameCityBannerCountsAtMostTenAndHidesOnTheOwnCity
     awaitTask(provider().setLocalCityId(kLyon, QString("FR")));
     awaitTask(provider().loadSameCityHighlight());
     ASSERT_TRUE(discover().showSameCityBanner());
-    EXPECT_EQ(discover().sameCityText(), "directory_same_city_banner_more_than 10");
+    // Counted in the interface language's forms and number format.
+    awaitTask(TranslationService::loadTranslations());
+    awaitTask(settings_->setLocale(parseLocaleTag("fr")));
+    EXPECT_EQ(discover().sameCityText(), "Plus de 10 bibliothèques près de chez vous");
     discover().viewSameCity();
     settle();
     EXPECT_EQ(discover().filterCityId(), kLyon);

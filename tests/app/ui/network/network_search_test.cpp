@@ -288,7 +288,7 @@ TEST_P(NetworkSearchHttp, SlowAndPendingLibrariesCostNothingAndOneBookAtTwoIsTwo
     awaitTask(std::move(searching));
 
     EXPECT_EQ(h.controller->bodyState(), "results");
-    EXPECT_EQ(h.titles(), QStringList({"The Dune Road", "The Dune Road", "Unknown Title"}));
+    EXPECT_EQ(h.titles(), QStringList({"The Dune Road", "The Dune Road", "unknown_title"}));
     EXPECT_EQ(h.libraries(), QStringList({"B", "Two", "Two"}));
     EXPECT_EQ(stubs.asked("/dee"), 0) << "a pending library is not asked";
     EXPECT_THAT(h.logged,

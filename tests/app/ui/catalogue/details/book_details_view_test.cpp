@@ -113,7 +113,7 @@ TEST_P(BookDetailsView, TheStarsSayTheRatingInTheInterfaceLanguage)
     };
     EXPECT_TRUE(says("Rating: 3.5 out of 5")) << name.evaluate().toString().toStdString();
     awaitTask(settings->setLocale(AppLocale{"fr", ""}));
-    EXPECT_TRUE(says("Note : 3,5 sur 5")) << name.evaluate().toString().toStdString();
+    EXPECT_TRUE(says("Note\u202F: 3,5 sur 5")) << name.evaluate().toString().toStdString();
 }
 
 // At a phone's width in French (the longest action labels) every action stays inside the
