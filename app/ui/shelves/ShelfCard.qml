@@ -24,6 +24,9 @@ AbstractButton {
 
     // Pills lighten a card under dark ink and darken it under white, so their text keeps its
     // contrast.
+    // White content on the shelf palette's colour is the tile's own look; a dark ink is ours,
+    // taken where white would not read.
+    readonly property bool whiteInk: cardInk.hslLightness > 0.5
     readonly property color pillColor: card.cardInk.hslLightness > 0.5 ? Qt.rgba(0, 0, 0, 0.18)
                                                                       : Qt.rgba(1, 1, 1, 0.35)
 
@@ -113,6 +116,7 @@ AbstractButton {
             elide: Text.ElideRight
             wrapMode: Text.Wrap
             color: card.cardInk
+            property bool colorsByDesign: card.whiteInk
             font: Theme.text.titleMedium.font
         }
         RowLayout {
@@ -127,6 +131,7 @@ AbstractButton {
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 10
                 color: Theme.fade(card.cardInk, 0.9)
+                property bool colorsByDesign: card.whiteInk
                 font: Theme.text.bodySmall.font
             }
             AbstractButton {

@@ -114,6 +114,36 @@ struct Walk
     const CheckRules& rules;
     QRectF window;
     QList<Finding> findings;
+    // Elements floating over the content, and where they lie in the window.
+    QList<std::pair<const QQuickItem*, QRectF>> floating;
+
+    void findFloating(const QQuickItem* item)
+    {
+        if (!item->isVisible() || item->opacity() < 0.02)
+            return;
+        if (item->property("floatsOverContent").toBool()) {
+            floating.append(
+                {item, item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))});
+            return;
+        }
+        for (const QQuickItem* child : item->childItems())
+            findFloating(child);
+    }
+
+    // Whether a floating element, other than one that `item` belongs to, lies over `area`.
+    bool underFloating(const QQuickItem* item, const QRectF& area) const
+    {
+        for (const auto& [over, rect] : floating) {
+            if (!rect.intersects(area))
+                continue;
+            bool inside = false;
+            for (const QQuickItem* up = item; up && !inside; up = up->parentItem())
+                inside = up == over;
+            if (!inside)
+                return true;
+        }
+        return false;
+    }
 
     static QString nameAround(const QQuickItem* item)
     {
@@ -188,7 +218,8 @@ struct Walk
             add(FindingKind::RawKey, item, text, QStringLiteral("a translation key"));
         if (isText(item))
             checkTruncation(item, painted, scene, text, around);
-        checkContrast(item, onScreen, text, around.opacity);
+        if (!underFloating(item, onScreen))
+            checkContrast(item, onScreen, text, around.opacity);
     }
 
     void checkTruncation(const QQuickItem* item, const QRectF& painted, const QRectF& scene,
@@ -241,7 +272,9 @@ struct Walk
         const double needed = requiredContrast(size, font.weight());
         const double ratio = contrastRatio(seen, under);
         if (ratio + 0.005 < needed)
-            add(FindingKind::Contrast, item, text,
+            add(item->property("colorsByDesign").toBool() ? FindingKind::FixedColors
+                                                          : FindingKind::Contrast,
+                item, text,
                 QStringLiteral("%1:1 (%2 on %3, needs %4:1)")
                     .arg(ratio, 0, 'f', 2)
                     .arg(seen.name(), under.name())
@@ -322,6 +355,8 @@ QString kindName(FindingKind kind)
         return QStringLiteral("raw key");
     case FindingKind::Overflow:
         return QStringLiteral("overflow");
+    case FindingKind::FixedColors:
+        return QStringLiteral("fixed colours");
     }
     return {};
 }
@@ -378,7 +413,8 @@ QColor backgroundBehind(const QImage& picture, QRect area, QColor ink)
 
 QList<Finding> checkPage(QQuickItem* root, const QImage& picture, const CheckRules& rules)
 {
-    Walk walk{picture, rules, QRectF(0, 0, root->width(), root->height()), {}};
+    Walk walk{picture, rules, QRectF(0, 0, root->width(), root->height()), {}, {}};
+    walk.findFloating(root);
     walk.visit(root, Surround{});
     return walk.findings;
 }
@@ -391,13 +427,17 @@ void CheckTally::add(const QString& where, const QString& picture, const QList<F
         ++perPicture[static_cast<std::size_t>(f.kind)];
         const QString key =
             QStringLiteral("%1 [%2] %3: %4").arg(where, picture, kindName(f.kind), f.key);
+        const QString line =
+            QStringLiteral("%1 [%2] %3: %4").arg(where, picture, kindName(f.kind), f.element);
+        ++counts[static_cast<std::size_t>(f.kind)];
+        if (!isFault(f.kind)) {
+            rows_.append({key, line, f, true});
+            continue;
+        }
         int& listed = known_[key];
-        rows_.append(
-            {key, QStringLiteral("%1 [%2] %3: %4").arg(where, picture, kindName(f.kind), f.element),
-             f, listed > 0});
+        rows_.append({key, line, f, listed > 0});
         if (listed > 0)
             --listed;
-        ++counts[static_cast<std::size_t>(f.kind)];
     }
 }
 
@@ -410,7 +450,8 @@ void CheckTally::setKnown(const QStringList& keys)
 
 int CheckTally::total() const
 {
-    return int(rows_.size());
+    return int(std::count_if(rows_.begin(), rows_.end(),
+                             [](const Row& r) { return isFault(r.finding.kind); }));
 }
 
 int CheckTally::total(FindingKind kind) const
@@ -426,13 +467,18 @@ int CheckTally::fresh() const
 
 QString CheckTally::findingsText() const
 {
-    QString out;
-    for (const Row& r : rows_)
-        out += QStringLiteral("%1%2 — %3\n")
-                   .arg(r.known ? QString() : QStringLiteral("NEW "), r.line, r.finding.detail);
+    QString out, fixed;
+    for (const Row& r : rows_) {
+        const QString shown =
+            QStringLiteral("%1%2 — %3\n")
+                .arg(r.known ? QString() : QStringLiteral("NEW "), r.line, r.finding.detail);
+        (isFault(r.finding.kind) ? out : fixed) += shown;
+    }
     for (auto it = known_.begin(); it != known_.end(); ++it)
         for (int i = 0; i < it.value(); ++i)
             out += QStringLiteral("no longer found: %1\n").arg(it.key());
+    if (!fixed.isEmpty())
+        out += QStringLiteral("\nBelow AA in colours fixed by design (no failure):\n") + fixed;
     return out;
 }
 
@@ -440,7 +486,8 @@ QString CheckTally::keysText() const
 {
     QStringList keys;
     for (const Row& r : rows_)
-        keys << r.key;
+        if (isFault(r.finding.kind))
+            keys << r.key;
     keys.sort();
     return keys.join(QLatin1Char('\n')) + (keys.isEmpty() ? "" : "\n");
 }

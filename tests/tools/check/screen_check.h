@@ -7,7 +7,12 @@
 // A text that elides outside text by design (a title on a grid tile) says so by declaring
 // `property bool elidesByDesign: true`; its elision is then no finding. A painting that spans room
 // around what it shows (for a shadow or turned corners) declares that room as
-// `property real decorationMargin`; only what lies inside it can stick out of the window.
+// `property real decorationMargin`; only what lies inside it can stick out of the window. A text
+// whose colours are fixed by design (white on a generated cover's hue, a label in the brand
+// colour) declares `property bool colorsByDesign: true`: its low contrast is counted apart, as
+// "fixed colours", and is no failure. An element that floats over the page's content (a floating
+// button) declares `property bool floatsOverContent: true`: a text of the page it lies over shows
+// its colours on the element's, not its own background, so its contrast is not judged there.
 
 #include <QColor>
 #include <QImage>
@@ -22,9 +27,16 @@ class QQuickItem;
 
 namespace vellumora::screens {
 
-enum class FindingKind { Truncated, Contrast, RawKey, Overflow };
+enum class FindingKind { Truncated, Contrast, RawKey, Overflow, FixedColors };
 inline constexpr std::array kFindingKinds = {FindingKind::Truncated, FindingKind::Contrast,
-                                             FindingKind::RawKey, FindingKind::Overflow};
+                                             FindingKind::RawKey, FindingKind::Overflow,
+                                             FindingKind::FixedColors};
+
+// Whether a finding of `kind` is a fault; a text below AA with colours fixed by design is not.
+inline constexpr bool isFault(FindingKind kind)
+{
+    return kind != FindingKind::FixedColors;
+}
 
 QString kindName(FindingKind kind);
 
@@ -62,23 +74,26 @@ QList<Finding> checkPage(QQuickItem* root, const QImage& picture, const CheckRul
 // Findings already known (a list of their keys, one a line, as keysText() writes them; a key
 // listed twice stands for two findings) are told apart from new ones: they are still counted and
 // listed, but only new ones count as a failure. A known key no longer found is listed too, so
-// the list can shrink as they are mended.
+// the list can shrink as they are mended. Texts in fixed colours are counted and listed in a
+// section of their own, never as a failure, and are no known findings.
 class CheckTally
 {
 public:
     // `where` is the route; `picture` names the theme, language and width.
     void add(const QString& where, const QString& picture, const QList<Finding>& findings);
     void setKnown(const QStringList& keys);
+    // The faults found.
     int total() const;
     int total(FindingKind kind) const;
-    // The findings not among the known ones.
+    // The faults not among the known ones.
     int fresh() const;
-    // One line per finding (new ones marked), then the known keys no longer found.
+    // One line per fault (new ones marked), the known keys no longer found, then the texts in
+    // fixed colours.
     QString findingsText() const;
     // Per route, then per theme, language and width, the count of each kind; then the totals by
     // kind.
     QString totalsText() const;
-    // The key of every finding, sorted: a list of known findings.
+    // The key of every fault, sorted: a list of known findings.
     QString keysText() const;
 
 private:

@@ -118,6 +118,24 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
         Rectangle { x: 10; y: 10; width: 200; height: 60; color: "#f2c744"
                     Text { anchors.centerIn: parent; color: "white"; font.pixelSize: 14
                            text: "Summer reads" } })", {K::Contrast}},
+    SceneCase{"white_on_a_bright_tile_by_design", R"(
+        Rectangle { x: 10; y: 10; width: 200; height: 60; color: "#f2c744"
+                    Text { anchors.centerIn: parent; color: "white"; font.pixelSize: 14
+                           property bool colorsByDesign: true; text: "Summer reads" } })",
+        {K::FixedColors}},
+    SceneCase{"readable_text_by_design_is_no_finding", R"(
+        Text { x: 10; y: 10; color: "#222222"; property bool colorsByDesign: true
+               text: "Dark enough" })", {}},
+    SceneCase{"page_text_under_a_floating_button", R"(
+        Text { x: 10; y: 10; color: "#4ade80"; font.pixelSize: 14; text: "Faint under the button" }
+        Rectangle { x: 40; y: 0; width: 56; height: 56; radius: 28; color: "#2196f3"
+                    property bool floatsOverContent: true
+                    Text { anchors.centerIn: parent; color: "white"; font.pixelSize: 24
+                           font.bold: true; text: "+" } })", {}},
+    SceneCase{"faint_text_beside_a_floating_button", R"(
+        Text { x: 10; y: 10; color: "#4ade80"; font.pixelSize: 14; text: "Faint" }
+        Rectangle { x: 200; y: 100; width: 56; height: 56; radius: 28; color: "#2196f3"
+                    property bool floatsOverContent: true })", {K::Contrast}},
     SceneCase{"grey_enough_when_large", R"(
         Text { x: 10; y: 10; color: "#949494"; font.pixelSize: 24; text: "Large heading" })", {}},
     SceneCase{"same_grey_too_faint_when_small", R"(
@@ -302,6 +320,32 @@ TEST(CheckTallyTest, TellsNewFindingsFromKnownOnes)
     EXPECT_TRUE(text.contains("no longer found: /books [default en 400] contrast: "
                               "quickActionsButton PlainLabel"))
         << text.toStdString();
+}
+
+// Texts in fixed colours are counted apart: no failure, no known finding, listed on their own.
+TEST(CheckTallyTest, CountsFixedColoursApart)
+{
+    CheckTally tally;
+    const Finding fixed{FindingKind::FixedColors, "generatedTitle PlainLabel \"Dune\"",
+                        "2.25:1 (#ffffff on #cca85b, needs 4.5:1)", "generatedTitle PlainLabel"};
+    const Finding faint{FindingKind::Contrast, "PlainLabel \"Due\"",
+                        "2.55:1 (#e67e22 on #faf1e7, needs 4.5:1)", "PlainLabel \"Due\""};
+    tally.add("/books", "default en 1280", {fixed, faint, fixed});
+    EXPECT_EQ(tally.total(), 1);
+    EXPECT_EQ(tally.total(FindingKind::FixedColors), 2);
+    EXPECT_EQ(tally.fresh(), 1);
+    EXPECT_EQ(tally.keysText().toStdString(),
+              "/books [default en 1280] contrast: PlainLabel \"Due\"\n");
+    const QString text = tally.findingsText();
+    EXPECT_EQ(text.count("NEW "), 1) << text.toStdString();
+    const qsizetype section = text.indexOf("fixed by design");
+    ASSERT_GE(section, 0) << text.toStdString();
+    EXPECT_GT(text.indexOf("fixed colours: generatedTitle", section), section)
+        << text.toStdString();
+    EXPECT_TRUE(
+        tally.totalsText().contains("total: truncated 0, contrast 1, raw key 0, overflow 0, "
+                                    "fixed colours 2 (1 not known before)"))
+        << tally.totalsText().toStdString();
 }
 
 } // namespace

@@ -28,7 +28,7 @@ ColumnLayout {
         text: header.subtitle
         textFormat: Text.PlainText
         font.pixelSize: 14
-        color: Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#64748B"
+        color: Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#475569"
         wrapMode: Text.Wrap
     }
 }

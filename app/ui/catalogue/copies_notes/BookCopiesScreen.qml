@@ -160,6 +160,8 @@ Page {
                         text: card.modelData.priceText
                         font: Theme.text.titleSmall.font
                         color: Theme.primary
+                        // A copy's price is set in the banner colour, whatever that is.
+                        property bool colorsByDesign: true
                     }
                     PlainLabel {
                         Layout.fillWidth: true

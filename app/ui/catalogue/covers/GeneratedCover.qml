@@ -42,6 +42,9 @@ Item {
             Layout.fillWidth: true
             text: generated.title
             color: "white"
+            // The generated cover's own colours: white on one of its eight colours, the author
+            // at 70 %.
+            property bool colorsByDesign: true
             font.bold: true
             font.pixelSize: generated.titleSize
             horizontalAlignment: Text.AlignHCenter
@@ -57,6 +60,7 @@ Item {
             visible: generated.author.length > 0
             text: generated.author
             color: Qt.rgba(1, 1, 1, 0.7)
+            property bool colorsByDesign: true
             font.italic: true
             font.pixelSize: generated.authorSize
             horizontalAlignment: Text.AlignHCenter

@@ -68,6 +68,8 @@ Item {
             width: parent.width
             text: generated.title
             color: "white"
+            // The generated cover's own colours: white on the book's hue, the author at 70 %.
+            property bool colorsByDesign: true
             font.bold: true
             font.pixelSize: generated.showText && width > 0
                             ? Math.min(CoverStyle.titlePixelSize(generated.title, Theme.font,
@@ -93,6 +95,7 @@ Item {
             visible: generated.author.length > 0
             text: generated.author
             color: Qt.rgba(1, 1, 1, 0.7)
+            property bool colorsByDesign: true
             font.pixelSize: generated.showText && width > 0
                             ? CoverStyle.wordsPixelSize(generated.author, Theme.font, false,
                                                         width - 2, 12, 8)

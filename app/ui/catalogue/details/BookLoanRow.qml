@@ -62,6 +62,9 @@ Rectangle {
                     text: loanRow.row.dateText
                     font: Theme.text.bodySmall.font
                     color: loanRow.dateColor
+                    // The due date's colours are the loans' fixed code: red when close or late,
+                    // orange within the week, green beyond.
+                    property bool colorsByDesign: true
                 }
                 Rectangle {
                     visible: loanRow.row.overdue

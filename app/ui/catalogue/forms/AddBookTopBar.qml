@@ -97,8 +97,8 @@ Item {
                 opacity: parent.enabled ? 1 : 0.5
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: Qt.lighter(Theme.primary, 1.15) }
-                    GradientStop { position: 1; color: Theme.primary }
+                    GradientStop { position: 0; color: Theme.primary }
+                    GradientStop { position: 1; color: Qt.darker(Theme.primary, 1.15) }
                 }
                 border.width: 1
                 border.color: Theme.fade("white", 0.5)
@@ -106,10 +106,16 @@ Item {
             contentItem: RowLayout {
                 spacing: 6
                 opacity: parent.enabled ? 1 : 0.6
-                MaterialIcon { visible: !bar.narrow; name: "check"; size: 18; color: "white" }
+                MaterialIcon {
+                    visible: !bar.narrow
+                    name: "check"
+                    size: 18
+                    color: Theme.filledButton.foreground
+                }
                 PlainLabel {
                     text: Texts.tr(bar.narrow ? "save" : bar.saveKey, Texts.language)
-                    color: "white"
+                    // On the bar itself white; on the banner colour its filled-button ink.
+                    color: bar.narrow ? "white" : Theme.filledButton.foreground
                     font.family: Theme.fontFamily
                     font.pixelSize: 14
                     font.weight: Font.Bold

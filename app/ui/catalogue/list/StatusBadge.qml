@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Vellumora.Ui
 
 // A book's reading status on its cover: the label in white on the status colour (or the
-// fallback colour for a status outside the list in use). Tappable only when it has an action.
+// fallback colour for a status outside the list in use), in a shade deep enough for the white
+// label to read with the cover showing through. Tappable only when it has an action.
 Rectangle {
     id: badge
 
@@ -17,7 +18,9 @@ Rectangle {
     implicitWidth: label.implicitWidth + 12
     implicitHeight: label.implicitHeight + 6
     radius: cornerRadius
-    color: Theme.fade(badgeInfo.known ? badgeInfo.color : fallbackColor, 0.85)
+    // Judged against a light grey rather than white: the cover shows through the badge's 15 %.
+    color: Theme.fade(Theme.readableOn(badgeInfo.known ? badgeInfo.color : fallbackColor,
+                                       "#E0E0E0"), 0.85)
 
     PlainLabel {
         id: label

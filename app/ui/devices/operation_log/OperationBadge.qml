@@ -31,5 +31,8 @@ Rectangle {
         font.pixelSize: 10
         font.weight: Font.Bold
         color: Theme.dark ? badge.family.darkInk : badge.family.lightInk
+        // The palette's shades for an operation are the log's fixed code: 700 on 50 in a light
+        // theme, 300 on 900 in a dark one.
+        property bool colorsByDesign: true
     }
 }

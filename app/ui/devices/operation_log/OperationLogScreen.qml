@@ -86,6 +86,7 @@ Page {
                         label: Texts.tr("admin_log_stat_pending", Texts.language)
                         value: screen.controller ? screen.controller.pendingText : "-"
                         tone: Theme.dark ? "#FFCA28" : "#FFA000"
+                        fixedTone: true
                     }
                     OperationLogStatCard {
                         objectName: "logStatErrors"

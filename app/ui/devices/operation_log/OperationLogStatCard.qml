@@ -9,6 +9,9 @@ ThemeCard {
     property string label
     property string value
     property color tone: Theme.primary
+    // Whether `tone` is a fixed colour of the log's counters (pending: amber 700) rather than one
+    // chosen to read.
+    property bool fixedTone: false
 
     implicitWidth: 132
     implicitHeight: column.implicitHeight + 24
@@ -26,6 +29,7 @@ ThemeCard {
             font.pixelSize: 24
             font.weight: Font.Bold
             color: card.tone
+            property bool colorsByDesign: card.fixedTone
             Accessible.ignored: true
         }
         PlainLabel {

@@ -27,7 +27,8 @@ Rectangle {
         width: selector.width / 2 - 3
         height: selector.height - 6
         radius: selector.radius - 3
-        color: Theme.primary
+        // The banner colour, deepened where its on-colour would not read on it.
+        color: Theme.readableOn(Theme.primary, Theme.onPrimary)
         Behavior on x { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
     }
     RowLayout {

@@ -18,6 +18,8 @@ AbstractButton {
     // The room a scrolling page leaves below its content for the button: its height, its margin
     // to the window's edge and a gap.
     readonly property real clearance: visible ? height + anchors.bottomMargin + 16 : 0
+    // Lies over the page: what the page shows beneath it is hidden, not faint.
+    property bool floatsOverContent: true
 
     readonly property color fill: secondary ? Theme.secondaryContainer : Theme.fab.background
     readonly property color ink: secondary ? Theme.onSecondaryContainer : Theme.fab.foreground

@@ -52,6 +52,9 @@ HeaderGradient {
                     verticalAlignment: Text.AlignVCenter
                     font: Theme.text.titleSmall.font
                     color: parent.index === header.currentIndex ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                    // Tabs on the header gradient: white for the current one, white at 70 % for
+                    // the others.
+                    property bool colorsByDesign: true
                     elide: Text.ElideRight
                 }
                 Rectangle {

@@ -19,6 +19,9 @@ Item {
     property string leaderboardKey
     property string notEnoughKey
     property string game
+    // The memory game's introduction is the on-surface colour at 70 % as it is; another game's
+    // is that colour deepened where it would not read on the page.
+    property bool fadedIntro: false
 
     objectName: game + "Setup"
 
@@ -68,7 +71,10 @@ Item {
                 text: Texts.tr(view.introKey, Texts.language)
                 wrapMode: Text.Wrap
                 font: Theme.text.bodyLarge.font
-                color: Theme.fade(Theme.onSurface, 0.7)
+                color: view.fadedIntro ? Theme.fade(Theme.onSurface, 0.7)
+                                       : Theme.readableOn(Theme.fade(Theme.onSurface, 0.7),
+                                                         Theme.design.pageGradient.to)
+                property bool colorsByDesign: view.fadedIntro
             }
             PlainLabel {
                 Layout.fillWidth: true

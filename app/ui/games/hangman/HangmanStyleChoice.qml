@@ -38,7 +38,8 @@ Rectangle {
                 onClicked: if (!on) choice.chosen(modelData.mode)
                 background: Rectangle {
                     radius: height / 2
-                    color: segment.on ? Theme.primary : "transparent"
+                    // The banner colour, deepened where its on-colour would not read on it.
+                    color: segment.on ? Theme.readableOn(Theme.primary, Theme.onPrimary) : "transparent"
                     Behavior on color { ColorAnimation { duration: 150 } }
                 }
                 contentItem: Item {

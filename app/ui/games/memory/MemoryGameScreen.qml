@@ -81,6 +81,7 @@ Page {
             controller: screen.controller
             game: "memory"
             introKey: "memory_game_intro"
+            fadedIntro: true
             chooseKey: "memory_game_choose_difficulty"
             playKey: "memory_game_play"
             leaderboardKey: "memory_leaderboard_title"

@@ -11,6 +11,8 @@ ItemDelegate {
     required property string title
     required property string description
     required property color accent
+    // Whether `accent` is an exact colour to keep; otherwise its title takes a shade that reads.
+    property bool exactColor: false
 
     padding: 16
     background: Rectangle {
@@ -51,7 +53,8 @@ ItemDelegate {
                 font.family: Theme.fontFamily
                 font.pixelSize: 18 * Theme.textScale
                 font.weight: Font.Bold
-                color: card.accent
+                color: card.exactColor ? card.accent : Theme.readableOn(card.accent, Theme.surface)
+                property bool colorsByDesign: card.exactColor
                 wrapMode: Text.WordWrap
             }
             Text {

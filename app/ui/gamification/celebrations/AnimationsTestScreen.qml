@@ -95,6 +95,7 @@ Page {
                         title: modelData.title
                         description: modelData.description
                         accent: modelData.color
+                        exactColor: modelData.exactColor
                         onClicked: screen.controller.play(index)
                     }
                 }

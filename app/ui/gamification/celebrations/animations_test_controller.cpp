@@ -14,6 +14,8 @@ struct CardInfo
     const char* titleKey;
     const char* descriptionKey;
     QRgb color;
+    // The card's colour is this exact value; the others name a hue whose shade is ours.
+    bool exact = false;
 };
 
 // clang-format off
@@ -22,7 +24,7 @@ const CardInfo kCards[] = {
     {"🎯 ", "anim_goal_reached", "anim_goal_reached_desc", 0x4CAF50},
     {"🏅 ", "anim_badge_unlock", "anim_badge_unlock_desc", 0x9C27B0},
     {"⬆️ ", "anim_level_up", "anim_level_up_desc", 0x2196F3},
-    {"📚 ", "anim_book_complete", "anim_book_complete_desc", 0x009688},
+    {"📚 ", "anim_book_complete", "anim_book_complete_desc", 0x009688, true},
     {"", "anim_plus_one", "anim_plus_one_desc", 0xFF9800},
 };
 // clang-format on
@@ -54,6 +56,7 @@ QVariantList AnimationsTestController::cards() const
              QString::fromUtf8(card.prefix) + translate_(QLatin1String(card.titleKey))},
             {QStringLiteral("description"), translate_(QLatin1String(card.descriptionKey))},
             {QStringLiteral("color"), QColor::fromRgb(card.color)},
+            {QStringLiteral("exactColor"), card.exact},
         });
     }
     return list;

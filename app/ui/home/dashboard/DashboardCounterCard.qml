@@ -55,6 +55,8 @@ ScaleOnTap {
             font.weight: Font.Black
             font.letterSpacing: -0.5
             color: root.ink
+            // An accent card is white on the banner colour's gradient, whatever that colour is.
+            property bool colorsByDesign: root.accent
         }
         Label {
             Layout.fillWidth: true
@@ -64,6 +66,7 @@ ScaleOnTap {
             font.pixelSize: root.wide ? 13 : 11
             font.weight: Font.DemiBold
             color: root.accent ? Qt.rgba(1, 1, 1, 0.8) : Theme.onSurfaceVariant
+            property bool colorsByDesign: root.accent
         }
         Label {
             Layout.fillWidth: true
@@ -72,7 +75,9 @@ ScaleOnTap {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: root.wide ? 11 : 9
-            color: root.accent ? Qt.rgba(1, 1, 1, 0.56) : Theme.fade(Theme.onSurfaceVariant, 0.7)
+            color: root.accent ? Qt.rgba(1, 1, 1, 0.56)
+                               : Theme.readableOn(Theme.fade(Theme.onSurfaceVariant, 0.7), Theme.surface)
+            property bool colorsByDesign: root.accent
         }
     }
 }

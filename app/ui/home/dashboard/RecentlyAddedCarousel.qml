@@ -113,7 +113,8 @@ Item {
                         x: 4; y: 4
                         width: newText.implicitWidth + 10; height: newText.implicitHeight + 4
                         radius: 6
-                        color: Qt.rgba(1, 0.70, 0, 0.9)
+                        // Amber deep enough for the white label.
+                        color: Theme.fade(Theme.readableOn("#FFB300", "white"), 0.9)
                         Label { id: newText; anchors.centerIn: parent; text: Texts.tr("badge_new", Texts.language); textFormat: Text.PlainText; font.pixelSize: 10; font.bold: true; color: "white" }
                     }
                     Rectangle {

@@ -72,6 +72,9 @@ Item {
                     font.pixelSize: 14 * Theme.textScale
                     font.weight: Font.Medium
                     color: card.completed ? Qt.rgba(1, 1, 1, 0.8) : card.mutedText
+                    // The goal card's colours are its own: white on gold once reached, amber and
+                    // grey 600 on the card before.
+                    property bool colorsByDesign: true
                 }
                 Label {
                     Layout.fillWidth: true
@@ -170,6 +173,7 @@ Item {
                 font.pixelSize: 16 * Theme.textScale
                 font.bold: true
                 color: card.completed ? "white" : "#F59E0B"
+                property bool colorsByDesign: true
             }
         }
         Label {
@@ -184,6 +188,7 @@ Item {
             font.pixelSize: 13 * Theme.textScale
             font.italic: true
             color: card.mutedText
+            property bool colorsByDesign: true
         }
     }
 }

@@ -110,7 +110,7 @@ Page {
                 visible: screen.controller !== null && screen.controller.canBorrow
                 iconName: "menu_book"
                 text: Texts.tr("borrow_from_contact", Texts.language)
-                tint: "#00897B"
+                tint: "#00796B"
                 onClicked: screen.controller.borrow()
             }
 

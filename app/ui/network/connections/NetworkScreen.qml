@@ -56,6 +56,9 @@ Page {
                                 text: tab.modelData.title
                                 font: Theme.text.titleSmall.font
                                 color: tab.current ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                                // Tabs under the top bar: white for the current one, white at 70 %
+                                // for the others.
+                                property bool colorsByDesign: true
                             }
                             CountBadge {
                                 objectName: "followRequestsBadge"

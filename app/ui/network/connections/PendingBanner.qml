@@ -69,7 +69,7 @@ Rectangle {
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
-                color: Theme.dark ? "#FFCA28" : "#B26A00"
+                color: Theme.dark ? "#FFCA28" : Theme.readableOn("#B26A00", banner.color)
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }

@@ -119,6 +119,9 @@ Page {
                                 color: action.filled ? Theme.onPrimary
                                      : action.danger ? Theme.readableOn(Theme.error, Theme.surface)
                                      : Theme.primaryInk
+                                // A filled action is the theme's filled button: on-colour on the
+                                // banner colour.
+                                property bool colorsByDesign: action.filled
                             }
                             Item { Layout.fillWidth: true }
                         }

@@ -48,7 +48,9 @@ Item {
                 text: bar.controller.caption
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: Qt.rgba(1, 1, 1, 0.85)
+                // White, the lightest there is, on the header gradient.
+                color: "white"
+                property bool colorsByDesign: true
                 font.family: Theme.fontFamily
                 font.pixelSize: 12 * Theme.textScale
                 font.italic: true

@@ -37,7 +37,7 @@ Rectangle {
             font.family: Theme.fontFamily
             font.pixelSize: 13 * Theme.textScale
             font.weight: Font.DemiBold
-            color: Theme.ink(line.tint)
+            color: Theme.readableOn(Theme.ink(line.tint), line.color)
         }
         PlainLabel {
             text: "·"

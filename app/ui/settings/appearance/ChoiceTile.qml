@@ -84,7 +84,8 @@ AbstractButton {
             font.family: Theme.fontFamily
             font.pixelSize: Math.round(12 * Theme.textScale)
             font.weight: tile.selected ? Font.Bold : tile.tinted ? Font.DemiBold : Font.Medium
-            color: tile.tinted || tile.selected ? tile.tone : Theme.fade(Theme.onSurface, 0.75)
+            color: tile.tinted || tile.selected ? Theme.readableOn(tile.tone, tile.background.color)
+                                                : Theme.fade(Theme.onSurface, 0.75)
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight

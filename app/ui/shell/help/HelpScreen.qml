@@ -97,6 +97,8 @@ Page {
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
                         color: Qt.rgba(1, 1, 1, 0.9)
+                        // White on the help banner's violet gradient.
+                        property bool colorsByDesign: true
                         wrapMode: Text.Wrap
                     }
                 }

@@ -75,6 +75,9 @@ Rectangle {
                             size: entry.selected ? 14 : 12
                             font.weight: entry.selected ? Font.DemiBold : Font.Medium
                             color: entry.selected ? Theme.primary : Theme.fade(Theme.onSurface, 0.7)
+                            // The rail's label colours are the navigation's own: the banner
+                            // colour for the current page, the text colour at 70 % for the others.
+                            property bool colorsByDesign: true
                         }
                     }
                 }

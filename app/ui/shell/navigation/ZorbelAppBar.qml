@@ -90,16 +90,55 @@ Item {
                         Layout.preferredHeight: twoLines ? bar.height - 8 : -1
                         text: bar.title
                         color: "white"
+                        // The bar's title is white on the header gradient, at any size it takes.
+                        property bool colorsByDesign: true
                         font.family: Theme.fontFamily
-                        font.pixelSize: titleBox.layout.titleSize
+                        font.pixelSize: twoLines ? twoLineSize(width) : titleBox.layout.titleSize
                         font.bold: true
                         font.letterSpacing: 0.5
-                        fontSizeMode: twoLines ? Text.Fit : Text.HorizontalFit
+                        // On two lines the size is chosen by wrapping the words as the label
+                        // does: a fit to the box alone keeps the largest size and cuts a third
+                        // line off.
+                        fontSizeMode: twoLines ? Text.FixedSize : Text.HorizontalFit
                         minimumPixelSize: 11
                         wrapMode: twoLines ? Text.WordWrap : Text.NoWrap
                         maximumLineCount: twoLines ? 2 : 1
                         verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
+
+                        // The largest size from the layout's down to the smallest at which the
+                        // title's words wrap into two lines of `room`.
+                        function twoLineSize(room) {
+                            const words = text.split(/\s+/).filter(w => w.length > 0)
+                            const spacing = font.letterSpacing
+                            const wide = (w, scale) => reference.advanceWidth(w) * scale
+                                                       + spacing * w.length
+                            for (let size = titleBox.layout.titleSize; size > minimumPixelSize;
+                                 --size) {
+                                const scale = size / reference.font.pixelSize
+                                let lines = 1
+                                let used = 0
+                                for (const w of words) {
+                                    const word = wide(w, scale)
+                                    const next = used === 0 ? word : used + wide(" ", scale) + word
+                                    if (next <= room - 1) {
+                                        used = next
+                                    } else {
+                                        ++lines
+                                        used = word
+                                    }
+                                }
+                                if (lines <= 2)
+                                    return size
+                            }
+                            return minimumPixelSize
+                        }
+                        FontMetrics {
+                            id: reference
+                            font.family: barTitle.font.family
+                            font.bold: true
+                            font.pixelSize: 100
+                        }
 
                         // The title on one line at the smallest size it may take.
                         Text {
@@ -129,6 +168,8 @@ Item {
                                 Layout.maximumWidth: titleBox.width - 60
                                 text: bar.controller.libraryName
                                 color: "white"
+                                // White on the header gradient, as the bar's title.
+                                property bool colorsByDesign: true
                                 font.family: Theme.fontFamily
                                 font.pixelSize: titleBox.layout.nameSize
                                 font.letterSpacing: 0.3
@@ -177,6 +218,8 @@ Item {
                     text: bar.windowWidth > 600 ? Texts.tr("quick_actions_title", Texts.language)
                                                 : Texts.tr("quick_actions_short", Texts.language)
                     color: "white"
+                    // The quick-actions pill is white on the banner colour, whatever that is.
+                    property bool colorsByDesign: true
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
                     font.bold: true

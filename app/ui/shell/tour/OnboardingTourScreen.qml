@@ -72,6 +72,8 @@ Page {
                 font.pixelSize: 14 * Theme.textScale
                 font.bold: true
                 color: "white"
+                // The tour's header, footer and hint are white on the slide's gradient.
+                property bool colorsByDesign: true
                 leftPadding: 14
                 rightPadding: 14
                 topPadding: 6
@@ -90,6 +92,7 @@ Page {
                     font.pixelSize: 15 * Theme.textScale
                     font.weight: Font.DemiBold
                     color: "white"
+                    property bool colorsByDesign: true
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
@@ -151,6 +154,8 @@ Page {
                         font.pixelSize: 18 * Theme.textScale
                         font.bold: true
                         color: nextButton.ink
+                        // The slide's first gradient colour on white.
+                        property bool colorsByDesign: true
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     MaterialIcon {
@@ -179,6 +184,7 @@ Page {
             font.family: Theme.fontFamily
             font.pixelSize: 13 * Theme.textScale
             color: Qt.rgba(1, 1, 1, 0.6)
+            property bool colorsByDesign: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

@@ -69,6 +69,8 @@ Flickable {
             font.pixelSize: 32 * Theme.textScale
             font.bold: true
             color: "white"
+            // The tour's slides are white on their own gradients.
+            property bool colorsByDesign: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
@@ -81,6 +83,7 @@ Flickable {
             font.pixelSize: 19 * Theme.textScale
             lineHeight: 1.6
             color: Qt.rgba(1, 1, 1, 0.9)
+            property bool colorsByDesign: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

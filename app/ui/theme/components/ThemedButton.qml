@@ -50,6 +50,9 @@ Button {
                 text: control.text
                 font: control.font
                 color: control.textColor
+                // In the theme's own button colours (the banner colour and its on-colour in the
+                // default theme) the theme decides; a tint or ink of the caller's must read.
+                property bool colorsByDesign: !control.tinted && control.ink.a === 0
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

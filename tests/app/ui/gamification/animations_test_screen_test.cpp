@@ -48,6 +48,9 @@ TEST(AnimationsTest, EachCardPlaysItsOverlayWithTheSampleValues)
     EXPECT_EQ(cards[0].toMap()["title"].toString(), QString::fromUtf8("🏆 [anim_achievement_pop]"));
     EXPECT_EQ(cards[3].toMap()["title"].toString(), QString::fromUtf8("⬆️ [anim_level_up]"));
     EXPECT_EQ(cards[4].toMap()["color"].value<QColor>(), QColor("#009688"));
+    // Only the teal is an exact colour; the others name a hue the screen may deepen to read.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(cards[i].toMap()["exactColor"].toBool(), i == 4) << i;
     EXPECT_EQ(cards[5].toMap()["title"].toString(), "[anim_plus_one]");
 
     for (int i = 0; i < 6; ++i)
