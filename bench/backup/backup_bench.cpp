@@ -8,6 +8,7 @@
 #include "core/backup/backup_restorer.h"
 #include "core/backup/backup_writer.h"
 #include "core/backup/file_ops.h"
+#include "core/backup/library_merge.h"
 #include "core/backup/rollback_points.h"
 #include "core/backup/sqlite_copy.h"
 #include "core/core_context.h"
@@ -40,23 +41,25 @@ const fs::path& folder()
 
 // A library of `count` books (with their shelf subjects and a note on every tenth book), written
 // by SQLite itself in one statement per table, then checkpointed so the file holds everything.
-fs::path library(int count)
+// The `other` library has the same shape with other titles and ISBNs: none of its books is in the
+// first one.
+fs::path library(int count, bool other = false)
 {
-    static std::map<int, fs::path> built;
-    if (built.count(count))
-        return built[count];
-    const auto file = folder() / ("library-" + std::to_string(count) + ".db");
+    static std::map<std::pair<int, bool>, fs::path> built;
+    if (built.count({count, other}))
+        return built[{count, other}];
+    const auto file = folder() / ((other ? "other-" : "library-") + std::to_string(count) + ".db");
     {
         auto db = core::store::Database::open(file);
-        db->write([count](SQLite::Database& conn) {
+        db->write([count, other](SQLite::Database& conn) {
             SQLite::Statement books(
                 conn,
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                 "INSERT INTO books (title, author, isbn, summary, publisher, publication_year, "
                 "cover_url, reading_status, shelf_position, subjects, created_at, updated_at, "
                 "owned, price, private, page_count, added_at) "
-                "SELECT 'The collected adventures, volume ' || i, 'Author Number ' || (i % 5000), "
-                "printf('978%010d', i), replace(hex(zeroblob(110)), '0', 's'), "
+                "SELECT ?2 || i, 'Author Number ' || (i % 5000), "
+                "printf(?3, i), replace(hex(zeroblob(110)), '0', 's'), "
                 "'Publisher ' || (i % 300), 1900 + i % 124, "
                 "'https://covers.example.org/b/id/' || i || '-M.jpg', "
                 "CASE WHEN i % 3 THEN 'to_read' ELSE 'read' END, i, "
@@ -64,6 +67,9 @@ fs::path library(int count)
                 "'2024-01-01T10:00:00.000Z', 1, 9.99, 0, 200 + i % 400, "
                 "'2024-01-01T10:00:00.000Z' FROM n");
             books.bind(1, count);
+            books.bind(2,
+                       other ? "The second series, volume " : "The collected adventures, volume ");
+            books.bind(3, other ? "979%010d" : "978%010d");
             books.exec();
             conn.exec("INSERT INTO book_subjects (book_id, subject_key) "
                       "SELECT id, 'fiction' FROM books UNION ALL "
@@ -80,7 +86,7 @@ fs::path library(int count)
         SQLite::Database conn(file.string(), SQLite::OPEN_READWRITE);
         conn.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
-    built[count] = file;
+    built[{count, other}] = file;
     return file;
 }
 
@@ -230,6 +236,31 @@ BENCHMARK(Restore)
     ->Args({100'000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The merge step alone (the transaction that adds another library's books and what hangs on
+// them, with their operation log rows), into a fresh copy of the library that the core holds open,
+// as during a merge restore.
+void MergeAnotherLibrary(benchmark::State& state)
+{
+    const auto database = library(static_cast<int>(state.range(0)));
+    const auto other = library(static_cast<int>(state.range(0)), true);
+    const auto live = folder() / "merge" / "vellumora.db";
+    fs::create_directories(live.parent_path());
+    std::int64_t added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        core::CoreContext::instance().reset();
+        for (const char* suffix : {"-wal", "-shm"})
+            fs::remove(live.string() + suffix);
+        fs::copy_file(database, live, fs::copy_options::overwrite_existing);
+        core::CoreContext::instance().initBackend(live.string());
+        state.ResumeTiming();
+        added = core::backup::mergeLibrary(live, other, {}).added["books"];
+    }
+    core::CoreContext::instance().reset();
+    state.counters["books_added"] = static_cast<double>(added);
+}
+BENCHMARK(MergeAnotherLibrary)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void RestoreFromRollbackPoint(benchmark::State& state)
 {

@@ -125,8 +125,12 @@ std::unique_ptr<RestoreService> serviceOver(const fs::path& live, const fs::path
 }
 
 // A fresh copy of the library opened as the live one, and the service over it holding the secret.
+// The core first lets go of the previous copy (it keeps a library open while asked for the same
+// path again): else it would hold the replaced file, and the merge's connection, the only one on
+// the new file, would copy the log into it as it closes, which no user's merge does.
 std::unique_ptr<RestoreService> freshLibrary(const fs::path& live, const fs::path& covers)
 {
+    openDatabase(work() / "between-runs.db");
     copyLibrary(live);
     openDatabase(live);
     auto service = serviceOver(live, covers);

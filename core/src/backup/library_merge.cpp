@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +52,71 @@ std::vector<std::string> bookColumnNamesOf(SQLite::Database& db, const std::stri
     return columns;
 }
 
+// Writes the rows of temp.merge_books a few hundred per statement rather than one statement per
+// book of the archive.
+class MapWriter
+{
+public:
+    explicit MapWriter(SQLite::Database& db) : db_(db), full_(db, insertOf(kRowsPerInsert)) {}
+
+    void add(std::int64_t archiveId, std::int64_t liveId, std::optional<std::int64_t> position)
+    {
+        rows_.push_back({archiveId, liveId, position});
+        if (rows_.size() == kRowsPerInsert)
+            flush();
+    }
+
+    void flush()
+    {
+        if (rows_.empty())
+            return;
+        if (rows_.size() == kRowsPerInsert) {
+            write(full_);
+        } else {
+            SQLite::Statement rest(db_, insertOf(rows_.size()));
+            write(rest);
+        }
+        rows_.clear();
+    }
+
+private:
+    static constexpr std::size_t kRowsPerInsert = 200;
+    struct Row
+    {
+        std::int64_t archiveId, liveId;
+        std::optional<std::int64_t> position;
+    };
+
+    static std::string insertOf(std::size_t rows)
+    {
+        std::string sql =
+            "INSERT INTO temp.merge_books (archive_id, live_id, added, position) VALUES ";
+        for (std::size_t i = 0; i < rows; ++i)
+            sql += i ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
+        return sql;
+    }
+
+    void write(SQLite::Statement& insert)
+    {
+        int at = 0;
+        for (const auto& row : rows_) {
+            insert.bind(++at, row.archiveId);
+            insert.bind(++at, row.liveId);
+            insert.bind(++at, row.position ? 1 : 0);
+            if (row.position)
+                insert.bind(++at, *row.position);
+            else
+                insert.bind(++at);
+        }
+        insert.exec();
+        insert.reset();
+    }
+
+    SQLite::Database& db_;
+    SQLite::Statement full_;
+    std::vector<Row> rows_;
+};
+
 void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& ids,
                 MergeResult& result)
 {
@@ -64,12 +130,12 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
         while (live.executeStep()) {
             const auto id = live.getColumn(0).getInt64();
             liveByKey.emplace(bookKey(live, 1, 2, 3), id);
-            liveCreatedAt.emplace(id, live.getColumn(4).getString());
+            if (options.sameLibrary)
+                liveCreatedAt.emplace(id, live.getColumn(4).getString());
         }
     }
 
-    SQLite::Statement mapRow(db, "INSERT INTO temp.merge_books (archive_id, live_id, added, "
-                                 "position) VALUES (?, ?, ?, ?)");
+    MapWriter map(db);
     std::int64_t position =
         db.execAndGet("SELECT ifnull(max(shelf_position), 0) FROM main.books").getInt64();
     // An added book takes the next id the library would give. In a same-library merge a book
@@ -105,19 +171,15 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
             ++result.added["books"];
         }
         ids.record("books", integerValue(archiveId), integerValue(liveId));
-        mapRow.bind(1, archiveId);
-        mapRow.bind(2, liveId);
-        mapRow.bind(3, added ? 1 : 0);
-        if (added)
-            mapRow.bind(4, ++position);
-        else
-            mapRow.bind(4);
-        mapRow.exec();
-        mapRow.reset();
+        map.add(archiveId, liveId, added ? std::optional(++position) : std::nullopt);
     }
+    map.flush();
 
-    // The added books in one statement, in the archive's order: a statement per book opened
-    // every index of the table for each (most of a large merge's time).
+    // The added books in one statement (a statement per book opened every index of the table
+    // for each), in the order of their ids, which is the order in which the catch-up below logs
+    // them; read in that order from an index rather than sorting the rows themselves (100 MB for
+    // 100k books).
+    db.exec("CREATE INDEX temp.merge_books_added ON merge_books (added, live_id)");
     std::string columns, archiveColumns;
     for (const auto& column : bookColumnNamesOf(db, "main", "books")) {
         if (column == "id" || column == "shelf_position")
@@ -129,7 +191,7 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
     db.exec(store::sqlText({"INSERT INTO main.books (id", columns,
                             ", shelf_position) SELECT m.live_id", archiveColumns,
                             ", m.position FROM temp.merge_books m JOIN archive.books a ON a.id = "
-                            "m.archive_id WHERE m.added = 1 ORDER BY m.position"}));
+                            "m.archive_id WHERE m.added = 1 ORDER BY m.live_id"}));
 
     deferred.finishFor("\"books\".rowid IN (SELECT live_id FROM temp.merge_books WHERE added = 1)");
 
@@ -240,6 +302,12 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
     // cache grows only as far as the pages touched and goes with the connection.
     db.exec("PRAGMA main.cache_size = -262144");
     db.exec("PRAGMA temp_store = MEMORY");
+    // The commit leaves the added pages in the write-ahead log: copying them into the file there
+    // and then (SQLite's automatic checkpoint) and syncing the log first took longer than the
+    // merge's own writes. The core copies the log on its own thread afterwards; as for every write
+    // of the core, a committed merge survives a crash of the process, a power loss may drop it.
+    db.exec("PRAGMA main.synchronous = NORMAL");
+    db.exec("PRAGMA wal_autocheckpoint = 0");
     db.exec("CREATE TEMP TABLE merge_books (archive_id INTEGER PRIMARY KEY, live_id INTEGER NOT "
             "NULL, added INTEGER NOT NULL, position INTEGER)");
     db.exec("BEGIN IMMEDIATE");

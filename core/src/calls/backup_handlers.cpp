@@ -40,6 +40,20 @@ backup::LiveDatabaseGate coreGate()
     };
 }
 
+// A merge commits its rows to the live library's write-ahead log without copying them into the
+// file (a 100k-book merge writes about 200 MB there): the open database copies them on its own
+// thread once the restore has answered.
+void checkpointAfterMerge(const std::filesystem::path& liveDb)
+{
+    try {
+        const auto db = CoreContext::instance().database();
+        if (std::filesystem::equivalent(db->file(), liveDb))
+            db->checkpointSoon();
+    } catch (const std::exception&) {
+        // No library open here (or another one): the log is copied with the next write.
+    }
+}
+
 // The secret arrives as the call's argument; it is wiped however the call ends.
 class WipedSecret
 {
@@ -101,7 +115,10 @@ VL_CORE_CALLS(backup)
             request.coversDir = backup::normalisedPath(coversDir, "covers folder");
             request.liveGate = coreGate();
             std::lock_guard lock(backupMutex());
-            return backup::restoreBackup(request);
+            auto summary = backup::restoreBackup(request);
+            if (request.mode == "merge")
+                checkpointAfterMerge(request.liveDbPath);
+            return summary;
         });
 
     registry.on<protocol::ListAvailableRollbacksFfi>([](const std::string& liveDbPath) {

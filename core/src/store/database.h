@@ -42,6 +42,11 @@ public:
     // write lock is released. Set it before the database is shared; it must not throw.
     void onCatalogueChange(std::function<void(Database&)> listener);
 
+    // Copies the write-ahead log into the database file on a thread of its own, as after a bulk
+    // write: for a large transaction that another connection of the core committed without the
+    // automatic checkpoint (a merge restore), so that no later write of the core pays for it.
+    void checkpointSoon();
+
     // Runs `work(connection)` inside one read transaction, so that everything it reads comes from
     // the same snapshot.
     template <class F> std::invoke_result_t<F&, SQLite::Database&> read(F&& work)
@@ -150,7 +155,6 @@ private:
     void setAutoCheckpoint(bool on);
     // The pages the writer keeps cached, given back (a bulk write filled its cache).
     void releaseWriterCache();
-    void checkpointSoon();
 
     // The connection's foreign key enforcement, off while it lives when `on` is false (outside a
     // transaction only: SQLite ignores the switch inside one).

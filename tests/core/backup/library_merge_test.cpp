@@ -8,11 +8,13 @@
 #include "core/store/database.h"
 #include "core/store/schema_sql.h"
 #include "support/core_fixture.h"
+#include "support/database_content.h"
 
 #include <gmock/gmock.h>
 
 using namespace vellumora;
 using namespace vellumora::core::backup;
+using ::testing::ContainerEq;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
@@ -55,6 +57,14 @@ protected:
 
     fs::path live() const { return dir_.path() / "live.db"; }
     fs::path archive() const { return dir_.path() / "archive.db"; }
+    // Another library beside them, made with the same tables.
+    fs::path otherLibrary(const std::string& name) const
+    {
+        const auto file = dir_.path() / (name + ".db");
+        core::store::Database::open(file);
+        sql(file, kExtraTables);
+        return file;
+    }
 
     static void sql(const fs::path& file, const std::string& statements)
     {
@@ -204,17 +214,23 @@ TEST_F(LibraryMerge, MergingTheLibraryWithItselfAddsNothing)
     EXPECT_THAT(rows(live(), "SELECT COUNT(*) FROM loans"), ElementsAre("1"));
 }
 
+// The library as an older copy of kOwnLibrary's: it has lost Emma and given ids 3 and 4 to books
+// of its own, and it has a linked device, whose outbox follows the operation log.
+constexpr const char* kOlderCopy = R"SQL(
+INSERT INTO books (id, title, isbn, shelf_position, created_at, updated_at) VALUES
+    (1, 'Dune', '1', 1, 't1', 't1'), (3, 'Walden', '7', 3, 't7', 't7'),
+    (4, 'Ulysses', '8', 4, 't8', 't8');
+INSERT INTO book_notes (book_id, content, created_at, updated_at) VALUES (3, 'Pond', 'n7', 'n7');
+INSERT INTO linked_devices (name, ed25519_public, x25519_public, paired_at)
+    VALUES ('Tablet', X'01', X'02', 't');
+)SQL";
+
 TEST_F(LibraryMerge, BooksWhoseIdsTheOlderLibraryGaveToOthersComeInUnderNewIds)
 {
     // The archive is the library as it was; the live one is an older copy of it (restored from
     // an earlier archive) that has since lost Emma and given ids 3 and 4 to books of its own.
     sql(archive(), kOwnLibrary);
-    sql(live(), R"SQL(
-INSERT INTO books (id, title, isbn, shelf_position, created_at, updated_at) VALUES
-    (1, 'Dune', '1', 1, 't1', 't1'), (3, 'Walden', '7', 3, 't7', 't7'),
-    (4, 'Ulysses', '8', 4, 't8', 't8');
-INSERT INTO book_notes (book_id, content, created_at, updated_at) VALUES (3, 'Pond', 'n7', 'n7');
-)SQL");
+    sql(live(), kOlderCopy);
     const auto logged = rows(live(), "SELECT max(id) FROM operation_log").at(0);
 
     const auto result = mergeLibrary(live(), archive(), {true, false});
@@ -235,6 +251,76 @@ INSERT INTO book_notes (book_id, content, created_at, updated_at) VALUES (3, 'Po
     // And a second merge finds everything.
     const auto again = mergeLibrary(live(), archive(), {true, false});
     EXPECT_THAT(again.added, IsEmpty());
+}
+
+TEST_F(LibraryMerge, RowsAddedInBulkLeaveWhatTheTriggersWriteRowByRow)
+{
+    // The twin's tables get one more INSERT trigger of a shape that is not restated (it does
+    // nothing), so that there every trigger fires row by row as the rows go in.
+    const auto rowByRow = [](const fs::path& file, bool on) {
+        auto db = openConnection(file, Access::ReadWrite);
+        SQLite::Statement tables(db, "SELECT DISTINCT tbl_name FROM sqlite_schema WHERE type = "
+                                     "'trigger' AND sql LIKE '%AFTER INSERT%' ORDER BY 1");
+        std::vector<std::string> names;
+        while (tables.executeStep())
+            names.push_back(tables.getColumn(0).getString());
+        for (const auto& table : names)
+            db.exec(on ? "CREATE TRIGGER " + table + "_one_by_one AFTER INSERT ON " + table +
+                             " WHEN 0 BEGIN SELECT 1; END"
+                       : "DROP TRIGGER IF EXISTS " + table + "_one_by_one");
+    };
+    sql(archive(), kOwnLibrary);
+    for (const bool sameLibrary : {true, false}) {
+        SCOPED_TRACE(sameLibrary);
+        const std::string run = sameLibrary ? "-same" : "-other";
+        const auto inBulk = otherLibrary("bulk" + run);
+        const auto oneByOne = otherLibrary("row-by-row" + run);
+        for (const auto& file : {inBulk, oneByOne})
+            sql(file, kOlderCopy);
+        rowByRow(oneByOne, true);
+
+        const auto bulk = mergeLibrary(inBulk, archive(), {sameLibrary, false});
+        const auto plain = mergeLibrary(oneByOne, archive(), {sameLibrary, false});
+        rowByRow(oneByOne, false);
+
+        EXPECT_EQ(bulk.added, plain.added);
+        EXPECT_EQ(bulk.added.at("books"), 3);
+        auto bulkDb = openConnection(inBulk, Access::ReadOnly);
+        auto plainDb = openConnection(oneByOne, Access::ReadOnly);
+        // The books and what hangs on them, their operation log, its copies in the device's
+        // outbox, the catalogue journal, the indexes and triggers: line for line.
+        EXPECT_THAT(vellumora::testing::contentWithoutClock(bulkDb),
+                    ContainerEq(vellumora::testing::contentWithoutClock(plainDb)));
+        EXPECT_GT(bulkDb.execAndGet("SELECT COUNT(*) FROM device_sync_outbox").getInt(), 3);
+    }
+}
+
+TEST_F(LibraryMerge, AMergeThatFailsHalfWayLeavesTheLibraryAsItWas)
+{
+    sql(live(), kOlderCopy);
+    sql(archive(), kOwnLibrary);
+    // The log refuses the second book added, while the books' own triggers are set aside.
+    sql(live(), "CREATE TRIGGER log_refused BEFORE INSERT ON operation_log "
+                "WHEN NEW.entity_type = 'book' AND NEW.entity_id = 5 "
+                "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+    const auto before = [&] {
+        auto db = openConnection(live(), Access::ReadOnly);
+        return vellumora::testing::contentWithoutClock(db);
+    }();
+
+    EXPECT_THROW(mergeLibrary(live(), archive(), {true, false}), std::exception);
+    {
+        auto db = openConnection(live(), Access::ReadOnly);
+        EXPECT_THAT(vellumora::testing::contentWithoutClock(db), ContainerEq(before));
+        EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
+    }
+
+    // Nothing of the failed attempt is left in the way of the next one.
+    sql(live(), "DROP TRIGGER log_refused");
+    EXPECT_EQ(mergeLibrary(live(), archive(), {true, false}).added.at("books"), 3);
+    EXPECT_THAT(rows(live(), "SELECT entity_id FROM operation_log WHERE entity_type = 'book' AND "
+                             "operation = 'INSERT' AND entity_id IN (2, 5, 6) ORDER BY id"),
+                ElementsAre("2", "5", "6"));
 }
 
 TEST_F(LibraryMerge, TheLibrarysConstraintsWinAndRulesThatCannotApplyAreSkipped)

@@ -6,6 +6,7 @@
 #include "core/store/sql/deferred_insert_triggers.h"
 #include "core/store/sql/set_wise_triggers.h"
 #include "support/core_fixture.h"
+#include "support/database_content.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>
@@ -19,33 +20,6 @@ using namespace vellumora::core::store;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Everything in the file but the clock: times written "now" differ between the twins, and the
-// change watermark moves once for a restated statement where it moved once per row.
-std::vector<std::string> contentOf(SQLite::Database& db)
-{
-    std::vector<std::string> out;
-    SQLite::Statement schema(db, "SELECT type, name, sql FROM sqlite_schema ORDER BY name");
-    while (schema.executeStep())
-        out.push_back(schema.getColumn(0).getString() + " " + schema.getColumn(1).getString() +
-                      ": " + schema.getColumn(2).getString());
-    SQLite::Statement tables(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name "
-                                 "NOT IN ('user_data_watermark', 'sqlite_sequence') ORDER BY name");
-    while (tables.executeStep()) {
-        const auto table = tables.getColumn(0).getString();
-        std::string columns;
-        SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?) WHERE name NOT IN "
-                                   "('created_at', 'changed_at')");
-        info.bind(1, table);
-        while (info.executeStep())
-            columns += (columns.empty() ? "" : " || '|' || ") +
-                       ("quote(\"" + info.getColumn(0).getString() + "\")");
-        SQLite::Statement rows(db, "SELECT " + columns + " FROM \"" + table + "\" ORDER BY 1");
-        while (rows.executeStep())
-            out.push_back(table + ": " + rows.getColumn(0).getString());
-    }
-    return out;
-}
 
 std::int64_t watermarkOf(SQLite::Database& db)
 {
@@ -124,7 +98,7 @@ protected:
             change(db);
             db.exec("COMMIT");
             moved[i] = watermarkOf(db) != before;
-            contents[i++] = contentOf(db);
+            contents[i++] = vellumora::testing::contentWithoutClock(db);
         }
         // The lines of one twin that the other lacks: none on either side.
         auto missingFrom = [](const std::vector<std::string>& a,
@@ -133,8 +107,6 @@ protected:
             std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(left));
             return left;
         };
-        std::sort(contents[0].begin(), contents[0].end());
-        std::sort(contents[1].begin(), contents[1].end());
         EXPECT_THAT(missingFrom(contents[0], contents[1]), ::testing::IsEmpty()) << "restated only";
         EXPECT_THAT(missingFrom(contents[1], contents[0]), ::testing::IsEmpty()) << "plain only";
         EXPECT_EQ(moved[0], moved[1]);
