@@ -9,6 +9,7 @@
 #include "providers/devices/device_sync_texts.h"
 #include "providers/relay_nudge_subscription.h"
 #include "providers/theme_provider.h"
+#include "services/translation_service.h"
 #include "src/native/api/core_devices.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
@@ -50,6 +51,11 @@ DevicePairingController::~DevicePairingController()
 QString DevicePairingController::text(const char* key) const
 {
     return deps_.translate(QString::fromLatin1(key));
+}
+
+QString DevicePairingController::counted(const char* key, qint64 count) const
+{
+    return TranslationService::plural(deps_.settings.locale(), QString::fromLatin1(key), count);
 }
 
 void DevicePairingController::open()
