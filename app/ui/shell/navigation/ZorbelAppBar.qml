@@ -120,6 +120,11 @@ Item {
                                 let used = 0
                                 for (const w of words) {
                                     const word = wide(w, scale)
+                                    // A word wider than the line would be cut at this size.
+                                    if (word > room - 1) {
+                                        lines = 3
+                                        break
+                                    }
                                     const next = used === 0 ? word : used + wide(" ", scale) + word
                                     if (next <= room - 1) {
                                         used = next
