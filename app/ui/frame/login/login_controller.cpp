@@ -127,17 +127,19 @@ QCoro::Task<void> LoginController::loginLocal(QString password)
     }
     set(true, {});
     QPointer self(this);
+    // The session is written whole even when the page closes meanwhile.
+    AuthService auth = auth_;
     try {
-        const bool correct = co_await auth_.verifyPassword(password);
+        const bool correct = co_await auth.verifyPassword(password);
         if (!self)
             co_return;
         if (!correct) {
             set(false, text("password_incorrect"));
             co_return;
         }
-        const auto username = co_await auth_.getUsername();
-        co_await auth_.saveToken(AuthService::newLocalSessionToken());
-        co_await auth_.saveUsername(username.value_or(QStringLiteral("admin")));
+        const auto username = co_await auth.getUsername();
+        co_await auth.saveToken(AuthService::newLocalSessionToken());
+        co_await auth.saveUsername(username.value_or(QStringLiteral("admin")));
         if (self && router_)
             co_await router_->go(QStringLiteral("/books"));
     } catch (const std::exception& e) {
@@ -185,15 +187,18 @@ QCoro::Task<void> LoginController::verifyMfa(QString code)
 QCoro::Task<void> LoginController::onLoginSuccess(QString token, QString username)
 {
     QPointer self(this);
-    co_await auth_.saveToken(token);
-    co_await auth_.saveUsername(username);
+    // The session and its user context are stored even when the page closes meanwhile.
+    AuthService auth = auth_;
+    ApiService& api = api_;
+    co_await auth.saveToken(token);
+    co_await auth.saveUsername(username);
     try {
-        const ApiResponse me = co_await api_.getMe();
+        const ApiResponse me = co_await api.getMe();
         if (me.hasStatus(200) && me.data.is_object()) {
             if (me.data.contains("user_id") && me.data["user_id"].is_number_integer())
-                co_await auth_.saveUserId(me.data["user_id"].get<qint64>());
+                co_await auth.saveUserId(me.data["user_id"].get<qint64>());
             if (me.data.contains("library_id") && me.data["library_id"].is_number_integer())
-                co_await auth_.saveLibraryId(me.data["library_id"].get<qint64>());
+                co_await auth.saveLibraryId(me.data["library_id"].get<qint64>());
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << "Failed to fetch user context: " + QString::fromStdString(e.what());
