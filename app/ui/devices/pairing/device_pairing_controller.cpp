@@ -272,7 +272,9 @@ QCoro::Task<void> DevicePairingController::finishCheck(bool confirm)
     if (!step || confirming_ || (confirm && step->code.isEmpty()))
         co_return;
     QPointer self(this);
+    // Copied: cancelling the pairing meanwhile empties the step.
     const std::int32_t id = step->deviceId;
+    const QString name = step->name;
     confirming_ = true;
     emit changed();
     const QString failure = co_await confirmOrRemove(confirm, id);
@@ -290,8 +292,7 @@ QCoro::Task<void> DevicePairingController::finishCheck(bool confirm)
         co_return;
     }
     if (!offering && confirm)
-        log(QStringLiteral("DevicePairing: registered offerer \"%1\" as linked device")
-                .arg(step->name));
+        log(QStringLiteral("DevicePairing: registered offerer \"%1\" as linked device").arg(name));
     selected_ = -1;
     installations_.select(-1);
     cancelPairing();
