@@ -450,9 +450,9 @@ QCoro::Task<void> ScanScreenController::commitBatch()
         s_.markHasBooks();
     }
     if (failed > 0)
-        s_.snackBars.warning(
-            QStringLiteral("%1: %2 ✓, %3 ✗").arg(text("batch_scan_result")).arg(filed).arg(failed),
-            kResultSnackMs);
+        s_.snackBars.warning(LabelText::join(text(LabelText::kKey), text("batch_scan_result"),
+                                             QStringLiteral("%1 ✓, %2 ✗").arg(filed).arg(failed)),
+                             kResultSnackMs);
     s_.close(filed > 0);
 }
 

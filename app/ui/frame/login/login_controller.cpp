@@ -7,6 +7,7 @@
 #include "ui/frame/login/login_gate.h"
 #include "ui/frame/routing/app_router.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -79,7 +80,7 @@ QCoro::Task<void> LoginController::login(QString username, QString password)
         co_return;
     }
     if (username.isEmpty() || password.isEmpty()) {
-        set(false, QStringLiteral("Please fill in all fields"));
+        set(false, text("fill_all_fields"));
         co_return;
     }
     set(true, {});
@@ -96,7 +97,7 @@ QCoro::Task<void> LoginController::login(QString username, QString password)
             co_await onLoginSuccess(token, username);
             co_return;
         }
-        set(false, QStringLiteral("Invalid credentials"));
+        set(false, text("invalid_credentials"));
     } catch (const ApiRequestError& e) {
         if (!self)
             co_return;
@@ -110,10 +111,11 @@ QCoro::Task<void> LoginController::login(QString username, QString password)
             set(false, {});
             co_return;
         }
-        set(false, QStringLiteral("Login failed: ") + e.message());
+        set(false, LabelText::join(text(LabelText::kKey), text("login_failed"), e.message()));
     } catch (const std::exception& e) {
         if (self)
-            set(false, QStringLiteral("Login failed: ") + QString::fromStdString(e.what()));
+            set(false, LabelText::join(text(LabelText::kKey), text("login_failed"),
+                                       QString::fromStdString(e.what())));
     }
 }
 
@@ -153,7 +155,7 @@ QCoro::Task<void> LoginController::verifyMfa(QString code)
     emit changed();
     code = code.trimmed();
     if (code.size() != 6) {
-        mfaError_ = QStringLiteral("Invalid code length");
+        mfaError_ = text("mfa_invalid_code_length");
         emit changed();
         co_return;
     }
@@ -173,11 +175,11 @@ QCoro::Task<void> LoginController::verifyMfa(QString code)
             runDetached(onLoginSuccess(token, mfaUsername_));
             co_return;
         }
-        mfaError_ = QStringLiteral("Invalid code");
+        mfaError_ = text("mfa_invalid_code");
     } catch (const std::exception&) {
         if (!self)
             co_return;
-        mfaError_ = QStringLiteral("Verification failed");
+        mfaError_ = text("mfa_verification_failed");
     }
     emit changed();
 }

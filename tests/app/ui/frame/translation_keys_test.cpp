@@ -97,6 +97,7 @@ QSet<QString> pluralKeysUsedInSources()
         R"re((?:plural\(\s*[\w.]+(?:\(\))?,\s*|counted(?:Text)?\(\s*)(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
     QSet<QString> keys = keysMatching(qml, cpp);
     keys << "operations_reset_count"
+         << "books_found_with_title"
          << "operations_approved_count"
          << "operations_deleted_count"
          << "directory_same_city_banner"
