@@ -118,7 +118,7 @@ Item {
                             const words = text.split(/\s+/).filter(w => w.length > 0)
                             const wide = (w, scale) => reference.advanceWidth(w) * scale
                                                        + tracking * w.length
-                            for (let size = titleBox.layout.titleSize; size > minimumPixelSize;
+                            for (let size = titleBox.layout.titleSize; size >= minimumPixelSize;
                                  --size) {
                                 const scale = size / reference.font.pixelSize
                                 let lines = 1
@@ -141,7 +141,8 @@ Item {
                                 if (lines <= 2)
                                     return size
                             }
-                            return minimumPixelSize
+                            // One word longer than the bar is wide even then: a point smaller.
+                            return minimumPixelSize - 1
                         }
                         FontMetrics {
                             id: reference
