@@ -7,13 +7,16 @@
 // controller that already loaded, to its first frame. The longest stall of the interface thread
 // during a shown load says what the hand-over of the books step's lists to the view costs while
 // the spinner still shows. Then the statistics tab, first shown once the dashboard loaded: from
-// the tap to the frame with its figures, the longest stall meanwhile, and the whole-catalogue
-// reads of one visit (the dashboard's and the tab's together).
+// the tap to the frame with its figures and to the frame with all its sections, the longest
+// stall meanwhile, and the whole-catalogue reads of one visit (the dashboard's and the tab's
+// together).
 
 #include "fixtures/catalogue_fill.h"
 #include "fixtures/quick_bench_main.h"
 #include "fixtures/stall_meter.h"
 #include "home/core_scene_world.h"
+
+#include "app/ui/home/statistics_tab_window.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/collection_repository_impl.h"
@@ -34,6 +37,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
 
@@ -104,12 +108,15 @@ public:
     struct TabFigures
     {
         double ms = -1;
+        // From the tap to the frame that shows every section.
+        double builtMs = -1;
         double longestStallMs = 0;
         int catalogueReads = 0;
     };
     // The dashboard shown in a window `width` wide until it loaded, then its statistics tab shown
     // for the first time: the milliseconds from the tap to the frame that shows the tab's
-    // figures, the longest stall meanwhile, and the whole-catalogue reads of the visit.
+    // figures and to the frame that shows all its sections, the longest stall meanwhile, and the
+    // whole-catalogue reads of the visit.
     TabFigures showStatistics(int width)
     {
         close();
@@ -139,6 +146,17 @@ public:
         waitForNextFrame(screen_.window.get());
         if (applied)
             figures.ms = double(clock.nsecsElapsed()) / 1e6;
+        // The sections are built over several turns after that frame: until the last is on
+        // screen, the stalls still count.
+        testing::untilSectionsBuilt(*screen_.window, 30'000);
+        waitForNextFrame(screen_.window.get());
+        figures.builtMs = double(clock.nsecsElapsed()) / 1e6;
+        // A section's long lists go on being built after it shows: half a second more.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            1);
         figures.longestStallMs = stalls.longestMs();
         figures.catalogueReads = books_->catalogueReads();
         return figures;
@@ -255,7 +273,8 @@ void statisticsTabFirstShown(benchmark::State& state)
     DashboardBenchPage& page = *sharedDashboardPage();
     const int width = int(state.range(0));
     page.showStatistics(width); // the tab's types compiled once
-    double stall = 0;
+    std::vector<double> stalls;
+    double built = 0;
     int reads = 0;
     for (auto _ : state) {
         const DashboardBenchPage::TabFigures figures = page.showStatistics(width);
@@ -264,10 +283,16 @@ void statisticsTabFirstShown(benchmark::State& state)
             break;
         }
         state.SetIterationTime(figures.ms / 1000);
-        stall = std::max(stall, figures.longestStallMs);
+        stalls.push_back(figures.longestStallMs);
+        built = std::max(built, figures.builtMs);
         reads = std::max(reads, figures.catalogueReads);
     }
-    state.counters["longest_stall_ms"] = stall;
+    // Each visit's longest stall: the longest of all, and the middle one (a loaded machine adds
+    // its own to some visits).
+    std::sort(stalls.begin(), stalls.end());
+    state.counters["longest_stall_ms"] = stalls.empty() ? 0 : stalls.back();
+    state.counters["median_stall_ms"] = stalls.empty() ? 0 : stalls[stalls.size() / 2];
+    state.counters["all_sections_ms"] = built;
     state.counters["catalogue_reads"] = reads;
 }
 
@@ -292,7 +317,7 @@ int main(int argc, char** argv)
                 ->Arg(400)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
-                ->Iterations(5);
+                ->Iterations(7);
         },
         [] { sharedDashboardPage().reset(); });
 }

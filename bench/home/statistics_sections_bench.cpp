@@ -233,6 +233,8 @@ public:
     }
     StatisticsController& controller() { return *controller_; }
     double nextFrameMs() { return world_.nextFrameMs(); }
+    // Until every section of the tab is built (over several turns once the figures are in).
+    void untilBuilt() { world_.untilBuilt(); }
 
 private:
     bench::StatisticsWorld world_;
@@ -259,6 +261,7 @@ void firstFrame(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         g_tab->controller().apply(figures);
+        g_tab->untilBuilt();
         g_tab->nextFrameMs();
         samples.push_back(double(clock.nsecsElapsed()) / 1e6);
     }

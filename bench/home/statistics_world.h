@@ -117,6 +117,8 @@ public:
     void hide() { window_.reset(); }
     // Milliseconds until the window's next frame.
     double nextFrameMs() { return msToNextFrame(window_.get()); }
+    // Until the window's tab shows every section it offers.
+    void untilBuilt() { testing::untilSectionsBuilt(*window_); }
 
 private:
     QTemporaryDir dir_;

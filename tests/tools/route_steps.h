@@ -5,6 +5,7 @@
 // of screens_main.cpp). Test tooling only.
 
 #include "app/support/manual_frame_clock.h"
+#include "check/settle.h"
 #include "platform/camera/camera_shot.h"
 #include "sample_backups.h"
 #include "sample_games.h"
@@ -324,6 +325,21 @@ inline QCoro::Task<void> waitForPage(QQuickWindow* window)
         co_await sleepMs(1500); // the hub answers, then the probes
     if (findShown(window->contentItem(), "externalSearchScreen"))
         co_await sleepMs(900); // covers come over the network, then fade in
+}
+
+// Waits until nothing on the shown page fades, moves or loads any more (check/settle.h), so that
+// a picture shows the page at rest however busy the machine is; after 5 s it tells what still
+// moves and the picture is taken as it stands.
+inline QCoro::Task<void> waitForRest(QQuickWindow* window, const QString& route)
+{
+    QStringList moving = stillMoving(window->contentItem());
+    for (int i = 0; i < 100 && !moving.isEmpty(); ++i) {
+        co_await sleepMs(50);
+        moving = stillMoving(window->contentItem());
+    }
+    if (!moving.isEmpty())
+        std::fprintf(stderr, "%s: still moving after 5 s: %s\n", qPrintable(route),
+                     qPrintable(moving.join(QLatin1String(", "))));
 }
 
 } // namespace vellumora::screens

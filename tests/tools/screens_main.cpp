@@ -512,6 +512,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 }
                 if (!reveals.isEmpty())
                     co_await sleepMs(150);
+                co_await waitForRest(window, route);
                 const QImage image = window->grabWindow();
                 const QString file =
                     QStringLiteral("%1/%2%3%4.png")

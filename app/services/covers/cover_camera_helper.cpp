@@ -61,7 +61,7 @@ bool CoverCameraHelper::isCameraAvailable() const
     return camera_.isAvailable();
 }
 
-QString CoverCameraHelper::fileNameFor(std::optional<std::int64_t> bookId) const
+QString CoverCameraHelper::fileNameFor(std::optional<std::int64_t> bookId)
 {
     const QString name = bookId ? QString::number(*bookId)
                                 : "temp_" + QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -26,8 +26,10 @@ public:
     QCoro::Task<std::optional<QString>>
     pickFromGalleryAndSave(std::optional<std::int64_t> bookId = {});
 
-    // The pipeline on an image file already at hand; answers the stored file's path.
-    QCoro::Task<QString> saveCoverFrom(QString imagePath, std::optional<std::int64_t> bookId);
+    // The pipeline on an image file already at hand; answers the stored file's path. It needs
+    // no helper: a pick resumes here after the page that owned the helper may have closed.
+    static QCoro::Task<QString> saveCoverFrom(QString imagePath,
+                                              std::optional<std::int64_t> bookId);
 
     // Renames a temporary cover to "<book id>.jpg" in the same folder; none when it is gone.
     QCoro::Task<std::optional<QString>> renameTempCover(QString tempPath, std::int64_t bookId);
@@ -38,7 +40,7 @@ public:
     static bool isInsideCoversFolder(const QString& path);
 
 private:
-    QString fileNameFor(std::optional<std::int64_t> bookId) const;
+    static QString fileNameFor(std::optional<std::int64_t> bookId);
 
     Camera& camera_;
     ImageFilePicker& files_;

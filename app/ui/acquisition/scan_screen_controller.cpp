@@ -387,13 +387,17 @@ QCoro::Task<void> ScanScreenController::commitBatch()
     emit changed();
     // The queue no longer changes: nothing removes entries while the commit runs.
     const QList<BatchedBook> entries = batch_;
+    // An entry is filed whole even when the screen closes meanwhile: its steps use these copies,
+    // and only the loop and the screen's own state look at the screen.
+    const ScanArgs args = a_;
+    const ScanServices services = s_;
     int filed = 0;
     int failed = 0;
-    const auto joinCollection = [this](std::int64_t bookId) -> QCoro::Task<void> {
-        if (!a_.collectionId)
+    const auto joinCollection = [&args, &services](std::int64_t bookId) -> QCoro::Task<void> {
+        if (!args.collectionId)
             co_return;
         try {
-            co_await s_.addToCollection(*a_.collectionId, bookId);
+            co_await services.addToCollection(*args.collectionId, bookId);
         } catch (...) {
             qWarning().noquote() << QStringLiteral("Error adding to collection: ") +
                                         errorText(std::current_exception());
@@ -404,25 +408,25 @@ QCoro::Task<void> ScanScreenController::commitBatch()
         std::exception_ptr failure;
         try {
             if (entry.bookData) {
-                const Book created = co_await s_.books.createBook(*entry.bookData);
+                const Book created = co_await services.books.createBook(*entry.bookData);
                 if (created.id())
                     co_await joinCollection(*created.id());
             } else if (entry.existingBook && entry.existingBook->id()) {
                 const Book& book = *entry.existingBook;
                 const std::int64_t id = *book.id();
                 const QStringList subjects = book.subjects().value_or(QStringList());
-                if (a_.shelfId && !subjects.contains(*a_.shelfId)) {
+                if (args.shelfId && !subjects.contains(*args.shelfId)) {
                     nlohmann::ordered_json list = nlohmann::ordered_json::array();
                     for (const QString& subject : subjects)
                         list.push_back(subject.toStdString());
-                    list.push_back(a_.shelfId->toStdString());
+                    list.push_back(args.shelfId->toStdString());
                     nlohmann::ordered_json changes{{"subjects", list}};
-                    co_await s_.books.updateBook(id, changes);
+                    co_await services.books.updateBook(id, changes);
                 }
                 co_await joinCollection(id);
                 if (book.owned()) {
                     nlohmann::ordered_json copy{{"book_id", id}, {"status", "available"}};
-                    co_await s_.copies.createCopy(copy);
+                    co_await services.copies.createCopy(copy);
                 }
             }
         } catch (...) {
@@ -446,9 +450,9 @@ QCoro::Task<void> ScanScreenController::commitBatch()
         s_.markHasBooks();
     }
     if (failed > 0)
-        s_.snackBars.warning(
-            QStringLiteral("%1: %2 ✓, %3 ✗").arg(text("batch_scan_result")).arg(filed).arg(failed),
-            kResultSnackMs);
+        s_.snackBars.warning(LabelText::join(text(LabelText::kKey), text("batch_scan_result"),
+                                             QStringLiteral("%1 ✓, %2 ✗").arg(filed).arg(failed)),
+                             kResultSnackMs);
     s_.close(filed > 0);
 }
 

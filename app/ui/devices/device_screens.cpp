@@ -99,7 +99,11 @@ void registerDeviceScreens(ScreenRegistry& screens, AppState& state,
         QStringLiteral("SyncReviewScreen"),
         QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/sync_review/SyncReviewScreen.qml")),
         [s, translate](const RoutePage::Contents&) -> QObject* {
-            return new SyncReviewController(s->deviceSync(), s->snackBars(), translate);
+            auto* controller = new SyncReviewController(s->deviceSync(), s->snackBars(), translate);
+            controller->setCounted([s](const QString& key, qint64 count) {
+                return TranslationService::plural(s->settings().locale(), key, count);
+            });
+            return controller;
         });
     screens.add(
         QStringLiteral("IdentityRecoveryDialog"),

@@ -174,6 +174,10 @@ void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
                     [s](const QString& key) {
                         return TranslationService::translate(s->settings().locale(), key);
                     },
+                .counted =
+                    [s](const QString& key, qint64 count) {
+                        return TranslationService::plural(s->settings().locale(), key, count);
+                    },
             });
         });
     screens.add(

@@ -120,14 +120,30 @@ AbstractButton {
             font: Theme.text.titleMedium.font
         }
         RowLayout {
+            id: countRow
             Layout.fillWidth: true
             Layout.preferredHeight: 26
+            // Where the count and the whole view pill do not both fit, the pill keeps its eye
+            // alone (its name stays for screen readers) and the count its size.
+            readonly property bool pillNamed: countMetrics.advanceWidth + spacing
+                                              + 14 + 4 + viewMetrics.advanceWidth + 16 <= width
+            TextMetrics {
+                id: countMetrics
+                text: card.countLine
+                font: Theme.text.bodySmall.font
+            }
+            TextMetrics {
+                id: viewMetrics
+                text: Texts.tr("view", Texts.language)
+                font: Theme.text.labelMedium.font
+            }
             PlainLabel {
                 objectName: "shelfCountLine"
                 Layout.fillWidth: true
                 text: card.countLine
                 elide: Text.ElideRight
-                // Beside the view pill of a narrow card the count is set smaller rather than cut.
+                // Beside the view pill of a very narrow card the count is set smaller rather
+                // than cut.
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 10
                 color: Theme.fade(card.cardInk, 0.9)
@@ -155,6 +171,8 @@ AbstractButton {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         PlainLabel {
+                            objectName: "shelfViewPillLabel"
+                            visible: countRow.pillNamed
                             text: Texts.tr("view", Texts.language)
                             color: card.cardInk
                             font: Theme.text.labelMedium.font

@@ -268,8 +268,9 @@ QCoro::Task<std::optional<QString>> ShelfManagementController::askShelfName(QVar
 
 QCoro::Task<void> ShelfManagementController::createShelf(std::optional<Tag> parent)
 {
+    QPointer self(this);
     const std::optional<QString> name = co_await askShelfName(createArgs(parent));
-    if (!name)
+    if (!self || !name)
         co_return;
     const std::optional<std::int64_t> parentId =
         parent ? std::optional(parent->id()) : std::nullopt;
@@ -278,8 +279,9 @@ QCoro::Task<void> ShelfManagementController::createShelf(std::optional<Tag> pare
 
 QCoro::Task<void> ShelfManagementController::renameShelf(Tag shelf)
 {
+    QPointer self(this);
     const std::optional<QString> name = co_await askShelfName(renameArgs(shelf));
-    if (!name)
+    if (!self || !name)
         co_return;
     co_await updateShelf(shelf.id(), *name, shelf.parentId());
 }
@@ -328,9 +330,11 @@ QCoro::Task<void> ShelfManagementController::writeShelf(std::int64_t id, QString
             entry = t;
     if (!entry)
         throw std::runtime_error(notListed());
-    const Tag created = co_await d_.tags.createTag(entry->name(), parentId);
+    // Both steps run even when the page closes between them.
+    TagRepository& tags = d_.tags;
+    const Tag created = co_await tags.createTag(entry->name(), parentId);
     if (name != entry->name())
-        co_await d_.tags.updateTag(created.id(), name, parentId);
+        co_await tags.updateTag(created.id(), name, parentId);
 }
 
 QList<std::int64_t> ShelfManagementController::deletionOrder(const Tag& shelf) const

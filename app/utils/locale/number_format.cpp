@@ -33,27 +33,38 @@ QString NumberFormat::percent(double value, const AppLocale& locale, int decimal
     return number + QLatin1Char('%');
 }
 
+namespace {
+
+enum class SizeUnit { Byte, Kilo, Mega };
+
+// French counts octets; Bulgarian writes the units in Cyrillic. A no-break space keeps the unit
+// on the number's line.
+QString withUnit(const QString& number, SizeUnit unit, const AppLocale& locale)
+{
+    static const QString units[][3] = {
+        {QStringLiteral("B"), QStringLiteral("KB"), QStringLiteral("MB")},
+        {QStringLiteral("o"), QStringLiteral("Ko"), QStringLiteral("Mo")},
+        {QStringLiteral("Б"), QStringLiteral("КБ"), QStringLiteral("МБ")},
+    };
+    const QString& language = locale.languageCode;
+    const int table = language == QLatin1String("fr") ? 1 : language == QLatin1String("bg") ? 2 : 0;
+    return number + QChar(0x00A0) + units[table][int(unit)];
+}
+
+} // namespace
+
 QString NumberFormat::fileSize(qint64 bytes, const AppLocale& locale)
 {
-    // French counts octets; Bulgarian writes the units in Cyrillic.
-    const QString& language = locale.languageCode;
-    const bool french = language == QLatin1String("fr");
-    const bool bulgarian = language == QLatin1String("bg");
-    const QString byte = french      ? QStringLiteral("o")
-                         : bulgarian ? QStringLiteral("Б")
-                                     : QStringLiteral("B");
-    const QString kilo = french      ? QStringLiteral("Ko")
-                         : bulgarian ? QStringLiteral("КБ")
-                                     : QStringLiteral("KB");
-    const QString mega = french      ? QStringLiteral("Mo")
-                         : bulgarian ? QStringLiteral("МБ")
-                                     : QStringLiteral("MB");
-    const QChar space(0x00A0);
     if (bytes < 1024)
-        return count(bytes, locale) + space + byte;
+        return withUnit(count(bytes, locale), SizeUnit::Byte, locale);
     if (bytes < 1024 * 1024)
-        return decimal(double(bytes) / 1024.0, 1, locale) + space + kilo;
-    return decimal(double(bytes) / (1024.0 * 1024.0), 1, locale) + space + mega;
+        return withUnit(decimal(double(bytes) / 1024.0, 1, locale), SizeUnit::Kilo, locale);
+    return withUnit(decimal(double(bytes) / (1024.0 * 1024.0), 1, locale), SizeUnit::Mega, locale);
+}
+
+QString NumberFormat::megabytes(qint64 megabytes, const AppLocale& locale)
+{
+    return withUnit(count(megabytes, locale), SizeUnit::Mega, locale);
 }
 
 QString NumberFormat::rate(double value, const AppLocale& locale)

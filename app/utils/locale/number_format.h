@@ -24,6 +24,8 @@ public:
     // A size in bytes: whole bytes under 1024, else kilobytes under 1024 × 1024, else megabytes,
     // with one decimal, a no-break space and the language's unit ("1.5 KB", "1,5 Ko").
     static QString fileSize(qint64 bytes, const AppLocale& locale);
+    // Whole megabytes with the language's unit ("500 MB", "500 Mo").
+    static QString megabytes(qint64 megabytes, const AppLocale& locale);
     // A playback rate: at least one decimal, at most two, and "x" ("1.0x", "1,25x").
     static QString rate(double value, const AppLocale& locale);
     // A price: two decimals, then the currency the user chose ("12,50 EUR").

@@ -74,6 +74,8 @@ TEST(NumberFormat, FileSizesAndRatesUseTheLanguagesSeparatorAndUnits)
                   QString::fromUtf8(c.text))
             << c.tag << " " << c.bytes;
     }
+    EXPECT_EQ(NumberFormat::megabytes(1000, parseLocaleTag("fr")), "1\u202F000\u00A0Mo");
+    EXPECT_EQ(NumberFormat::megabytes(500, parseLocaleTag("en")), "500\u00A0MB");
     const struct
     {
         const char* tag;

@@ -1,6 +1,7 @@
 // The page check over small scenes, each showing one fault (or a look-alike that is none), drawn
 // in a real window as the screens tool draws the application.
 #include "check/screen_check.h"
+#include "check/settle.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -178,6 +179,128 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
                          Rectangle { width: 90; height: 32; color: "#dde4f5" } } })",
         {K::Overflow}}
 ), [](const ::testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// Whether a page is at rest, over scenes caught in the middle of what a page does before it
+// settles (and look-alikes that never settle yet leave the picture still).
+struct MotionCase
+{
+    const char* name;
+    const char* body; // the items inside a 400×300 page
+    // A property the scene's item "subject" is given once shown (a fade or a move starting),
+    // or without a value a function of it called; or none.
+    const char* change;
+    QVariant value;
+    bool moving; // right after the change
+};
+
+void PrintTo(const MotionCase& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
+
+class SettleTest : public ::testing::TestWithParam<MotionCase>
+{
+protected:
+    std::unique_ptr<QObject> show(const char* body)
+    {
+        QQmlComponent component(&engine_);
+        component.setData(QByteArray("import QtQuick\nItem { width: 400; height: 300\n") + body +
+                              "\n}",
+                          QUrl(QStringLiteral("qrc:/motion.qml")));
+        std::unique_ptr<QObject> made(component.create());
+        EXPECT_TRUE(made) << component.errorString().toStdString();
+        if (!made)
+            return {};
+        qobject_cast<QQuickItem*>(made.get())->setParentItem(window_.contentItem());
+        window_.resize(400, 300);
+        window_.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        QTest::qWait(50);
+        return made;
+    }
+
+    QQmlEngine engine_;
+    QQuickWindow window_;
+};
+
+TEST_P(SettleTest, TellsMotionFromRest)
+{
+    const MotionCase& scene = GetParam();
+    std::unique_ptr<QObject> page = show(scene.body);
+    ASSERT_TRUE(page);
+    if (scene.change) {
+        QObject* subject = page->findChild<QObject*>(QStringLiteral("subject"));
+        ASSERT_TRUE(subject);
+        if (scene.value.isValid())
+            subject->setProperty(scene.change, scene.value);
+        else
+            ASSERT_TRUE(QMetaObject::invokeMethod(subject, scene.change));
+    }
+    // The window draws a frame or two, as the screens tool's wait would let it.
+    QTest::qWait(60);
+    EXPECT_EQ(!stillMoving(window_.contentItem()).isEmpty(), scene.moving)
+        << stillMoving(window_.contentItem()).join(", ").toStdString();
+    // Whatever moved comes to rest by itself (the scenes' motions last 300 ms, a flick a little
+    // longer).
+    for (int i = 0; i < 60 && !stillMoving(window_.contentItem()).isEmpty(); ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(stillMoving(window_.contentItem()), QStringList());
+    qobject_cast<QQuickItem*>(page.get())->setParentItem(nullptr);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Motions, SettleTest, ::testing::Values(
+    MotionCase{"still_page", R"(
+        Rectangle { anchors.fill: parent; color: "white"
+                    Text { text: "Nothing moves" } })", nullptr, {}, false},
+    MotionCase{"fading_in", R"(
+        Rectangle { objectName: "subject"; width: 100; height: 100; opacity: 0
+                    Behavior on opacity { NumberAnimation { duration: 300 } } })",
+        "opacity", 1.0, true},
+    MotionCase{"fade_by_an_animator", R"(
+        Rectangle { objectName: "subject"; width: 100; height: 100; opacity: 1
+                    Behavior on opacity { OpacityAnimator { duration: 300 } } })",
+        "opacity", 0.0, true},
+    MotionCase{"sliding_colour", R"(
+        Rectangle { objectName: "subject"; width: 100; height: 100; color: "red"
+                    Behavior on color { ColorAnimation { duration: 300 } } })",
+        "color", QColor("blue"), true},
+    MotionCase{"behavior_not_enabled", R"(
+        Rectangle { objectName: "subject"; width: 100; height: 100; opacity: 0
+                    Behavior on opacity { enabled: false; NumberAnimation { duration: 300 } } })",
+        "opacity", 1.0, false},
+    MotionCase{"running_animation", R"(
+        Rectangle { width: 100; height: 100
+                    NumberAnimation on x { from: 0; to: 200; duration: 300 } })",
+        nullptr, {}, true},
+    MotionCase{"busy_spinner_for_ever", R"(
+        Rectangle { width: 40; height: 40
+                    RotationAnimation on rotation { from: 0; to: 360; duration: 500
+                                                    loops: Animation.Infinite } })",
+        nullptr, {}, false},
+    MotionCase{"for_ever_as_a_group", R"(
+        Rectangle { width: 40; height: 40
+                    SequentialAnimation on opacity { loops: Animation.Infinite
+                        NumberAnimation { to: 0.2; duration: 200 }
+                        NumberAnimation { to: 1; duration: 200 } } })",
+        nullptr, {}, false},
+    MotionCase{"hidden_motion", R"(
+        Item { visible: false
+               Rectangle { width: 100; height: 100
+                           NumberAnimation on x { from: 0; to: 200; duration: 300 } } })",
+        nullptr, {}, false},
+    MotionCase{"state_transition", R"(
+        Rectangle { id: box; objectName: "subject"; width: 100; height: 100
+                    states: State { name: "moved"; PropertyChanges { target: box; x: 200 } }
+                    transitions: Transition { NumberAnimation { property: "x"; duration: 300 } } })",
+        "state", QStringLiteral("moved"), true},
+    MotionCase{"list_still_flicking", R"(
+        ListView { objectName: "subject"; anchors.fill: parent; model: 100
+                   delegate: Text { height: 30; text: "Row " + index }
+                   function start() { flick(0, -3000) } })",
+        "start", {}, true}
+), [](const ::testing::TestParamInfo<MotionCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
 // A known finding listed once covers one finding only; one no longer found is told.

@@ -7,6 +7,7 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/number_format.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -89,12 +90,15 @@ QVariantList BackupRestoreWizardController::contentRows() const
     const auto& m = flow_.manifest();
     if (!m)
         return {};
-    return {row("wizard_restore_kv_books", QString::number(m->booksCount)),
-            row("wizard_restore_kv_copies", QString::number(m->copiesCount)),
-            row("wizard_restore_kv_loans", QString::number(m->loansCount)),
-            row("wizard_restore_kv_contacts", QString::number(m->contactsCount)),
-            row("wizard_restore_kv_tags", QString::number(m->tagsCount)),
-            row("wizard_restore_kv_local_covers", QString::number(m->coversCount))};
+    return {
+        row("wizard_restore_kv_books", NumberFormat::count(m->booksCount, d_.settings.locale())),
+        row("wizard_restore_kv_copies", NumberFormat::count(m->copiesCount, d_.settings.locale())),
+        row("wizard_restore_kv_loans", NumberFormat::count(m->loansCount, d_.settings.locale())),
+        row("wizard_restore_kv_contacts",
+            NumberFormat::count(m->contactsCount, d_.settings.locale())),
+        row("wizard_restore_kv_tags", NumberFormat::count(m->tagsCount, d_.settings.locale())),
+        row("wizard_restore_kv_local_covers",
+            NumberFormat::count(m->coversCount, d_.settings.locale()))};
 }
 
 namespace {
@@ -168,10 +172,12 @@ QVariantList BackupRestoreWizardController::summaryRows() const
         row("wizard_restore_kv_mode",
             text(s->mode == "replace" ? QStringLiteral("wizard_restore_mode_label_replace")
                                       : QStringLiteral("wizard_restore_mode_label_merge"))),
-        row("wizard_restore_kv_books", QString::number(s->booksAfter)),
-        row("wizard_restore_kv_copies", QString::number(s->copiesAfter)),
-        row("wizard_restore_kv_contacts", QString::number(s->contactsAfter)),
-        row("wizard_restore_kv_covers_restored", QString::number(s->coversRestored))};
+        row("wizard_restore_kv_books", NumberFormat::count(s->booksAfter, d_.settings.locale())),
+        row("wizard_restore_kv_copies", NumberFormat::count(s->copiesAfter, d_.settings.locale())),
+        row("wizard_restore_kv_contacts",
+            NumberFormat::count(s->contactsAfter, d_.settings.locale())),
+        row("wizard_restore_kv_covers_restored",
+            NumberFormat::count(s->coversRestored, d_.settings.locale()))};
     if (s->identityRestored)
         rows << row("wizard_restore_kv_identity",
                     text(QStringLiteral("wizard_restore_identity_restored_value")));

@@ -18,6 +18,9 @@ Item {
     property real iconSize: 32
     // Off once a real cover lies over it.
     property bool showText: true
+    // Room kept free at the top for what lies over the cover (a status badge): the texts are
+    // centred below it.
+    property real topReserve: 0
     readonly property color baseColor: CoverStyle.generatedColor(title, bookId)
 
     DiagonalGradient {
@@ -28,8 +31,11 @@ Item {
     }
 
     ColumnLayout {
+        objectName: "generatedCoverText"
         visible: generated.showText
-        anchors.centerIn: parent
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: generated.topReserve / 2
         width: parent.width - 24
         spacing: 0
         PlainLabel {

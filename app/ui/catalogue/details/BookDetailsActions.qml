@@ -45,20 +45,16 @@ ColumnLayout {
         }
     }
 
-    RowLayout {
-        Layout.alignment: Qt.AlignRight
+    // Right-aligned; where the window is too narrow for both, refresh goes onto a second line
+    // rather than pushing the page past its right margin. Laid out from the right: delete comes
+    // first.
+    Flow {
+        objectName: "bookDetailsMinorActions"
+        Layout.fillWidth: true
         Layout.topMargin: 4
+        layoutDirection: Qt.RightToLeft
         spacing: 4
 
-        ThemedButton {
-            objectName: "refreshMetadataButton"
-            kind: "text"
-            visible: area.actions.showRefresh ?? false
-            enabled: !(area.actions.refreshing ?? false)
-            iconName: (area.actions.refreshing ?? false) ? "hourglass_top" : "refresh"
-            text: Texts.tr("refresh_metadata_title", Texts.language)
-            onClicked: area.controller.refreshMetadata()
-        }
         ThemedButton {
             id: deleteButton
             objectName: "deleteBookButton"
@@ -74,6 +70,15 @@ ColumnLayout {
                 text: area.actions.deleteTooltip ?? ""
                 visible: deleteHover.hovered && text.length > 0
             }
+        }
+        ThemedButton {
+            objectName: "refreshMetadataButton"
+            kind: "text"
+            visible: area.actions.showRefresh ?? false
+            enabled: !(area.actions.refreshing ?? false)
+            iconName: (area.actions.refreshing ?? false) ? "hourglass_top" : "refresh"
+            text: Texts.tr("refresh_metadata_title", Texts.language)
+            onClicked: area.controller.refreshMetadata()
         }
     }
 

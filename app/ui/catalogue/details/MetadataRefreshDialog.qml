@@ -75,7 +75,8 @@ Dialog {
                 PlainLabel {
                     Layout.fillWidth: true
                     visible: row.modelData.kind === "compare"
-                    text: Texts.tr("refresh_current", Texts.language) + " : " + row.modelData.currentShort
+                    text: Texts.labelled(Texts.tr("refresh_current", Texts.language), row.modelData.currentShort,
+                                         Texts.language)
                     font: Theme.text.bodySmall.font
                     color: Theme.onSurfaceVariant
                     wrapMode: Text.Wrap
@@ -85,7 +86,8 @@ Dialog {
                 PlainLabel {
                     Layout.fillWidth: true
                     visible: row.modelData.kind === "compare"
-                    text: Texts.tr("refresh_found", Texts.language) + " : " + row.modelData.foundShort
+                    text: Texts.labelled(Texts.tr("refresh_found", Texts.language), row.modelData.foundShort,
+                                         Texts.language)
                     font: Theme.text.bodySmall.font
                     color: Theme.primary
                     wrapMode: Text.Wrap

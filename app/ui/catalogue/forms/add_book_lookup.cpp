@@ -12,6 +12,7 @@
 #include "ui/catalogue/forms/edit_book_values.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 #include "utils/text/isbn_validator.h"
 
 #include <QDebug>
@@ -161,7 +162,8 @@ QCoro::Task<void> AddBookController::addCopyOfExisting()
     if (failure) {
         addingCopy_ = false;
         emit busyChanged();
-        s_.snackBars.error(QStringLiteral("Error: ") + errorText(failure));
+        s_.snackBars.error(
+            LabelText::join(text(LabelText::kKey), text("error"), errorText(failure)));
         co_return;
     }
     s_.snackBars.success(text("copy_added"));

@@ -77,9 +77,9 @@ QCoro::Task<void> AddBookController::saveBook()
     } catch (const std::exception& e) {
         failure = QString::fromStdString(e.what());
     }
-    const std::optional<std::int64_t> newId = createdId_;
     if (!self)
         co_return;
+    const std::optional<std::int64_t> newId = createdId_;
     if (!failure.isNull()) {
         saving_ = false;
         emit busyChanged();

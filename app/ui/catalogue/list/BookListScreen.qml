@@ -321,7 +321,7 @@ Item {
                         PlainLabel { Layout.fillWidth: true; text: entry.title; elide: Text.ElideRight; font.bold: true }
                         PlainLabel {
                             Layout.fillWidth: true
-                            text: entry.author.length > 0 ? entry.author : Texts.tr("unknown_author_short", Texts.language)
+                            text: entry.author.length > 0 ? entry.author : Texts.tr("unknown", Texts.language)
                             elide: Text.ElideRight
                             color: Theme.onSurfaceVariant
                         }

@@ -182,10 +182,16 @@ Item {
         }
     }
 
-    // Compact form.
+    // Compact form. The status badge has a band of the card to itself, as on the grid's covers:
+    // the generated texts are centred below it and a real cover is shown whole beneath it, so
+    // the badge never lies over a title or an author.
     Loader {
         active: !card.isHero
         sourceComponent: Item {
+            id: compact
+            readonly property real badgeBand: compactBadge.visible
+                                              ? compactBadge.height + 2 * compactBadge.anchors.margins
+                                              : 0
             width: card.cardWidth
             height: 240
             scale: card.hovered ? 1.05 : 1.0
@@ -206,10 +212,14 @@ Item {
                 titleSize: 14
                 authorSize: 10
                 iconSize: 24
+                topReserve: compact.badgeBand
             }
             CachedBookCover {
                 id: compactCover
+                objectName: "compactCover"
                 anchors.fill: parent
+                anchors.topMargin: compact.badgeBand
+                fit: compact.badgeBand > 0 ? "contain" : "cover"
                 visible: card.coverUrl.length > 0
                 coverUrl: card.coverUrl
                 borderRadius: 12
@@ -227,6 +237,8 @@ Item {
                 }
             }
             StatusBadge {
+                id: compactBadge
+                objectName: "compactStatusBadge"
                 visible: card.readingStatus.length > 0
                 anchors { top: parent.top; right: parent.right; margins: 8 }
                 badgeInfo: card.badgeInfo

@@ -9,6 +9,7 @@
 #include "providers/devices/device_sync_texts.h"
 #include "providers/relay_nudge_subscription.h"
 #include "providers/theme_provider.h"
+#include "services/translation_service.h"
 #include "src/native/api/core_devices.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
@@ -50,6 +51,11 @@ DevicePairingController::~DevicePairingController()
 QString DevicePairingController::text(const char* key) const
 {
     return deps_.translate(QString::fromLatin1(key));
+}
+
+QString DevicePairingController::counted(const char* key, qint64 count) const
+{
+    return TranslationService::plural(deps_.settings.locale(), QString::fromLatin1(key), count);
 }
 
 void DevicePairingController::open()
@@ -266,7 +272,9 @@ QCoro::Task<void> DevicePairingController::finishCheck(bool confirm)
     if (!step || confirming_ || (confirm && step->code.isEmpty()))
         co_return;
     QPointer self(this);
+    // Copied: cancelling the pairing meanwhile empties the step.
     const std::int32_t id = step->deviceId;
+    const QString name = step->name;
     confirming_ = true;
     emit changed();
     const QString failure = co_await confirmOrRemove(confirm, id);
@@ -284,8 +292,7 @@ QCoro::Task<void> DevicePairingController::finishCheck(bool confirm)
         co_return;
     }
     if (!offering && confirm)
-        log(QStringLiteral("DevicePairing: registered offerer \"%1\" as linked device")
-                .arg(step->name));
+        log(QStringLiteral("DevicePairing: registered offerer \"%1\" as linked device").arg(name));
     selected_ = -1;
     installations_.select(-1);
     cancelPairing();

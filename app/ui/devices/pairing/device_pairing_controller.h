@@ -183,6 +183,8 @@ private:
     };
 
     QString text(const char* key) const;
+    // The counted form of `key` in the interface language ("3 operations approved").
+    QString counted(const char* key, qint64 count) const;
     void setView(QString view);
     void startCountdown();
     void tick();

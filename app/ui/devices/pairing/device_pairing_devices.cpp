@@ -224,7 +224,7 @@ QCoro::Task<void> DevicePairingController::resetSync()
         errorSnack(deps_.provider.error().value_or(QString()));
         co_return;
     }
-    deps_.snackBars.info(QStringLiteral("Reset %1 operations").arg(*count));
+    deps_.snackBars.info(counted("operations_reset_count", *count));
     co_await loadDevices();
 }
 
@@ -292,7 +292,7 @@ QCoro::Task<void> DevicePairingController::showPendingActions()
     const int count = deps_.provider.pendingReviewCount();
     const QVariantList entries{
         deviceAction("approve", "sync_review_approve_all", "check_circle",
-                     QStringLiteral("%1 operations").arg(count), "positive"),
+                     counted("operations_count", count), "positive"),
         deviceAction("reset", "sync_reset_all", "cleaning_services", text("sync_reset_confirm"),
                      "negative"),
     };
@@ -312,8 +312,8 @@ QCoro::Task<void> DevicePairingController::showPendingActions()
     if (!decided)
         errorSnack(deps_.provider.error().value_or(QString()));
     else
-        deps_.snackBars.info(approve ? QStringLiteral("%1 operations approved").arg(*decided)
-                                     : QStringLiteral("%1 operations deleted").arg(*decided));
+        deps_.snackBars.info(
+            counted(approve ? "operations_approved_count" : "operations_deleted_count", *decided));
     co_await loadDevices();
 }
 

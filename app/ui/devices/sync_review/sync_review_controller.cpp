@@ -150,7 +150,9 @@ QCoro::Task<void> SyncReviewController::askReset()
         showFailure();
         co_return;
     }
-    snackBars_.info(QStringLiteral("Reset %1 operations").arg(*count));
+    const QString key = QStringLiteral("operations_reset_count");
+    snackBars_.info(counted_ ? counted_(key, *count)
+                             : key + QLatin1Char(' ') + QString::number(*count));
 }
 
 } // namespace vellumora

@@ -36,6 +36,12 @@ public:
     SyncReviewController(DeviceSyncProvider& provider, SnackBarHost& snackBars, Translate translate,
                          QObject* parent = nullptr);
 
+    // The counted form of a key ("Reset 3 operations") in the interface language.
+    void setCounted(std::function<QString(const QString& key, qint64 count)> counted)
+    {
+        counted_ = std::move(counted);
+    }
+
     // The page is shown: loads the list once, however often the view asks.
     Q_INVOKABLE void open();
     Q_INVOKABLE void refresh();
@@ -70,6 +76,7 @@ private:
     QPointer<DeviceSyncProvider> provider_;
     SnackBarHost& snackBars_;
     Translate translate_;
+    std::function<QString(const QString& key, qint64 count)> counted_;
     ViewPrompts* prompts_;
     PendingOpListModel operations_;
     bool opened_ = false;

@@ -5,7 +5,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vellumora.Ui
 
-// A choice between two options side by side; `firstSelected` says which one is on.
+// A choice between two options side by side; `firstSelected` says which one is on. An option too
+// long for its half wraps onto a second line and the selector grows to hold it.
 Rectangle {
     id: selector
 
@@ -15,9 +16,9 @@ Rectangle {
 
     signal toggled(bool firstSelected)
 
-    implicitHeight: 40
+    implicitHeight: Math.max(40, options.implicitHeight)
     implicitWidth: 280
-    radius: height / 2
+    radius: Math.min(height / 2, 20)
     color: Theme.fade(Theme.onSurface, 0.06)
 
     Rectangle {
@@ -25,12 +26,13 @@ Rectangle {
         y: 3
         width: selector.width / 2 - 3
         height: selector.height - 6
-        radius: height / 2
+        radius: selector.radius - 3
         // The banner colour, deepened where its on-colour would not read on it.
         color: Theme.readableOn(Theme.primary, Theme.onPrimary)
         Behavior on x { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
     }
     RowLayout {
+        id: options
         anchors.fill: parent
         spacing: 0
         Repeater {
@@ -41,6 +43,9 @@ Rectangle {
                 readonly property bool on: (index === 0) === selector.firstSelected
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                // Both halves alike, whatever their texts.
+                Layout.preferredWidth: 1
+                implicitHeight: option.implicitHeight + 12
                 cursorShape: Qt.PointingHandCursor
                 onClicked: {
                     if (on)
@@ -49,7 +54,11 @@ Rectangle {
                     selector.toggled(selector.firstSelected)
                 }
                 PlainLabel {
+                    id: option
                     anchors.centerIn: parent
+                    width: parent.width - 16
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
                     text: parent.modelData
                     font: Theme.text.labelLarge.font
                     color: parent.on ? Theme.onPrimary : Theme.onSurfaceVariant

@@ -7,6 +7,7 @@
 #include "ui/frame/login/login_gate.h"
 #include "ui/frame/routing/app_router.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -79,7 +80,7 @@ QCoro::Task<void> LoginController::login(QString username, QString password)
         co_return;
     }
     if (username.isEmpty() || password.isEmpty()) {
-        set(false, QStringLiteral("Please fill in all fields"));
+        set(false, text("fill_all_fields"));
         co_return;
     }
     set(true, {});
@@ -96,7 +97,7 @@ QCoro::Task<void> LoginController::login(QString username, QString password)
             co_await onLoginSuccess(token, username);
             co_return;
         }
-        set(false, QStringLiteral("Invalid credentials"));
+        set(false, text("invalid_credentials"));
     } catch (const ApiRequestError& e) {
         if (!self)
             co_return;
@@ -110,10 +111,11 @@ QCoro::Task<void> LoginController::login(QString username, QString password)
             set(false, {});
             co_return;
         }
-        set(false, QStringLiteral("Login failed: ") + e.message());
+        set(false, LabelText::join(text(LabelText::kKey), text("login_failed"), e.message()));
     } catch (const std::exception& e) {
         if (self)
-            set(false, QStringLiteral("Login failed: ") + QString::fromStdString(e.what()));
+            set(false, LabelText::join(text(LabelText::kKey), text("login_failed"),
+                                       QString::fromStdString(e.what())));
     }
 }
 
@@ -125,17 +127,19 @@ QCoro::Task<void> LoginController::loginLocal(QString password)
     }
     set(true, {});
     QPointer self(this);
+    // The session is written whole even when the page closes meanwhile.
+    AuthService auth = auth_;
     try {
-        const bool correct = co_await auth_.verifyPassword(password);
+        const bool correct = co_await auth.verifyPassword(password);
         if (!self)
             co_return;
         if (!correct) {
             set(false, text("password_incorrect"));
             co_return;
         }
-        const auto username = co_await auth_.getUsername();
-        co_await auth_.saveToken(AuthService::newLocalSessionToken());
-        co_await auth_.saveUsername(username.value_or(QStringLiteral("admin")));
+        const auto username = co_await auth.getUsername();
+        co_await auth.saveToken(AuthService::newLocalSessionToken());
+        co_await auth.saveUsername(username.value_or(QStringLiteral("admin")));
         if (self && router_)
             co_await router_->go(QStringLiteral("/books"));
     } catch (const std::exception& e) {
@@ -151,7 +155,7 @@ QCoro::Task<void> LoginController::verifyMfa(QString code)
     emit changed();
     code = code.trimmed();
     if (code.size() != 6) {
-        mfaError_ = QStringLiteral("Invalid code length");
+        mfaError_ = text("mfa_invalid_code_length");
         emit changed();
         co_return;
     }
@@ -171,11 +175,11 @@ QCoro::Task<void> LoginController::verifyMfa(QString code)
             runDetached(onLoginSuccess(token, mfaUsername_));
             co_return;
         }
-        mfaError_ = QStringLiteral("Invalid code");
+        mfaError_ = text("mfa_invalid_code");
     } catch (const std::exception&) {
         if (!self)
             co_return;
-        mfaError_ = QStringLiteral("Verification failed");
+        mfaError_ = text("mfa_verification_failed");
     }
     emit changed();
 }
@@ -183,15 +187,18 @@ QCoro::Task<void> LoginController::verifyMfa(QString code)
 QCoro::Task<void> LoginController::onLoginSuccess(QString token, QString username)
 {
     QPointer self(this);
-    co_await auth_.saveToken(token);
-    co_await auth_.saveUsername(username);
+    // The session and its user context are stored even when the page closes meanwhile.
+    AuthService auth = auth_;
+    ApiService& api = api_;
+    co_await auth.saveToken(token);
+    co_await auth.saveUsername(username);
     try {
-        const ApiResponse me = co_await api_.getMe();
+        const ApiResponse me = co_await api.getMe();
         if (me.hasStatus(200) && me.data.is_object()) {
             if (me.data.contains("user_id") && me.data["user_id"].is_number_integer())
-                co_await auth_.saveUserId(me.data["user_id"].get<qint64>());
+                co_await auth.saveUserId(me.data["user_id"].get<qint64>());
             if (me.data.contains("library_id") && me.data["library_id"].is_number_integer())
-                co_await auth_.saveLibraryId(me.data["library_id"].get<qint64>());
+                co_await auth.saveLibraryId(me.data["library_id"].get<qint64>());
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << "Failed to fetch user context: " + QString::fromStdString(e.what());

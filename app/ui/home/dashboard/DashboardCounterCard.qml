@@ -15,7 +15,7 @@ ScaleOnTap {
     objectName: "counter_" + card.id
     implicitHeight: content.implicitHeight + 32
     Accessible.role: Accessible.Button
-    Accessible.name: card.label + " : " + card.value
+    Accessible.name: Texts.labelled(card.label, card.value, Texts.language)
 
     ThemeShadow { anchors.fill: box; cornerRadius: 24 }
     Rectangle {

@@ -15,6 +15,13 @@ StatSectionCard {
     readonly property var shelves: groups.shelves || []
     readonly property var collections: groups.collections || []
 
+    // A large library has hundreds of groups: their rows are built a block per turn of the event
+    // loop, from the top, so that the tab never stands still while they are made.
+    readonly property int block: 8
+    readonly property int shelfBlocks: Math.ceil(shelves.length / block)
+    readonly property int blocks: shelfBlocks + Math.ceil(collections.length / block)
+    property int blocksBuilt: 0
+
     objectName: "ratingByGroupSection"
 
     component Heading: Label {
@@ -78,6 +85,29 @@ StatSectionCard {
         }
     }
 
+    component Rows: ColumnLayout {
+        id: rows
+        required property var groups
+        required property int index
+        required property int first
+        readonly property bool built: first + index < section.blocksBuilt
+        Layout.fillWidth: true
+        visible: built
+        spacing: 0
+        Repeater {
+            model: rows.built ? rows.groups.slice(rows.index * section.block,
+                                                  (rows.index + 1) * section.block) : []
+            delegate: GroupRow {}
+        }
+    }
+
+    Timer {
+        interval: 1
+        repeat: true
+        running: section.blocksBuilt < section.blocks
+        onTriggered: section.blocksBuilt += 1
+    }
+
     ColumnLayout {
         width: parent.width
         spacing: 0
@@ -87,8 +117,11 @@ StatSectionCard {
             text: Texts.tr("rating_by_group_shelves", Texts.language)
         }
         Repeater {
-            model: section.shelves
-            delegate: GroupRow {}
+            model: section.shelfBlocks
+            delegate: Rows {
+                groups: section.shelves
+                first: 0
+            }
         }
         Item {
             visible: section.shelves.length > 0 && section.collections.length > 0
@@ -99,8 +132,11 @@ StatSectionCard {
             text: Texts.tr("rating_by_group_collections", Texts.language)
         }
         Repeater {
-            model: section.collections
-            delegate: GroupRow {}
+            model: Math.ceil(section.collections.length / section.block)
+            delegate: Rows {
+                groups: section.collections
+                first: section.shelfBlocks
+            }
         }
     }
 }

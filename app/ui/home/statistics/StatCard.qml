@@ -96,18 +96,26 @@ Item {
                 id: caption
                 objectName: "statCardLabel"
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                // Room for two lines in every card, the text at its top: the figures of a row
+                // stand level whether their labels take one line or two.
+                height: Math.ceil(2 * Math.max(captionLines.lineSpacing, captionLines.height)) + 2
+                verticalAlignment: Text.AlignTop
                 text: card.label
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                // A long label in a narrow card takes a second line, a long word a smaller size.
+                // A long label in a narrow card takes a second line; it gets smaller only where
+                // two lines would not hold it.
                 wrapMode: Text.WordWrap
-                maximumLineCount: 2
-                fontSizeMode: Text.HorizontalFit
+                fontSizeMode: Text.Fit
                 minimumPixelSize: 10 * Theme.textScale
                 font.family: Theme.fontFamily
                 font.pixelSize: (card.large ? 13 : 12) * Theme.textScale
                 font.weight: card.large ? Font.Medium : Font.DemiBold
                 color: Theme.readableOn(Theme.fade(Theme.onSurface, 0.6), Theme.surface)
+            }
+            FontMetrics {
+                id: captionLines
+                font: caption.font
             }
         }
     }

@@ -38,8 +38,11 @@ Item {
             id: sections
             x: Math.max(16, (page.width - width) / 2)
             width: Math.min(page.width - 32, 880)
+            // Fourteen sections with three charts: built over several turns.
+            gradual: true
             layout: content.controller.sectionLayout
-            sections: content.controller.sections
+            // None before the first figures: what is built then is built again with them.
+            sections: content.controller.loading ? [] : content.controller.sections
             editRows: content.controller.sectionEditRows
             header: summary
             body: Component {

@@ -222,8 +222,9 @@ QCoro::Task<void> RecordSaleController::chooseBuyer()
         loadingBuyers_ = false;
         emit changed();
         if (reply.statusCode != 200) {
-            deps_.snackBars.error(QStringLiteral("Error loading contacts: ") +
-                                  QString::number(reply.statusCode.value_or(0)));
+            deps_.snackBars.error(LabelText::join(text(LabelText::kKey),
+                                                  text("error_loading_contacts"),
+                                                  QString::number(reply.statusCode.value_or(0))));
             co_return;
         }
         if (reply.contacts.isEmpty()) {
@@ -245,7 +246,7 @@ QCoro::Task<void> RecordSaleController::chooseBuyer()
             co_return;
         loadingBuyers_ = false;
         emit changed();
-        deps_.snackBars.error(QStringLiteral("Error: ") + errorText(e));
+        deps_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error"), errorText(e)));
     }
 }
 
@@ -274,7 +275,7 @@ QCoro::Task<void> RecordSaleController::recordSale()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        deps_.snackBars.error(QStringLiteral("Error: ") + errorText(e));
+        deps_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error"), errorText(e)));
     }
     submitting_ = false;
     emit changed();

@@ -48,6 +48,8 @@ Page {
                       ? Texts.tr("update_contact", Texts.language)
                       : Texts.tr("save_contact", Texts.language)
                 textFormat: Text.PlainText
+                // Level with the bar's title, not at the top of the button.
+                verticalAlignment: Text.AlignVCenter
                 color: "white"
                 font.family: Theme.fontFamily
                 font.pixelSize: 15

@@ -15,6 +15,12 @@ Page {
         page ? page.controller as LoansController : null
     readonly property bool ready: controller !== null
     readonly property Component barActions: ready && !controller.disabled ? refreshAction : null
+    // The same action in the overflow menu of a narrow bar, which keeps its room for the title.
+    readonly property var barMenuActions: ready && !controller.disabled
+        ? [{name: "loansRefreshEntry", glyph: "refresh",
+            text: Texts.tr("action_refresh", Texts.language),
+            run: () => screen.controller.refresh()}]
+        : []
     property Flickable barFlickable: null
 
     objectName: "loansScreen"

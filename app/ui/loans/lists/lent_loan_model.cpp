@@ -89,11 +89,10 @@ QVariant LentLoanModel::data(const QModelIndex& index, int role) const
     case BookIdRole:
         return row.bookId.value_or(-1);
     case TitleRole:
-        return row.title.isEmpty() ? QStringLiteral("Unknown") : row.title;
+        return row.title.isEmpty() ? text("unknown") : row.title;
     case ContactLineRole:
-        return LabelText::join(
-            text(LabelText::kKey), text("lent_to"),
-            (row.contactName.isEmpty() ? QStringLiteral("Unknown") : row.contactName));
+        return LabelText::join(text(LabelText::kKey), text("lent_to"),
+                               row.contactName.isEmpty() ? text("unknown") : row.contactName);
     case DatesLeadRole:
         return datesLead(row.loanDate, row.dueDate);
     case DueDateRole:

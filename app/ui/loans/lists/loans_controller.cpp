@@ -430,12 +430,11 @@ QVariantMap LoansController::peerRow(const Json& record, bool received) const
     row.insert(QStringLiteral("received"), received);
     row.insert(QStringLiteral("requestId"), id);
     row.insert(QStringLiteral("title"),
-               LoanRequests::textOf(record, "book_title", QStringLiteral("Unknown")));
+               LoanRequests::textOf(record, "book_title", text("unknown")));
     row.insert(QStringLiteral("prefix"),
                LabelText::join(text(LabelText::kKey),
                                received ? text("request_from") : text("request_to"), QString()));
-    row.insert(QStringLiteral("peer"),
-               LoanRequests::textOf(record, "peer_name", QStringLiteral("Unknown")));
+    row.insert(QStringLiteral("peer"), LoanRequests::textOf(record, "peer_name", text("unknown")));
     row.insert(QStringLiteral("peerLink"), deps_.peerLibraryShown && hasPeer && !peerUrl.isEmpty());
     row.insert(QStringLiteral("status"), status);
     row.insert(QStringLiteral("statusText"), textOf(QStringLiteral("status_") + status));
@@ -518,8 +517,7 @@ void LoansController::rebuildRequests()
         const QString id = LoanRequests::idText(peer);
         row.insert(QStringLiteral("key"), QStringLiteral("connection_") + id);
         row.insert(QStringLiteral("connectionId"), id);
-        row.insert(QStringLiteral("name"),
-                   LoanRequests::textOf(peer, "name", QStringLiteral("Unknown")));
+        row.insert(QStringLiteral("name"), LoanRequests::textOf(peer, "name", text("unknown")));
         row.insert(QStringLiteral("url"), LoanRequests::textOf(peer, "url"));
         connections.append(row);
     }

@@ -13,6 +13,7 @@
 #include "ui/loans/lists/loans_controller.h"
 #include "ui/loans/loans_errors.h"
 #include "utils/async/detached.h"
+#include "utils/locale/label_text.h"
 
 #include <QDebug>
 
@@ -107,8 +108,10 @@ QCoro::Task<void> LoansController::openLoanBookByTitle(QString title)
         deps_.push(bookLocation(owned.first()));
         co_return;
     }
-    deps_.snackBars.info(text("book_not_found") + QStringLiteral(": %1").arg(owned.size()) +
-                         QStringLiteral(" books found with this title."));
+    deps_.snackBars.info(LabelText::join(
+        text(LabelText::kKey), text("book_not_found"),
+        TranslationService::plural(deps_.settings.locale(),
+                                   QStringLiteral("books_found_with_title"), owned.size())));
 }
 
 void LoansController::cleanReturnedLoans()

@@ -164,6 +164,8 @@ QCoro::Task<void> MyNetworkController::loadHub()
     QPointer<HubDirectoryProvider> directory = directory_;
     if (!directory)
         co_return;
+    // The directory's set-up goes on when the tab closes meanwhile.
+    ThemeProvider& settings = deps_.settings;
     try {
         co_await directory->loadConfig();
         if (!directory)
@@ -174,7 +176,7 @@ QCoro::Task<void> MyNetworkController::loadHub()
                 co_return;
         }
         if (directory->isRegistered()) {
-            runDetached(directory->ensureKeysPublished(deps_.settings.libraryName()));
+            runDetached(directory->ensureKeysPublished(settings.libraryName()));
             runDetached(directory->syncCatalogIfDirty());
         }
     } catch (...) {
@@ -309,6 +311,8 @@ QCoro::Task<void> MyNetworkController::moveAddress(AddressMove move)
     QPointer self(this);
     const QString what =
         QStringLiteral("mDNS: %1 \"%2\" → %3").arg(move.reason, move.name, move.url);
+    // A reachable library's new address is saved even when the tab closes meanwhile.
+    ApiService& api = deps_.api;
     const bool reachable = co_await probe_(move.url, kMoveProbeTimeoutMs);
     if (!reachable) {
         log(what + QStringLiteral(" SKIPPED (unreachable)"));
@@ -317,7 +321,7 @@ QCoro::Task<void> MyNetworkController::moveAddress(AddressMove move)
     log(what);
     std::exception_ptr failure;
     try {
-        co_await deps_.api.updatePeerUrl(move.peerId, move.url, move.libraryId);
+        co_await api.updatePeerUrl(move.peerId, move.url, move.libraryId);
         log(QStringLiteral("mDNS: %1 persisted for \"%2\"").arg(move.reason, move.name));
         if (self)
             co_await loadAll();

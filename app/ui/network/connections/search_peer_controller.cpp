@@ -102,6 +102,12 @@ QString SearchPeerController::text(const char* key) const
     return deps_.translate ? deps_.translate(k) : k;
 }
 
+QString SearchPeerController::counted(const char* key, qint64 count) const
+{
+    const QString k = QString::fromLatin1(key);
+    return deps_.counted ? deps_.counted(k, count) : k + QLatin1Char(' ') + QString::number(count);
+}
+
 void SearchPeerController::search(const QString& query)
 {
     runDetached(runSearch(query));
@@ -155,8 +161,7 @@ QVariantList SearchPeerController::results() const
         QString detail = url;
         if (url.isEmpty() && result.is_object() && result.contains("book_count") &&
             result["book_count"].is_number_integer())
-            detail = QString::number(result["book_count"].get<qint64>()) + QLatin1Char(' ') +
-                     text("directory_books");
+            detail = counted("books_count", result["book_count"].get<qint64>());
         out.push_back(QVariantMap{{QStringLiteral("index"), index++},
                                   {QStringLiteral("name"), peerSearchField(result, "name")},
                                   {QStringLiteral("url"), url},

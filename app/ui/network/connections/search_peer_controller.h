@@ -45,6 +45,8 @@ public:
         std::function<void(QVariant result)> close;
         SnackBarHost& snackBars;
         std::function<QString(const QString&)> translate;
+        // The counted form of a key ("12 books") in the interface language.
+        std::function<QString(const QString& key, qint64 count)> counted;
     };
 
     explicit SearchPeerController(Deps deps, QObject* parent = nullptr);
@@ -79,6 +81,7 @@ signals:
 
 private:
     QString text(const char* key) const;
+    QString counted(const char* key, qint64 count) const;
 
     Deps deps_;
     nlohmann::ordered_json results_ = nlohmann::ordered_json::array();

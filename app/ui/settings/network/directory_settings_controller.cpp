@@ -117,6 +117,7 @@ QCoro::Task<DirectorySettingsController::Gathered> DirectorySettingsController::
     if (out.displayName.trimmed().isEmpty())
         out.displayName = s_.settings.buildDefaultLibraryName();
     FfiService& ffi = s_.ffi;
+    HubDirectoryProvider& directory = s_.directory;
     const std::int64_t count = co_await ffi.countBooks();
     out.bookCount = count;
     try {
@@ -125,7 +126,7 @@ QCoro::Task<DirectorySettingsController::Gathered> DirectorySettingsController::
     } catch (...) {
         out.publicKey.reset();
     }
-    out.website = HubDirectoryProvider::publishableWebsite(s_.directory.website());
+    out.website = HubDirectoryProvider::publishableWebsite(directory.website());
     co_return out;
 }
 

@@ -158,9 +158,9 @@ QVariantList NetworkSettingsController::coverCapOptions() const
 {
     QVariantList out;
     for (const int mb : kCoverCapChoices)
-        out.append(
-            QVariantMap{{QStringLiteral("value"), mb},
-                        {QStringLiteral("label"), QString::number(mb) + QStringLiteral(" MB")}});
+        out.append(QVariantMap{
+            {QStringLiteral("value"), mb},
+            {QStringLiteral("label"), NumberFormat::megabytes(mb, s_.settings.locale())}});
     return out;
 }
 
@@ -171,7 +171,8 @@ QString NetworkSettingsController::coverUsageText() const
                                      : QStringLiteral("...");
     return TranslationService::translate(
         s_.settings.locale(), QStringLiteral("peer_cover_cache_usage"),
-        {{QStringLiteral("used"), used}, {QStringLiteral("cap"), QString::number(coverCapMb())}});
+        {{QStringLiteral("used"), used},
+         {QStringLiteral("cap"), NumberFormat::count(coverCapMb(), s_.settings.locale())}});
 }
 
 // --- Relay ---

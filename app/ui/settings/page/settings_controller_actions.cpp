@@ -164,7 +164,9 @@ QCoro::Task<void> SettingsController::copyMcpConfigNow()
         const QString failure = ffi_policy::errorText(std::current_exception());
         logging::log(QStringLiteral("Error fetching MCP config: ") + failure);
         if (self)
-            s_.snackBars.error(QStringLiteral("Error fetching configuration: ") + failure);
+            s_.snackBars.error(LabelText::join(text(LabelText::kKey),
+                                               text(QStringLiteral("error_fetching_configuration")),
+                                               failure));
     }
 }
 

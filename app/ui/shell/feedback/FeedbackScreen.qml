@@ -128,6 +128,9 @@ Page {
                         color: Theme.onSurfaceVariant
                     }
                     PlainLabel {
+                        // A long system name wraps in a narrow window.
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
                         text: "• " + Texts.labelled(Texts.tr("feedback_os_label", Texts.language),
                                                     screen.controller ? screen.controller.osName : "",
                                                     Texts.language)

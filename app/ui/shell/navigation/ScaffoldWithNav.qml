@@ -106,8 +106,14 @@ Item {
         showScanAndSearch: !!scaffold.currentPage
                            && scaffold.currentPage.showScanAndSearch === true
 
+        menuActions: scaffold.currentPage && scaffold.currentPage.barMenuActions
+                     ? scaffold.currentPage.barMenuActions : []
         Loader {
+            // A narrow bar takes a page's actions as menu entries where the page has them.
             active: !!scaffold.currentPage && !!scaffold.currentPage.barActions
+                    && !(topBar.compact && topBar.menuActions.length > 0)
+            // An unloaded loader keeps the size of what it held: hidden, it takes no room.
+            visible: active
             sourceComponent: active ? scaffold.currentPage.barActions : null
         }
     }

@@ -5,7 +5,8 @@ import Vellumora.Ui
 
 // The top bar of the main pages on the header gradient: the logo (back to the library), the
 // title with the library's name under it (a tap renames the library), then the bell, quick
-// actions, the page's own actions, settings and the avatar.
+// actions, the page's own actions, settings and the avatar. A narrow bar keeps its title: its
+// less used buttons, and the page's actions that it has as menu entries, go into a menu.
 Item {
     id: bar
 
@@ -18,6 +19,9 @@ Item {
     // The page's help set in HelpTopics ("library", "dashboard", …); "" for none.
     property string helpPage: ""
     default property alias actions: pageActions.data
+    // The page's own actions as entries of the overflow menu, for a narrow bar where their
+    // buttons would take the title's room: each {name, glyph, text, run}.
+    property var menuActions: []
     property real windowWidth: width
     // A narrow bar keeps its title: scanning, the online search, help and settings move into
     // the overflow menu.
@@ -120,6 +124,11 @@ Item {
                                 let used = 0
                                 for (const w of words) {
                                     const word = wide(w, scale)
+                                    // A word wider than the line would be cut at this size.
+                                    if (word > room - 1) {
+                                        lines = 3
+                                        break
+                                    }
                                     const next = used === 0 ? word : used + wide(" ", scale) + word
                                     if (next <= room - 1) {
                                         used = next
@@ -275,6 +284,18 @@ Item {
             Menu {
                 id: overflowMenu
                 objectName: "barOverflowMenu"
+                Instantiator {
+                    model: bar.compact ? bar.menuActions : []
+                    delegate: BarMenuItem {
+                        required property var modelData
+                        objectName: modelData.name
+                        glyph: modelData.glyph
+                        text: modelData.text
+                        onTriggered: modelData.run()
+                    }
+                    onObjectAdded: (index, entry) => overflowMenu.insertItem(index, entry)
+                    onObjectRemoved: (index, entry) => overflowMenu.removeItem(entry)
+                }
                 BarMenuItem {
                     objectName: "barOverflowScan"
                     shown: bar.showScanAndSearch

@@ -268,7 +268,9 @@ TEST_F(ApiTransportTest, AbsoluteAddressOfAnotherServerSkipsDiscovery)
 
 TEST_F(ApiTransportTest, SecondFailureDuringADiscoveryFailsAtOnce)
 {
-    LoopbackServer slowProbe(probeTarget(200, 400ms));
+    // Slow enough to be caught probing, well inside the probe's 500 ms answer limit even on a
+    // loaded machine (400 ms left too little of it).
+    LoopbackServer slowProbe(probeTarget(200, 200ms));
     RetryInterceptor::setProbePortsForTests({slowProbe.port()});
     ApiService api(AuthService(), QStringLiteral("http://localhost:%1").arg(closedPort()));
     LogCapture log;

@@ -256,6 +256,31 @@ TEST_P(ScanScreenTest, EntriesThatFailToFileAreCountedAndReported)
     }
 }
 
+// The screen closes while its first entry is being created: that entry still joins the
+// collection (its steps use copies of what the screen held), and nothing more is filed or said.
+TEST_P(ScanScreenTest, AnEntryBeingFiledWhenTheScreenClosesIsFiledWhole)
+{
+    const Collection classics = awaitTask(collections->createCollection("Classics", std::nullopt));
+    answerFound(kNewA, R"({"title":"Dune"})");
+    answerFound(kNewB, R"({"title":"Emma"})");
+    auto s = screen({{"batch", true}, {"collectionId", classics.id()}});
+    enterFound(*s, {kNewA, kNewB});
+    ASSERT_EQ(s->queueLength(), 2);
+
+    QCoro::Task<void> commit = s->commitBatch();
+    ASSERT_FALSE(commit.isReady()) << "the creation of the first book is under way";
+    s.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commit.isReady(); }, 5000));
+
+    const QList<Collection> joined =
+        awaitTask(collections->getBookCollections(*stored(kNewA).id()));
+    ASSERT_EQ(joined.size(), 1);
+    EXPECT_EQ(joined.first().id(), classics.id());
+    EXPECT_FALSE(awaitTask(books->findBookByIsbn(kNewB)).has_value());
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(hubMarks, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ScanScreenTest, kBothModes, modeName);
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "app/support/log_capture.h"
 #include "app/ui/devices/device_pairing_fixture.h"
+#include "services/translation_service.h"
 #include "ui/loans/loans_fixture.h"
 
 #include <gmock/gmock.h>
@@ -187,17 +188,19 @@ TEST_P(DeviceSyncScreen, TheCardsMenuSheetAndRemoval)
     EXPECT_EQ(lastArgs["title"], "Office PC");
     ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
 
-    // The sheet of what waits: approve all says how many, in fixed words.
+    // The sheet of what waits: approve all says how many, counted in the interface language.
+    awaitTask(TranslationService::loadTranslations());
     answer = QStringLiteral("approve");
     controller->openPendingActions();
-    ASSERT_TRUE(waitUntil([&] { return messages.last() == "info: 1 operations approved"; }))
+    ASSERT_TRUE(waitUntil([&] { return messages.last() == "info: 1 operation approved"; }))
         << messages.join('\n').toStdString();
     EXPECT_TRUE(titles().contains("Kindred"));
 
     // A reset from the menu runs the backfill again with the next load.
     answer = QStringLiteral("reset");
     controller->openDevice(office.id);
-    ASSERT_TRUE(waitUntil([&] { return messages.last().startsWith("info: Reset "); }));
+    ASSERT_TRUE(waitUntil([&] { return messages.last().startsWith("info: Reset "); }))
+        << messages.join('\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
     EXPECT_EQ(log.count("DevicePairing: backfilled"), 1) << log.lines().join('\n').toStdString();
 

@@ -95,7 +95,7 @@ TEST_P(SyncReview, BulkDecisionsAndTheResetBehindItsQuestion)
     answer = true;
     awaitTask(page.askReset());
     EXPECT_THAT(messages.last().toStdString(),
-                ::testing::MatchesRegex("info: Reset [0-9]+ operations"));
+                ::testing::MatchesRegex("info: operations_reset_count [0-9]+"));
 }
 
 // A core that fails every decision: the list stays and the failure is said, not "0 approved".

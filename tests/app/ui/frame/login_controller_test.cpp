@@ -3,6 +3,7 @@
 #include "providers/theme_provider.h"
 #include "services/api/api_service.h"
 #include "services/http/retry_interceptor.h"
+#include "services/translation_service.h"
 #include "support/scoped_connection.h"
 #include "ui/frame/login/login_controller.h"
 #include "ui/frame/login/login_gate.h"
@@ -20,6 +21,7 @@ class LoginControllerTest : public ApiServiceTest
 protected:
     void build(const QString& baseUrl, bool bridge = false)
     {
+        awaitTask(TranslationService::loadTranslations());
         prefs().set("isSetupComplete", true);
         settings_ = std::make_unique<ThemeProvider>(prefs());
         awaitTask(settings_->loadSettings());

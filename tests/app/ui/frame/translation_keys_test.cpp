@@ -96,7 +96,14 @@ QSet<QString> pluralKeysUsedInSources()
     const QRegularExpression cpp(QString::fromLatin1(
         R"re((?:plural\(\s*[\w.]+(?:\(\))?,\s*|counted(?:Text)?\(\s*)(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
     QSet<QString> keys = keysMatching(qml, cpp);
-    keys << "memory_difficulty_pairs"
+    keys << "operations_reset_count"
+         << "books_found_with_title"
+         << "operations_approved_count"
+         << "operations_deleted_count"
+         << "directory_same_city_banner"
+         << "directory_same_city_banner_more_than"
+         << "contacts_count"
+         << "memory_difficulty_pairs"
          << "puzzle_difficulty_tiles"
          << "clean_returned_loans_confirm"
          << "clean_returned_loans_success"

@@ -10,8 +10,10 @@
 #include "ui/frame/routing/route_page.h"
 #include "ui/home/dashboard/recently_added_carousel_controller.h"
 
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vellumora;
@@ -142,6 +144,43 @@ TEST_P(DashboardView, TheCountersShowTheirFiguresTwoAndOneOnAPhone)
     EXPECT_EQ(placeOf(books).top(), placeOf(people).top());
     EXPECT_LE(placeOf(people).right() - placeOf(books).left(), 900.5);
     EXPECT_EQ(counterValue("counter_my_books"), "3");
+}
+
+// A cover whose author stands at its top (most printed covers) is not hidden by the status
+// badge of the reading strip: the cover is shown below the badge, and the generated texts too.
+TEST_P(DashboardView, TheReadingStripsBadgeLiesOverNoCoverText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString cover = dir.filePath("dune.png");
+    QImage picture(200, 300, QImage::Format_RGB32);
+    picture.fill(QColor(0xd0, 0x90, 0x50));
+    ASSERT_TRUE(picture.save(cover));
+    book({{"title", "Dune"},
+          {"author", "Frank Herbert"},
+          {"reading_status", "reading"},
+          {"cover_url", cover.toStdString()}});
+    book({{"title", "The Remains of the Day"},
+          {"author", "Kazuo Ishiguro"},
+          {"reading_status", "reading"}});
+    ASSERT_TRUE(showDashboard(1280));
+    QQuickItem* strip = shown("dashboardStrip_reading");
+    ASSERT_TRUE(strip);
+    // Each card: its badge, and below it the real cover or else the generated texts.
+    int cards = 0;
+    for (QQuickItem* card : strip->property("contentItem").value<QQuickItem*>()->childItems()) {
+        QQuickItem* badge = shown("compactStatusBadge", card);
+        if (!badge)
+            continue;
+        ++cards;
+        QQuickItem* below = shown("compactCover", card);
+        if (!below)
+            below = shown("generatedCoverText", card);
+        ASSERT_TRUE(below);
+        EXPECT_GE(placeOf(below).top(), placeOf(badge).bottom())
+            << card->property("title").toString().toStdString();
+    }
+    EXPECT_EQ(cards, 2);
 }
 
 TEST_P(DashboardView, TheBackupReminderClosesOnlyThroughItsButtons)

@@ -62,7 +62,7 @@ TEST_P(StatisticsChartsScene, TheTabDrawsItsChartsAndShowsNamesAsTyped)
 {
     open(StatisticsController::Scope::Tab);
     ASSERT_TRUE(showTab(controller.get(), 5200));
-    settle(1500);
+    settleTab(1500);
     for (const char* name :
          {"readingHabitsSection", "topAuthorsSection", "publicationTimelineSection",
           "monthlyProgressSection", "readingInsightsSection", "personalRecordsSection"})

@@ -41,6 +41,12 @@ protected:
         while (timer.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    // Waits until the tab's sections are all built, then lets the view settle for `ms`.
+    void settleTab(int ms = 900)
+    {
+        EXPECT_TRUE(untilSectionsBuilt(*window_)) << "the tab's sections were not all built";
+        settle(ms);
+    }
     // The tab of `c` alone in a window; false (with the error said) when it fails.
     bool showTab(StatisticsController* c, int height = 900)
     {

@@ -2,8 +2,12 @@
 
 // The dashboard's statistics tab alone in a window, for the view tests and the benchmark.
 
+#include "app/ui/support/view_scene.h"
+
 #include "ui/home/statistics/statistics_controller.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -36,6 +40,21 @@ inline std::unique_ptr<QQuickWindow> showStatisticsTab(QQmlEngine& engine,
     if (!window)
         error = component.errorString();
     return window;
+}
+
+// Turns the event loop until the sections shown in `window` are all built (they are built over
+// several turns once the figures are in), at most `timeoutMs`; false when they were not.
+inline bool untilSectionsBuilt(QQuickWindow& window, int timeoutMs = 10'000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        QQuickItem* sections = ViewScene::findShown(window.contentItem(), "reorderableSections");
+        if (sections && sections->property("complete").toBool())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return false;
 }
 
 } // namespace vellumora::testing

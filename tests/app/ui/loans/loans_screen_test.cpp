@@ -200,8 +200,10 @@ TEST_P(LoansScreen, ALoanWithoutBookOpensTheOnlyOwnedBookOfItsTitle)
     open();
     awaitTask(controller->openLoanBookByTitle(QStringLiteral("Solaris")));
     EXPECT_EQ(pushed, QStringList({QStringLiteral("/books/%1").arg(solaris)}));
+    awaitTask(TranslationService::loadTranslations());
     awaitTask(controller->openLoanBookByTitle(QStringLiteral("Beloved")));
-    EXPECT_EQ(messages.last(), "info: book_not_found: 2 books found with this title.");
+    EXPECT_TRUE(messages.last().endsWith(": 2 books found with this title"))
+        << messages.last().toStdString();
     awaitTask(controller->openLoanBookByTitle(QString()));
     EXPECT_EQ(messages.last(), "info: book_not_found");
     EXPECT_FALSE(controller->isLoading());

@@ -172,7 +172,7 @@ TEST_P(RecordSale, ASaleTheCoreRefusesKeepsTheFormFilled)
     awaitTask(sale->recordSale());
     EXPECT_TRUE(closedWith.isEmpty());
     EXPECT_FALSE(sale->submitting());
-    EXPECT_TRUE(messages.last().startsWith("error: Error: ")) << messages.last().toStdString();
+    EXPECT_TRUE(messages.last().startsWith("error: error: ")) << messages.last().toStdString();
     EXPECT_EQ(sale->notes(), QString("Corner bent"));
     EXPECT_EQ(sale->priceText(), QString("5.0"));
 }

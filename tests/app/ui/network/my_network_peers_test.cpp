@@ -7,6 +7,8 @@
 
 #include "app/support/log_capture.h"
 
+#include <QCoro/QCoroTimer>
+
 using namespace vellumora;
 using namespace vellumora::testing;
 
@@ -17,6 +19,22 @@ class MyNetworkPeers : public NetworkScreenTest
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, MyNetworkPeers, kBothModes, modeName);
+
+// Probes that answer "reachable" once released; what they were asked is recorded. A plain
+// function: the controller's copy of the probe dies with the tab, the probes it started do not.
+struct HeldProbes
+{
+    bool held = true;
+    QStringList asked;
+};
+
+QCoro::Task<bool> heldProbe(HeldProbes* probes, QString url)
+{
+    probes->asked << url;
+    while (probes->held)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_return true;
+}
 
 TEST_P(MyNetworkPeers, ARelayLibrarySeenWithItsUuidAndKeyMovesToItsAddressOnce)
 {
@@ -36,6 +54,23 @@ TEST_P(MyNetworkPeers, ARelayLibrarySeenWithItsUuidAndKeyMovesToItsAddressOnce)
     EXPECT_EQ(log.count("mDNS: relay→LAN persisted for \"Library B\""), 1);
     EXPECT_EQ(log.count("updatePeerUrl error"), 0);
     EXPECT_TRUE(network().lists().localPeers.empty()) << "its own installation is not listed apart";
+}
+
+// The tab closes while the probe of the announced address runs: the move is still saved.
+TEST_P(MyNetworkPeers, AMoveWhoseProbeAnswersAfterTheTabClosedIsStillSaved)
+{
+    HeldProbes probes;
+    probe = [&probes](QString url, int) { return heldProbe(&probes, std::move(url)); };
+    saveBAsRelay();
+    openScreen();
+    announce("Library B", "127.0.0.2", portOfB(), uuidB, signingKeyB, agreementKeyB);
+    localTicks();
+    ASSERT_TRUE(waitFor([&] { return probes.asked.contains(urlB); }))
+        << probes.asked.join(", ").toStdString();
+
+    screen.reset();
+    probes.held = false;
+    EXPECT_TRUE(waitFor([&] { return storedUrlOfB() == urlB; })) << storedUrlOfB().toStdString();
 }
 
 TEST_P(MyNetworkPeers, AnInstallationTakingTheNameOrTheUuidOfASavedLibraryIsNeverAsked)

@@ -121,6 +121,7 @@ protected:
             .showInviteSheet = [this] { ++sheetsShown; },
             .translate = [](const QString& key) { return key; },
             .screenBuilt = [this](const QString& screen) { return builtScreens.contains(screen); },
+            .probe = probe,
         };
     }
 
@@ -272,6 +273,8 @@ protected:
     QVariantList pushedExtras;
     QVariant pushResult;
     QSet<QString> builtScreens;
+    // Absent: the real reachability probe.
+    MyNetworkController::Probe probe;
     int shared = 0;
     int sheetsShown = 0;
     int loadCount = 0;

@@ -282,7 +282,7 @@ TEST(PeerSearch, LibrariesOnTheNetworkJoinTheHubsAndEachShowsOnce)
     }
     EXPECT_EQ(cards, QStringList({"Les Lumières | http://10.0.0.7:8080 | active",
                                   "Atelier | http://10.0.0.8:8001 | other",
-                                  "Au Loin | 3 directory_books | other",
+                                  "Au Loin | books_count 3 | other",
                                   "Atelier du Port | http://10.0.0.11:8001 | other"}));
 
     // Reachable here: asked directly. Known only from the hub: its directory page.

@@ -188,9 +188,9 @@ TEST_F(NetworkSettingsTest, CoverCacheUsageCapAndClearingSayWhatIsOnDisk)
 {
     ASSERT_TRUE(covers.isValid());
     auto group = open(*api_);
-    EXPECT_EQ(group->coverUsageText(), "... MB of 100 MB");
+    EXPECT_EQ(group->coverUsageText(), "...\u00A0MB of 100\u00A0MB");
     awaitTask(group->readCoverUsage());
-    EXPECT_EQ(group->coverUsageText(), "0.0 MB of 100 MB");
+    EXPECT_EQ(group->coverUsageText(), "0.0\u00A0MB of 100\u00A0MB");
 
     writeCover("a.jpg", 1048576);
     writeCover("b.jpg", 524288);
@@ -198,14 +198,14 @@ TEST_F(NetworkSettingsTest, CoverCacheUsageCapAndClearingSayWhatIsOnDisk)
     const int reads = sizeReads;
     awaitTask(group->chooseCoverCapNow(100));
     EXPECT_EQ(sizeReads, reads + 1);
-    EXPECT_EQ(group->coverUsageText(), "1.5 MB of 100 MB");
+    EXPECT_EQ(group->coverUsageText(), "1.5\u00A0MB of 100\u00A0MB");
     awaitTask(group->chooseCoverCapNow(300));
     EXPECT_EQ(settings->peerCoverCacheCapMb(), 100) << "not offered";
     awaitTask(group->chooseCoverCapNow(200));
     EXPECT_EQ(settings->peerCoverCacheCapMb(), 200);
-    EXPECT_EQ(group->coverUsageText(), "1.5 MB of 200 MB");
+    EXPECT_EQ(group->coverUsageText(), "1.5\u00A0MB of 200\u00A0MB");
     awaitTask(settings->setLocale(AppLocale{"fr", ""}));
-    EXPECT_EQ(group->coverUsageText(), "1,5 Mo sur 200 Mo");
+    EXPECT_EQ(group->coverUsageText(), "1,5\u00A0Mo sur 200\u00A0Mo");
     awaitTask(settings->setLocale(AppLocale{"en", ""}));
 
     answer.reset();
@@ -224,7 +224,7 @@ TEST_F(NetworkSettingsTest, CoverCacheUsageCapAndClearingSayWhatIsOnDisk)
     awaitTask(group->clearCoverCacheNow());
     EXPECT_EQ(snacks.kind(), "success");
     EXPECT_EQ(snacks.message(), tr("peer_cover_cache_clear_done"));
-    EXPECT_EQ(group->coverUsageText(), "0.0 MB of 200 MB");
+    EXPECT_EQ(group->coverUsageText(), "0.0\u00A0MB of 200\u00A0MB");
 }
 
 } // namespace

@@ -224,6 +224,24 @@ TEST_F(ShellScene, ANarrowBarKeepsItsTitleAndMovesItsActionsIntoAMenu)
     EXPECT_EQ(root_->router().location(), "/settings");
 }
 
+// The loans page's refresh would leave a narrow German bar too little room for its title: there
+// it is an entry of the bar's menu instead of a button.
+TEST_F(ShellScene, ANarrowBarTakesThePagesOwnActionIntoItsMenu)
+{
+    prefs().setString(QStringLiteral("languageCode"), QStringLiteral("de"));
+    startRoot(400);
+    root_->router().navigate("/requests");
+    settle(300);
+    ASSERT_NE(shown("loansScreen"), nullptr);
+    EXPECT_NE(shown("barTitle"), nullptr) << "the title is shown";
+    EXPECT_EQ(shown("loansRefresh"), nullptr);
+
+    click(shown("barOverflowButton"));
+    settle(300);
+    EXPECT_NE(shown("loansRefreshEntry"), nullptr);
+    EXPECT_NE(shown("barOverflowSettings"), nullptr);
+}
+
 TEST_F(ShellScene, TheDrawerWhenTheBottomBarIsOff)
 {
     prefs().set("bottomNavEnabled", false);

@@ -5,10 +5,13 @@
 #include "app/ui/shelves/shelf_screens_fixture.h"
 #include "app/ui/support/view_scene.h"
 
+#include "services/translation_service.h"
 #include "ui/frame/routing/route_page.h"
 #include "ui/shelves/shelf_management_controller.h"
 #include "ui/shelves/shelves_screen_controller.h"
 
+#include <QFont>
+#include <QJSValue>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -111,6 +114,40 @@ TEST_P(ShelfViews, TheTabOpensAShelfAndCreatesAnotherInsideIt)
     EXPECT_EQ(tags->calls.first(), QString("create Cove %1").arg(a.id()));
     ASSERT_TRUE(
         waitUntil([&] { return shown("shelvesBreadcrumb") == nullptr && shown("shelfCard1"); }));
+}
+
+// A card too narrow for its count and the whole view pill (in German, the longer words) keeps
+// the count at its size and the pill's eye; a wider one shows the pill's name too.
+TEST_P(ShelfViews, ANarrowCardKeepsItsCountReadableBesideTheViewPill)
+{
+    awaitTask(TranslationService::loadTranslations());
+    awaitTask(settings->setLocale(AppLocale{"de", ""}));
+    const Tag a = shelf("Atlas");
+    shelf("Bay", a.id());
+    tab_ = std::make_unique<ShelvesScreenController>(deps());
+    for (const int width : {200, 600}) {
+        load(QStringLiteral(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Vellumora.Ui
+            ApplicationWindow {
+                width: %1; height: 800; visible: true
+                property ShelvesScreenController tab
+                ShelvesScreen { anchors.fill: parent; controller: tab }
+            }
+        )")
+                 .arg(width)
+                 .toUtf8()
+                 .constData(),
+             {{"tab", QVariant::fromValue(tab_.get())}});
+        ASSERT_TRUE(appears("shelfViewPill")) << width;
+        QQuickItem* count = shown("shelfCountLine");
+        ASSERT_NE(count, nullptr) << width;
+        EXPECT_EQ(count->property("fontInfo").value<QJSValue>().property("pixelSize").toInt(),
+                  count->property("font").value<QFont>().pixelSize())
+            << width << ": the count is drawn at its own size";
+        EXPECT_EQ(shown("shelfViewPillLabel") != nullptr, width == 600) << width;
+    }
 }
 
 TEST_P(ShelfViews, TheManagerDeletesAShelfWithItsSubShelvesAfterTheWarning)

@@ -116,6 +116,30 @@ TEST_P(BookDetailsView, TheStarsSayTheRatingInTheInterfaceLanguage)
     EXPECT_TRUE(says("Note\u202F: 3,5 sur 5")) << name.evaluate().toString().toStdString();
 }
 
+// At a phone's width in French (the longest action labels) every action stays inside the
+// page's margins: the two small text buttons go onto two lines rather than push the page wider.
+TEST_P(BookDetailsView, TheActionsStayInsideThePageAtAPhonesWidth)
+{
+    awaitTask(TranslationService::loadTranslations());
+    awaitTask(settings->setLocale(AppLocale{"fr", ""}));
+    const auto id = awaitTask(api->createBook({{"title", "Kindred"}, {"isbn", "9780807083697"}}))
+                        .data["id"]
+                        .get<std::int64_t>();
+    page = std::make_unique<BookDetailsController>(deps(), id, std::nullopt);
+    show();
+    window_->resize(400, 800);
+    ASSERT_TRUE(waitUntil([&] { return shown("refreshMetadataButton") != nullptr; }));
+    settle();
+    for (const char* name : {"bookTitle", "editBookButton", "manageCopiesButton",
+                             "refreshMetadataButton", "deleteBookButton"}) {
+        QQuickItem* item = shown(name);
+        ASSERT_NE(item, nullptr) << name;
+        const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        EXPECT_GE(place.left(), 23.5) << name;
+        EXPECT_LE(place.right(), 400 - 23.5) << name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Core, BookDetailsView, ::testing::Values(true), modeName);
 
 } // namespace
