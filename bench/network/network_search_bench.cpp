@@ -266,13 +266,15 @@ SearchTimes timeSearches(ApiService& api, NetworkSearchController::PeerList peer
     bench::StallMeter stalls;
     QElapsedTimer clock;
     clock.start();
-    runToEnd(searchDone(controller.search(QStringLiteral("volume 7777"))));
+    // Waited for as the application waits: in an event loop that sleeps until something is
+    // posted, leaving the processors to the fetches and the matching.
+    runInEventLoop(searchDone(controller.search(QStringLiteral("volume 7777"))));
     times.firstMs = clock.nsecsElapsed() / 1e6;
     std::vector<double> runs;
     for (int i = 0; i < again; ++i) {
         clock.restart();
-        runToEnd(searchDone(controller.search(i % 2 ? QStringLiteral("Number 4999")
-                                                    : QStringLiteral("volume 4242"))));
+        runInEventLoop(searchDone(controller.search(i % 2 ? QStringLiteral("Number 4999")
+                                                          : QStringLiteral("volume 4242"))));
         runs.push_back(clock.nsecsElapsed() / 1e6);
     }
     std::sort(runs.begin(), runs.end());
@@ -322,8 +324,8 @@ void HttpSearch(benchmark::State& state)
             urls.back() + QStringLiteral("/api/books?owned_only=true"));
         kept && kept->bookList()) {
         const NetworkMatchKeys keys = network_search::matchKeysOf(*kept->bookList());
-        const double bytes = double(keys.text.capacity()) * 2 +
-                             double(keys.bounds.capacity() * sizeof(keys.bounds[0]));
+        const double bytes =
+            double(keys.text.capacity()) + double(keys.bounds.capacity() * sizeof(keys.bounds[0]));
         state.counters["keys_bytes_per_book"] = bytes / double(kBooks);
     }
 }

@@ -34,6 +34,9 @@ struct ApiResponse
     // A peer catalogue's books, shared with the catalogue cache instead of copied into `data`,
     // which then holds the body's other keys (or null for a bare list).
     std::shared_ptr<const PeerBookList> peerBooks;
+    // The same books as they were received, when the cache keeps `peerBooks` packed and this
+    // answer just brought them: one pass over them costs no inflating. Dropped once read.
+    std::shared_ptr<const PeerBookList> receivedBooks;
 
     bool hasStatus(int status) const { return statusCode && *statusCode == status; }
     bool isSuccess() const { return statusCode && *statusCode >= 200 && *statusCode <= 299; }

@@ -145,6 +145,8 @@ struct FullFetch
 {
     HttpResponse response;
     FullRead read;
+    // The books as received, when the cache's copy was packed from them.
+    std::shared_ptr<const PeerBookList> received;
 };
 
 QCoro::Task<FullFetch> fetchFull(QString url, std::optional<QByteArray> entityTag)
@@ -166,11 +168,14 @@ QCoro::Task<FullFetch> fetchFull(QString url, std::optional<QByteArray> entityTa
         // on the event loop.
         out.response.bytes = QByteArray();
         // A catalogue the cache keeps is packed here, off the event loop, and the answer shares
-        // the packed list with the cache; the answer's text is freed with the unpacked one.
+        // the packed list with the cache; the unpacked one (holding the answer's text) goes along
+        // for a caller that reads every book once, and is freed with it.
         auto& parsed = out.read.parsed;
         if (out.response.statusCode == 200 && out.response.header("etag") && parsed &&
-            parsed->bookList)
+            parsed->bookList) {
+            out.received = parsed->bookList;
             parsed->bookList = std::make_shared<const PeerBookList>(parsed->bookList->packedCopy());
+        }
     }
     co_return out;
 }
@@ -375,7 +380,9 @@ QCoro::Task<ApiResponse> ApiService::fetchPeerCatalogWithEtag(QString url)
         fresh.latestCursor = cursor;
         peerCatalogs_->put(key, std::move(fresh));
     }
-    co_return answerWith(full, full.statusCode, *read.parsed);
+    ApiResponse answer = answerWith(full, full.statusCode, *read.parsed);
+    answer.receivedBooks = std::move(fetched.received);
+    co_return answer;
 }
 
 QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl, QString query)
@@ -409,6 +416,17 @@ QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl, QString 
     co_return response;
 }
 
+namespace {
+
+// For callers that keep the answer: the received text is let go of off the event loop.
+ApiResponse withoutReceivedBooks(ApiResponse response)
+{
+    PeerCatalogCache::releaseOffLoop(std::move(response.receivedBooks));
+    return response;
+}
+
+} // namespace
+
 QCoro::Task<ApiResponse> ApiService::getPeerBooksPage(QString peerUrl, int page)
 {
     if (useFfi_) {
@@ -434,7 +452,7 @@ QCoro::Task<ApiResponse> ApiService::getPeerBooksPage(QString peerUrl, int page)
     const QString prefix =
         QStringLiteral("P2P paginated: Error fetching books from ") + redactForLog(peerUrl) + " - ";
     ApiResponse response = co_await rethrowLogged(prefix, fetchPeerCatalogWithEtag(url));
-    co_return response;
+    co_return withoutReceivedBooks(std::move(response));
 }
 
 QCoro::Task<ApiResponse> ApiService::getPeerBooksDelta(QString peerUrl)
@@ -443,7 +461,7 @@ QCoro::Task<ApiResponse> ApiService::getPeerBooksDelta(QString peerUrl)
         withoutTrailingSlash(peerUrl) + QStringLiteral("/api/books?owned_only=true");
     log(QStringLiteral("P2P delta: fetching catalog from ") + redactForLog(url));
     ApiResponse response = co_await fetchPeerCatalogWithEtag(url);
-    co_return response;
+    co_return withoutReceivedBooks(std::move(response));
 }
 
 QCoro::Task<ApiResponse> ApiService::getCachedPeerBooks(QString peerUrl)

@@ -22,6 +22,23 @@ QString searchedBookText(const nlohmann::ordered_json& book, const char* key)
                : QString();
 }
 
+// Appends `text` lower-cased as the application lower-cases texts: ASCII byte by byte, anything
+// else through QString.
+void appendLowered(std::string& keys, std::string_view text)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        keys.append(simd_json::fromUtf8(text).toLower().toStdString());
+        return;
+    }
+    const std::size_t at = keys.size();
+    keys.append(text);
+    for (std::size_t i = at; i < keys.size(); ++i)
+        if (keys[i] >= 'A' && keys[i] <= 'Z')
+            keys[i] = char(keys[i] - 'A' + 'a');
+}
+
 // The keys of books [from, to), their bounds counted from the start of their own text.
 NetworkMatchKeys matchKeysOfSlice(const PeerBookList& books, std::size_t from, std::size_t to)
 {
@@ -32,8 +49,8 @@ NetworkMatchKeys matchKeysOfSlice(const PeerBookList& books, std::size_t from, s
     PeerBookList::Reader reader(books);
     // Read on demand: only the two texts of each book, not its whole tree.
     for (std::size_t i = from; i < to; ++i) {
-        QString title;
-        QString author;
+        const std::size_t start = keys.text.size();
+        std::size_t titleEnd = start;
         try {
             od::document doc = simd_json::iterate(reader.text(i));
             od::object object;
@@ -46,15 +63,25 @@ NetworkMatchKeys matchKeysOfSlice(const PeerBookList& books, std::size_t from, s
                     const bool wanted = key == "title" || key == "author";
                     if (!wanted || field.value().get_string().get(text) != simdjson::SUCCESS)
                         continue;
-                    (key == "title" ? title : author) = simd_json::fromUtf8(text).toLower();
+                    // The title's key goes first: an author read before it moves behind it.
+                    if (key == "title") {
+                        const std::string author = keys.text.substr(titleEnd);
+                        keys.text.resize(start);
+                        appendLowered(keys.text, text);
+                        titleEnd = keys.text.size();
+                        keys.text.append(author);
+                    } else {
+                        keys.text.resize(titleEnd);
+                        appendLowered(keys.text, text);
+                    }
                 }
             }
         } catch (const std::exception&) {
             // An element that does not read as JSON matches nothing.
+            keys.text.resize(start);
+            titleEnd = start;
         }
-        keys.text.append(title);
-        keys.bounds.push_back(static_cast<std::uint32_t>(keys.text.size()));
-        keys.text.append(author);
+        keys.bounds.push_back(static_cast<std::uint32_t>(titleEnd));
         keys.bounds.push_back(static_cast<std::uint32_t>(keys.text.size()));
     }
     return keys;
@@ -84,11 +111,11 @@ NetworkMatchKeys matchKeysOf(const PeerBookList& books)
     for (auto& thread : threads)
         thread.join();
     if (workers == 1) {
-        parts[0].text.squeeze();
+        parts[0].text.shrink_to_fit();
         return std::move(parts[0]);
     }
     NetworkMatchKeys keys;
-    qsizetype length = 0;
+    std::size_t length = 0;
     for (const auto& part : parts)
         length += part.text.size();
     keys.text.reserve(length);
@@ -107,13 +134,14 @@ std::vector<NetworkSearchHit> matchingBooks(const PeerBookList& books, const Net
                                             const QString& query, const QString& peerName,
                                             std::int64_t peerId)
 {
-    const QString needle = query.toLower();
+    const std::string needle = query.toLower().toStdString();
     std::vector<NetworkSearchHit> hits;
     const std::size_t count = std::min(books.size(), keys.size());
     // A packed catalogue inflates only the groups of the books found.
     PeerBookList::Reader reader(books);
     for (std::size_t i = 0; i < count; ++i) {
-        if (!keys.title(i).contains(needle) && !keys.author(i).contains(needle))
+        if (keys.title(i).find(needle) == std::string_view::npos &&
+            keys.author(i).find(needle) == std::string_view::npos)
             continue;
         const std::string_view text = reader.text(i);
         auto book = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);

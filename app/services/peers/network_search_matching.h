@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QString>
-#include <QStringView>
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellumora {
@@ -23,22 +24,26 @@ struct NetworkSearchHit
 };
 
 // The lower-cased title and author of each book of a catalogue, in its order: what a search
-// compares, built once per catalogue list. They lie end to end in one text (one string each would
-// cost more than the text): book i's title runs from bounds[2i] to bounds[2i + 1], its author
+// compares, built once per catalogue list. They lie end to end in one UTF-8 text (one string each
+// would cost more than the text; a part of a valid UTF-8 text is found byte for byte exactly
+// where its characters are): book i's title runs from bounds[2i] to bounds[2i + 1], its author
 // from there to bounds[2i + 2].
 struct NetworkMatchKeys
 {
-    QString text;
+    std::string text;
     std::vector<std::uint32_t> bounds;
 
     std::size_t size() const { return bounds.empty() ? 0 : (bounds.size() - 1) / 2; }
-    QStringView title(std::size_t i) const { return slice(bounds[2 * i], bounds[2 * i + 1]); }
-    QStringView author(std::size_t i) const { return slice(bounds[2 * i + 1], bounds[2 * i + 2]); }
+    std::string_view title(std::size_t i) const { return slice(bounds[2 * i], bounds[2 * i + 1]); }
+    std::string_view author(std::size_t i) const
+    {
+        return slice(bounds[2 * i + 1], bounds[2 * i + 2]);
+    }
 
 private:
-    QStringView slice(std::uint32_t from, std::uint32_t to) const
+    std::string_view slice(std::uint32_t from, std::uint32_t to) const
     {
-        return QStringView(text).sliced(qsizetype(from), qsizetype(to - from));
+        return std::string_view(text).substr(from, to - from);
     }
 };
 

@@ -18,17 +18,30 @@ ColumnLayout {
     spacing: 10
 
     GridLayout {
+        id: grid
         objectName: "profileCardGrid"
         Layout.fillWidth: true
         visible: !cards.controller.statEditMode
         columns: 2
         columnSpacing: 10
         rowSpacing: 10
+        // Once one label takes two lines every label keeps room for two, so that the figures
+        // of a row stand level.
+        readonly property bool anyLabelWraps: {
+            for (let i = 0; i < miniCards.count; ++i) {
+                const mini = miniCards.itemAt(i)
+                if (mini && mini.labelWraps)
+                    return true
+            }
+            return false
+        }
         Repeater {
+            id: miniCards
             model: cards.shown
             delegate: Rectangle {
                 id: mini
                 required property var modelData
+                readonly property bool labelWraps: miniLabel.lineCount > 1
                 objectName: "profileCard_" + modelData.id
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -49,6 +62,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
                         PlainLabel {
+                            objectName: "profileCardValue"
                             Layout.fillWidth: true
                             text: mini.modelData.value
                             // A long figure (an amount with its currency) gets smaller before
@@ -60,7 +74,13 @@ ColumnLayout {
                             color: Theme.onSurface
                         }
                         PlainLabel {
+                            id: miniLabel
                             Layout.fillWidth: true
+                            Layout.preferredHeight: grid.anyLabelWraps
+                                                    ? Math.ceil(2 * Math.max(miniLines.lineSpacing,
+                                                                             miniLines.height)) + 2
+                                                    : -1
+                            verticalAlignment: Text.AlignTop
                             text: mini.modelData.label
                             // Half a narrow window: the label takes a second line.
                             wrapMode: Text.WordWrap
@@ -68,6 +88,10 @@ ColumnLayout {
                             elide: Text.ElideRight
                             font: Theme.text.bodySmall.font
                             color: Theme.onSurfaceVariant
+                        }
+                        FontMetrics {
+                            id: miniLines
+                            font: miniLabel.font
                         }
                     }
                 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Texts kept in memory as zlib blocks at the fastest level (the peer catalogue cache's book
+// Texts kept in memory as raw deflate blocks at the fastest level (the peer catalogue cache's book
 // groups, a long list's summaries): packed once, read back a block at a time.
 
 #include <QByteArray>

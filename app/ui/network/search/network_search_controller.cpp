@@ -44,18 +44,19 @@ struct ReleaseBooksAtEnd
     ~ReleaseBooksAtEnd() { PeerCatalogCache::releaseOffLoop(std::move(books)); }
 };
 
-// Made outside the awaiting statement (see the build notes on coroutine captures).
-std::function<PeerMatches()> networkMatchJob(std::shared_ptr<const PeerBookList> books,
+// Made outside the awaiting statement (see the build notes on coroutine captures). `read` holds
+// the same books as `books`, in the form cheapest to read.
+std::function<PeerMatches()> networkMatchJob(std::shared_ptr<const PeerBookList> read,
                                              std::shared_ptr<const NetworkMatchKeys> keys,
                                              QString query, QString peerName, std::int64_t peerId)
 {
-    return [books = std::move(books), keys = std::move(keys), query = std::move(query),
+    return [read = std::move(read), keys = std::move(keys), query = std::move(query),
             peerName = std::move(peerName), peerId]() {
         PeerMatches out;
         out.keys =
             keys ? keys
-                 : std::make_shared<const NetworkMatchKeys>(network_search::matchKeysOf(*books));
-        out.hits = network_search::matchingBooks(*books, *out.keys, query, peerName, peerId);
+                 : std::make_shared<const NetworkMatchKeys>(network_search::matchKeysOf(*read));
+        out.hits = network_search::matchingBooks(*read, *out.keys, query, peerName, peerId);
         return out;
     };
 }
@@ -134,7 +135,9 @@ struct NetworkSearchController::Run
     std::vector<Peer> peers;
     QString query;
     std::size_t next = 0;
-    std::vector<std::vector<NetworkSearchHit>> hits;
+    // The matching of each library that answered, by its place in the list: it runs after the
+    // library's slot went to the next one.
+    std::vector<std::pair<std::size_t, QCoro::Task<std::vector<NetworkSearchHit>>>> matching;
 };
 
 NetworkSearchController::NetworkSearchController(Deps deps, QObject* parent)
@@ -226,17 +229,19 @@ QCoro::Task<void> NetworkSearchController::search(QString text)
                  peerText(peer, "name"), url});
         }
     }
-    run->hits.resize(run->peers.size());
     std::vector<QCoro::Task<void>> workers;
     for (std::size_t i = 0; i < std::min(kMaxPeersInFlight, run->peers.size()); ++i)
         workers.push_back(askPeers(run));
     for (auto& worker : workers)
         co_await std::move(worker);
+    std::vector<std::vector<NetworkSearchHit>> hits(run->peers.size());
+    for (auto& [index, matching] : run->matching)
+        hits[index] = co_await std::move(matching);
     if (!self || generation != generation_)
         co_return;
     std::vector<NetworkSearchHit> joined;
-    for (auto& hits : run->hits)
-        std::move(hits.begin(), hits.end(), std::back_inserter(joined));
+    for (auto& peerHits : hits)
+        std::move(peerHits.begin(), peerHits.end(), std::back_inserter(joined));
     results_.reset(std::move(joined));
     loading_ = false;
     emit changed();
@@ -247,16 +252,19 @@ QCoro::Task<void> NetworkSearchController::askPeers(std::shared_ptr<Run> run)
     QPointer self(this);
     while (run->next < run->peers.size()) {
         const std::size_t index = run->next++;
-        QCoro::Task<std::vector<NetworkSearchHit>> asking = askPeer(run->peers[index], run->query);
-        std::vector<NetworkSearchHit> hits = co_await std::move(asking);
+        const Peer& peer = run->peers[index];
+        QCoro::Task<std::optional<PeerCatalogue>> asking = askPeer(peer, run->query);
+        std::optional<PeerCatalogue> catalogue = co_await std::move(asking);
         if (!self)
             co_return;
-        run->hits[index] = std::move(hits);
+        // The books are matched off the event loop while this slot asks the next library.
+        if (catalogue)
+            run->matching.emplace_back(index, matchPeer(peer, run->query, std::move(*catalogue)));
     }
 }
 
-QCoro::Task<std::vector<NetworkSearchHit>> NetworkSearchController::askPeer(Peer peer,
-                                                                            QString query)
+QCoro::Task<std::optional<NetworkSearchController::PeerCatalogue>>
+NetworkSearchController::askPeer(Peer peer, QString query)
 {
     QPointer self(this);
     std::exception_ptr failure;
@@ -273,26 +281,39 @@ QCoro::Task<std::vector<NetworkSearchHit>> NetworkSearchController::askPeer(Peer
         failure = std::current_exception();
     }
     if (!self)
-        co_return {};
+        co_return std::nullopt;
     if (failure) {
         log(QStringLiteral("Error fetching books from peer ") + peer.name + QStringLiteral(": ") +
             ffi_policy::errorText(failure));
-        co_return {};
+        co_return std::nullopt;
     }
     if (!answer->hasStatus(200))
-        co_return {};
-    std::shared_ptr<const PeerBookList> books = PeerCatalogCache::booksOf(*answer);
-    // The list may be the last reference to a catalogue the cache let go of meanwhile: it is
-    // freed on the thread pool, not here.
+        co_return std::nullopt;
+    PeerCatalogue catalogue{PeerCatalogCache::booksOf(*answer), std::move(answer->receivedBooks)};
+    // The lists may be the last references to a catalogue the cache let go of meanwhile: they
+    // are freed on the thread pool, not here.
     answer->peerBooks.reset();
+    if (!catalogue.books || catalogue.books->empty()) {
+        PeerCatalogCache::releaseOffLoop(std::move(catalogue.books));
+        PeerCatalogCache::releaseOffLoop(std::move(catalogue.received));
+        co_return std::nullopt;
+    }
+    co_return catalogue;
+}
+
+QCoro::Task<std::vector<NetworkSearchHit>>
+NetworkSearchController::matchPeer(Peer peer, QString query, PeerCatalogue catalogue)
+{
+    QPointer self(this);
+    std::shared_ptr<const PeerBookList> books = std::move(catalogue.books);
+    std::shared_ptr<const PeerBookList> received = std::move(catalogue.received);
     const ReleaseBooksAtEnd releaseBooks{books};
-    if (!books || books->empty())
-        co_return {};
+    const ReleaseBooksAtEnd releaseReceived{received};
     KeyCache& cached = keyCache_[peer.url];
     std::shared_ptr<const NetworkMatchKeys> keys =
         cached.list.lock() == books ? cached.keys : nullptr;
-    QCoro::Task<PeerMatches> matching = runOffLoop<PeerMatches>(
-        networkMatchJob(books, std::move(keys), std::move(query), peer.name, peer.id));
+    QCoro::Task<PeerMatches> matching = runOffLoop<PeerMatches>(networkMatchJob(
+        received ? received : books, std::move(keys), std::move(query), peer.name, peer.id));
     PeerMatches matched = co_await std::move(matching);
     if (!self)
         co_return {};

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace vellumora {
 
@@ -116,8 +117,19 @@ private:
         std::shared_ptr<const NetworkMatchKeys> keys;
     };
 
+    // A library's answer, when it gave a catalogue.
+    struct PeerCatalogue
+    {
+        std::shared_ptr<const PeerBookList> books;
+        // The same books as received, when the answer brought them unpacked beside the cache's
+        // packed copy: read without inflating.
+        std::shared_ptr<const PeerBookList> received;
+    };
+
     QCoro::Task<void> askPeers(std::shared_ptr<Run> run);
-    QCoro::Task<std::vector<NetworkSearchHit>> askPeer(Peer peer, QString query);
+    QCoro::Task<std::optional<PeerCatalogue>> askPeer(Peer peer, QString query);
+    QCoro::Task<std::vector<NetworkSearchHit>> matchPeer(Peer peer, QString query,
+                                                         PeerCatalogue catalogue);
     void log(const QString& line) const;
 
     Deps deps_;

@@ -406,3 +406,75 @@ TEST(NetworkSearchSeams, OnlyTheLatestSearchWritesAndAFailedPeerListKeepsTheResu
     EXPECT_EQ(controller.results()->hits()[0].title, "Dune, late");
     EXPECT_EQ(snackBars.message(), "search_failed: no connection");
 }
+
+namespace {
+
+QCoro::Task<ApiResponse> peerListOf(int count)
+{
+    ordered_json peers = ordered_json::array();
+    for (int i = 1; i <= count; ++i)
+        peers.push_back({{"id", i},
+                         {"name", "Library " + std::to_string(i)},
+                         {"url", "http://192.0.2.1:" + std::to_string(8000 + i)},
+                         {"status", "active"},
+                         {"connection_status", "connected"}});
+    co_return ApiResponse::withData(200, QStringLiteral("/api/peers"),
+                                    ordered_json{{"data", peers}});
+}
+
+QCoro::Task<ApiResponse> twoBooksAfter(TimerScheduler* timers, int delayMs, std::string library)
+{
+    co_await waitOn(*timers, std::chrono::milliseconds(delayMs));
+    co_return ApiResponse::withData(
+        200, QStringLiteral("/api/books"),
+        ordered_json{{"books",
+                      {{{"id", 1}, {"title", "Dune at " + library}},
+                       {{"id", 2}, {"title", "Emma at " + library}},
+                       {{"id", 3}, {"title", "Dune again at " + library}}}}});
+}
+
+} // namespace
+
+// A library's slot goes to the next one as soon as it answered, its books matched meanwhile; the
+// results still follow the peer list, whichever library answered first.
+TEST(NetworkSearchSeams, LibrariesAnsweringInAnyOrderGiveTheirBooksInPeerListOrder)
+{
+    FakeTimers timers;
+    SnackBarHost snackBars;
+    int inFlight = 0;
+    int mostInFlight = 0;
+    std::vector<int> asked;
+    NetworkSearchController controller(NetworkSearchController::Deps{
+        .peers = [] { return peerListOf(6); },
+        // Later libraries answer sooner.
+        .books = [&](QString url, QString) -> QCoro::Task<ApiResponse> {
+            const int library = url.section(':', 2).toInt() - 8000;
+            asked.push_back(library);
+            mostInFlight = std::max(mostInFlight, ++inFlight);
+            ApiResponse answer =
+                co_await twoBooksAfter(&timers, (7 - library) * 100, std::to_string(library));
+            --inFlight;
+            co_return answer;
+        },
+        .requestBook = {},
+        .snackBars = snackBars,
+        .timers = timers,
+        .translate = [](const QString& key) { return key; },
+    });
+    QCoro::Task<void> search = controller.search(QStringLiteral("dune"));
+    for (int step = 0; step < 20 && !search.isReady(); ++step) {
+        timers.advance(100);
+        waitUntil([&] { return search.isReady(); }, 50);
+    }
+    awaitTask(std::move(search));
+    EXPECT_THAT(asked, ::testing::ElementsAre(1, 2, 3, 4, 5, 6));
+    EXPECT_EQ(mostInFlight, int(NetworkSearchController::kMaxPeersInFlight));
+    QStringList titles;
+    for (const auto& hit : controller.results()->hits())
+        titles << hit.title + QStringLiteral(" / ") + hit.peerName;
+    QStringList expected;
+    for (int i = 1; i <= 6; ++i)
+        expected << QStringLiteral("Dune at %1 / Library %1").arg(i)
+                 << QStringLiteral("Dune again at %1 / Library %1").arg(i);
+    EXPECT_EQ(titles, expected);
+}

@@ -92,7 +92,11 @@ protected:
         CoreModesTest::TearDown();
     }
 
-    std::unique_ptr<ProfileController> page(bool leaderboardCard = true)
+    // `translate` gives the page's texts: the key itself unless a test reads real ones.
+    std::unique_ptr<ProfileController>
+    page(bool leaderboardCard = true,
+         std::function<QString(const QString&, const TranslationParams&)> translate =
+             echoTranslation)
     {
         return std::make_unique<ProfileController>(ProfileController::Services{
             *api,
@@ -101,7 +105,7 @@ protected:
             *settings,
             prefs(),
             snacks,
-            echoTranslation,
+            std::move(translate),
             [this](const QString& location) { pushed.append(location); },
             [] {},
             [this](QString name) -> QCoro::Task<void> {
@@ -111,6 +115,31 @@ protected:
             [this](const QString& line) { log.append(line); },
             leaderboardCard,
         });
+    }
+    // The profile screen shown over a page made with `translate`, its load started.
+    struct ShownProfile
+    {
+        std::unique_ptr<ViewScene> scene;
+        std::unique_ptr<RoutePage> routePage;
+        std::unique_ptr<QQuickWindow> window;
+        ProfileController* controller = nullptr;
+    };
+    ShownProfile showProfile(std::function<QString(const QString&, const TranslationParams&)>
+                                 translate = echoTranslation)
+    {
+        ShownProfile shown;
+        shown.scene = std::make_unique<ViewScene>(*settings);
+        RoutePage::Contents contents;
+        contents.screen = QStringLiteral("ProfileScreen");
+        shown.routePage = std::make_unique<RoutePage>(contents);
+        shown.controller = page(false, std::move(translate)).release();
+        shown.routePage->setController(shown.controller);
+        shown.controller->start();
+        QString error;
+        shown.window = shown.scene->showPage("ProfileScreen", shown.routePage.get(),
+                                             QUrl::fromLocalFile(path("Scene.qml")), error);
+        EXPECT_TRUE(shown.window) << error.toStdString();
+        return shown;
     }
     // A page opened and its status load waited for.
     std::unique_ptr<ProfileController> openedPage()
@@ -376,18 +405,10 @@ TEST_P(ProfilePage, TheLeaderboardSectionJoinsLateAtItsStoredPlace)
 TEST_P(ProfilePage, ThePageShowsItsSectionsAndDialogs)
 {
     ProfileStatusCache::set(statusWith(12, 15));
-    ViewScene scene(*settings);
-    RoutePage::Contents contents;
-    contents.screen = QStringLiteral("ProfileScreen");
-    RoutePage routePage(contents);
-    auto* controller = page(false).release();
-    routePage.setController(controller);
-    controller->start();
-    QString error;
-    const auto window =
-        scene.showPage("ProfileScreen", &routePage, QUrl::fromLocalFile(path("Scene.qml")), error);
-    ASSERT_TRUE(window) << error.toStdString();
-    QQuickItem* root = window->contentItem();
+    const ShownProfile shown = showProfile();
+    ASSERT_TRUE(shown.window);
+    ProfileController* controller = shown.controller;
+    QQuickItem* root = shown.window->contentItem();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return ViewScene::findShown(root, "profileCard_total_books"); }, 5000));
     EXPECT_TRUE(ViewScene::findShown(root, "profileGoalCard"));
@@ -405,6 +426,31 @@ TEST_P(ProfilePage, ThePageShowsItsSectionsAndDialogs)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return ViewScene::findShown(root, "avatarCustomizer"); }, 5000));
     EXPECT_TRUE(controller->avatarWorkingCopy());
+}
+
+// At a phone's width in French "Terminés cette année" takes two lines beside "Prêtés": the
+// figures of the row stand level all the same.
+TEST_P(ProfilePage, TheFiguresOfARowStandLevelWhenALabelWraps)
+{
+    awaitTask(TranslationService::loadTranslations());
+    awaitTask(settings->setLocale(AppLocale{"fr", ""}));
+    ProfileStatusCache::set(statusWith(12, 15));
+    const ShownProfile shown = showProfile([](const QString& key, const TranslationParams& params) {
+        return TranslationService::translate(AppLocale{"fr", ""}, key, params);
+    });
+    ASSERT_TRUE(shown.window);
+    shown.window->resize(400, 800);
+    QQuickItem* root = shown.window->contentItem();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ViewScene::findShown(root, "profileCard_books_this_year"); }, 5000));
+    QTest::qWait(100);
+    const auto valueTop = [&](const char* card) {
+        QQuickItem* value =
+            ViewScene::findShown(ViewScene::findShown(root, card), "profileCardValue");
+        return value ? value->mapToScene(QPointF(0, 0)).y() : -1.0;
+    };
+    EXPECT_NEAR(valueTop("profileCard_books_lent"), valueTop("profileCard_books_this_year"), 0.5);
+    EXPECT_NEAR(valueTop("profileCard_total_books"), valueTop("profileCard_books_read"), 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProfilePage, kBothModes, modeName);
