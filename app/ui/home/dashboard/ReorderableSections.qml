@@ -10,9 +10,9 @@ import Vellumora.Ui
 // `sections` are the shown ones {id, title, icon, color1, color2, level, help, subtitle};
 // `editRows` every id of the order; `body` is made for each shown section with its `sectionId`.
 // With `gradual`, a list of sections that replaces none on screen (the first one, the one shown
-// when editing ends) is built one section per turn of the event loop, from the top: a page of
-// many heavy sections never holds the interface still while it is built, and as each section
-// appears below those already there, nothing on screen moves. A list that replaces shown
+// when editing ends) is built a piece per turn of the event loop, from the top (a section's
+// heading, then its body): a page of many heavy sections never holds the interface still while
+// it is built, and as each piece appears below those already there, nothing on screen moves. A list that replaces shown
 // sections is built at once, so that none of them vanishes for a moment.
 ColumnLayout {
     id: root
@@ -24,12 +24,12 @@ ColumnLayout {
     property Component body: null
     property bool gradual: false
     // Every shown section is built (tests and benchmarks wait for it).
-    readonly property bool complete: !gradual || built >= shownSections.count
+    readonly property bool complete: !gradual || built >= 2 * shownSections.count
     // The sections to show now, and those given to the repeater: the build restarts from the top
     // before a list that replaces nothing reaches it.
     readonly property var offered: layout.loaded && !layout.editing ? sections : []
     property var shown: []
-    // How many of the shown sections exist, with `gradual`.
+    // How many pieces of the shown sections exist, with `gradual`: two a section.
     property int built: 0
 
     function showOffered() {
@@ -133,7 +133,8 @@ ColumnLayout {
 
             required property var modelData
             required property int index
-            readonly property bool built: !root.gradual || index < root.built
+            readonly property bool built: !root.gradual || 2 * index < root.built
+            readonly property bool bodyBuilt: !root.gradual || 2 * index + 1 < root.built
 
             objectName: "section_" + modelData.id
             Layout.fillWidth: true
@@ -221,6 +222,7 @@ ColumnLayout {
                     }
                     Loader {
                         width: parent.width
+                        active: slot.bodyBuilt
                         sourceComponent: root.body
                         onLoaded: item.sectionId = section.modelData.id
                     }

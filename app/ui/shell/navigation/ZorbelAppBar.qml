@@ -99,7 +99,7 @@ Item {
                         font.family: Theme.fontFamily
                         font.pixelSize: twoLines ? twoLineSize(width) : titleBox.layout.titleSize
                         font.bold: true
-                        font.letterSpacing: 0.5
+                        font.letterSpacing: tracking
                         // On two lines the size is chosen by wrapping the words as the label
                         // does: a fit to the box alone keeps the largest size and cuts a third
                         // line off.
@@ -112,11 +112,12 @@ Item {
 
                         // The largest size from the layout's down to the smallest at which the
                         // title's words wrap into two lines of `room`.
+                        // (Read from `tracking`, not the font, which holds the size it sets.)
+                        readonly property real tracking: 0.5
                         function twoLineSize(room) {
                             const words = text.split(/\s+/).filter(w => w.length > 0)
-                            const spacing = font.letterSpacing
                             const wide = (w, scale) => reference.advanceWidth(w) * scale
-                                                       + spacing * w.length
+                                                       + tracking * w.length
                             for (let size = titleBox.layout.titleSize; size > minimumPixelSize;
                                  --size) {
                                 const scale = size / reference.font.pixelSize
