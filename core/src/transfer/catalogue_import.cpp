@@ -11,6 +11,8 @@
 #include <simdjson.h>
 #include <sqlite3.h>
 
+#include <functional>
+#include <optional>
 #include <set>
 
 namespace vellumora::core::transfer {
@@ -241,31 +243,59 @@ void checkReferences(SQLite::Database& db, const std::vector<std::string>& table
         checkReferences(db, table);
 }
 
-// A whole catalogue is rewritten in one transaction. With the connection's usual page cache the
-// transaction spills changed pages to the journal over and over (most of the time of a 100k-book
-// import); a larger cache for the length of the import keeps them in memory until the commit.
-class LargePageCache
+// A setting of the connection (a pragma whose value is a number) changed for the length of an
+// import, and put back as it was when the import ends, whichever way.
+class ConnectionSetting
 {
 public:
-    explicit LargePageCache(SQLite::Database& db)
-        : db_(db), previous_(db.execAndGet("PRAGMA cache_size").getInt())
+    // `to` answers the value for the import from the one before, or nothing to leave it.
+    ConnectionSetting(SQLite::Database& db, std::string pragma,
+                      const std::function<std::optional<std::string>(int)>& to)
+        : db_(db), pragma_(std::move(pragma)),
+          previous_(db.execAndGet("PRAGMA " + pragma_).getInt())
     {
-        db_.exec("PRAGMA cache_size = -262144"); // KiB: 256 MiB at most
+        if (const auto value = to(previous_)) {
+            db_.exec("PRAGMA " + pragma_ + " = " + *value);
+            changed_ = true;
+        }
     }
-    ~LargePageCache()
+    ~ConnectionSetting()
     {
         try {
-            db_.exec("PRAGMA cache_size = " + std::to_string(previous_));
+            if (changed_)
+                db_.exec("PRAGMA " + pragma_ + " = " + std::to_string(previous_));
         } catch (const SQLite::Exception&) {
         }
     }
-    LargePageCache(const LargePageCache&) = delete;
-    LargePageCache& operator=(const LargePageCache&) = delete;
+    ConnectionSetting(const ConnectionSetting&) = delete;
+    ConnectionSetting& operator=(const ConnectionSetting&) = delete;
 
 private:
     SQLite::Database& db_;
+    std::string pragma_;
     int previous_;
+    bool changed_ = false;
 };
+
+// A whole catalogue is rewritten in one transaction. With the connection's usual page cache the
+// transaction spills changed pages to the journal over and over (most of the time of a 100k-book
+// import); a larger cache for the length of the import keeps them in memory until the commit.
+ConnectionSetting largePageCache(SQLite::Database& db)
+{
+    return {db, "cache_size", [](int) { return std::string("-262144"); }}; // KiB: 256 MiB at most
+}
+
+// SQLite as the system builds it overwrites every page it frees with zeros: emptying the old
+// catalogue then writes each of its pages once more only to clear it (a third of the time of
+// emptying a 100k-book catalogue). For the length of a replace, deleted rows are still wiped
+// inside the pages that keep living, but freed pages are left as they are, to be reused by the
+// rows that come in.
+ConnectionSetting pagesFreedAsTheyAre(SQLite::Database& db)
+{
+    return {db, "secure_delete", [](int wiping) {
+                return wiping == 1 ? std::optional<std::string>("FAST") : std::nullopt;
+            }};
+}
 
 // The document's root; `parser` holds it.
 element parsedDocument(simdjson::dom::parser& parser, const std::string& document)
@@ -281,7 +311,7 @@ element parsedDocument(simdjson::dom::parser& parser, const std::string& documen
 std::map<std::string, std::int64_t> appendRows(SQLite::Database& connection, const element& root,
                                                const std::vector<std::string>& tableNames)
 {
-    const LargePageCache cache(connection);
+    const auto cache = largePageCache(connection);
     const auto tables = CatalogueTables::present(connection);
     const auto found = checkedTables(root, tables);
     std::map<std::string, std::int64_t> counts;
@@ -318,7 +348,8 @@ std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db
     // references are checked once everything is in, and not row by row, which also lets the
     // old catalogue go a table at a time rather than a row at a time.
     return db.writeBulkUncheckedReferences([&](SQLite::Database& connection) {
-        const LargePageCache cache(connection);
+        const auto cache = largePageCache(connection);
+        const auto freeing = pagesFreedAsTheyAre(connection);
         const auto tables = CatalogueTables::present(connection);
         const auto found = checkedTables(root, tables);
 

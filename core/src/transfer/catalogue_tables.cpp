@@ -105,12 +105,17 @@ void CatalogueTables::clearIn(SQLite::Database& db)
     // not, and the catalogue's own deletes then have no cascades left to run.
     for (const auto& dependant : dependantsOf(db)) {
         const auto column = store::quotedIdentifier(dependant.column);
-        if (dependant.onDelete == "CASCADE")
-            db.exec("DELETE FROM " + store::quotedIdentifier(dependant.table) + " WHERE " + column +
+        const auto table = store::quotedIdentifier(dependant.table);
+        if (dependant.onDelete == "CASCADE") {
+            // Without a row outside the reference, the whole table goes: SQLite then drops its
+            // pages at once instead of deleting row by row.
+            const bool allRefer = !db.execAndGet("SELECT EXISTS (SELECT 1 FROM " + table +
+                                                 " WHERE " + column + " IS NULL)")
+                                       .getInt();
+            db.exec("DELETE FROM " + table + (allRefer ? "" : " WHERE " + column + " IS NOT NULL"));
+        } else if (dependant.onDelete == "SET NULL")
+            db.exec("UPDATE " + table + " SET " + column + " = NULL WHERE " + column +
                     " IS NOT NULL");
-        else if (dependant.onDelete == "SET NULL")
-            db.exec("UPDATE " + store::quotedIdentifier(dependant.table) + " SET " + column +
-                    " = NULL WHERE " + column + " IS NOT NULL");
     }
     const auto tables = present(db);
     for (auto table = tables.rbegin(); table != tables.rend(); ++table)

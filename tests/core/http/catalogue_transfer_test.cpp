@@ -139,8 +139,15 @@ TEST_F(CatalogueTransfer, ImportLogsWhatItReplacesAndLeavesNothingPointingAtTheO
     const auto schema = query(schemaRows);
     const auto lastLog = query("SELECT ifnull(max(id), 0) FROM operation_log").at(0);
     const auto booksBefore = query("SELECT id FROM books ORDER BY id");
+    // How the writer wipes deleted content is its own: an import leaves it as it found it.
+    const auto wiping = [] {
+        return CoreContext::instance().database()->write(
+            [](SQLite::Database& db) { return db.execAndGet("PRAGMA secure_delete").getInt(); });
+    };
+    const int wipingBefore = wiping();
 
     ASSERT_EQ(send("POST", "/api/import", document).status, 200);
+    EXPECT_EQ(wiping(), wipingBefore);
     // The old books logged as deleted and the document's as added, each passed on to the linked
     // device, as the tables' own triggers log them.
     const auto logged = [&](const std::string& operation) {
@@ -165,6 +172,7 @@ TEST_F(CatalogueTransfer, ImportLogsWhatItReplacesAndLeavesNothingPointingAtTheO
     faulty["tables"]["copies"]["rows"][0][1] = 999999;
     ASSERT_EQ(send("POST", "/api/import", faulty.dump()).status, 400);
     EXPECT_EQ(query(schemaRows), schema);
+    EXPECT_EQ(wiping(), wipingBefore);
     // And the library's writes check references again: a deleted book takes its notes along.
     const auto noted = query("SELECT book_id FROM book_notes").at(0);
     exec("DELETE FROM books WHERE id = " + noted);

@@ -70,7 +70,9 @@ void QrScanController::initCamera()
     try {
         scanner_ = makeScanner_();
     } catch (const std::exception& e) {
-        errorText_ = QStringLiteral("Camera init failed: ") + QString::fromUtf8(e.what());
+        errorText_ = LabelText::join(text(QString::fromLatin1(LabelText::kKey)),
+                                     text(QStringLiteral("camera_init_failed")),
+                                     QString::fromUtf8(e.what()));
         emit changed();
         return;
     }
