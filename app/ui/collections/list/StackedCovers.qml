@@ -65,9 +65,10 @@ Item {
             }
         }
 
-        Rectangle { // the tag
+        Rectangle { // the tag, in the top right corner, clear of the count badge beside it
             objectName: "stackTag"
-            anchors { top: parent.top; left: parent.left; topMargin: 6; leftMargin: 6 }
+            anchors { top: parent.top; right: parent.right; topMargin: 6
+                      rightMargin: stack.layout.showsBadge ? badge.width - 7 + 4 : 6 }
             width: tag.implicitWidth + 10
             height: tag.implicitHeight + 4
             radius: height / 2
@@ -86,6 +87,7 @@ Item {
         }
 
         Rectangle { // the count badge, over the front cover's corner
+            id: badge
             objectName: "stackCountBadge"
             visible: stack.layout.showsBadge
             anchors { top: parent.top; right: parent.right; topMargin: -7; rightMargin: -7 }
