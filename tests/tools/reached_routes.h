@@ -67,7 +67,7 @@ inline QString pushedFrom(const QString& route)
         {"/notifications", "/books"},                  {"/search/external", "/books"},
         {"/books/add", "/books"},                      {"/statistics", "/dashboard"},
         {"/memory-game", "/games"},                    {"/sliding-puzzle", "/games"},
-        {"/hangman", "/games"},
+        {"/hangman", "/games"},                        {"/feedback", "/help"},
     };
     // clang-format on
     for (const auto& [from, parent] : exact)

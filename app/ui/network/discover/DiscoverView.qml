@@ -12,8 +12,8 @@ Item {
     property DiscoverController controller
     // Room kept free under the content for the page's floating button.
     property real bottomClearance: 96
-    // The room the button takes at the window's side (its width, margin and a gap).
-    property real sideClearance: 80
+    // The room the button takes at the window's side (its width, its margin and as much again).
+    property real sideClearance: 88
     readonly property real contentWidth: Math.min(width - 24, 760)
 
     objectName: "discoverView"
