@@ -51,9 +51,18 @@ const fs::path& work()
     return dir;
 }
 
-fs::path library() { return work() / "books.db"; }
-fs::path document() { return work() / "catalogue.json"; }
-fs::path live() { return work() / "live.db"; }
+fs::path library()
+{
+    return work() / "books.db";
+}
+fs::path document()
+{
+    return work() / "catalogue.json";
+}
+fs::path live()
+{
+    return work() / "live.db";
+}
 
 // The library and its catalogue document, made once.
 void prepare()

@@ -97,8 +97,8 @@ bool appendQuoted(Payload& out, const unsigned char* text, std::size_t size)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     // The control characters with a short escape (\b \t \n \f \r); 0 for the others.
-    static constexpr char kShortEscapes[0x20] = {0, 0, 0, 0, 0, 0, 0, 0, 'b', 't', 'n',
-                                                 0, 'f', 'r'};
+    static constexpr char kShortEscapes[0x20] = {0, 0,   0,   0,   0, 0,   0,
+                                                 0, 'b', 't', 'n', 0, 'f', 'r'};
     if (!out.room(size + 2))
         return false;
     out.put('"');
