@@ -4,6 +4,7 @@
 #include "core/backup/sqlite_copy.h"
 #include "core/backup/table_merge.h"
 #include "core/store/sql/deferred_insert_triggers.h"
+#include "core/store/sql/log_json.h"
 #include "core/store/sql/sql_text.h"
 #include "core/store/sql/text_fold.h"
 
@@ -347,6 +348,9 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
     // of the core, a committed merge survives a crash of the process, a power loss may drop it.
     db.exec("PRAGMA main.synchronous = NORMAL");
     db.exec("PRAGMA wal_autocheckpoint = 0");
+    // The books' log rows, written for all of them at once, build their payloads with the
+    // writer's own json_object twin (the same text).
+    store::addLogJsonObject(db.getHandle());
     db.exec("CREATE TEMP TABLE merge_books (archive_id INTEGER PRIMARY KEY, live_id INTEGER NOT "
             "NULL, added INTEGER NOT NULL, position INTEGER)");
     db.exec("BEGIN IMMEDIATE");
