@@ -65,11 +65,11 @@ Item {
             }
         }
 
-        // The tag, in the top right corner, clear of the count badge beside it: it sits on the
+        // The tag, in the top right corner, clear of the count badge beside it: it rests on the
         // cover's top edge, like the badge, so that it hides no line of the cover's own text.
         Rectangle {
             objectName: "stackTag"
-            anchors { top: parent.top; right: parent.right; topMargin: -height / 2
+            anchors { top: parent.top; right: parent.right; topMargin: -height + 4
                       rightMargin: stack.layout.showsBadge ? badge.width - 7 + 4 : 6 }
             width: tag.implicitWidth + 10
             height: tag.implicitHeight + 4
