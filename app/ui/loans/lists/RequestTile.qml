@@ -104,16 +104,19 @@ SwipeDelegate {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
+                // A title takes a second line on a narrow window; a longer one is cut there.
                 PlainLabel {
                     objectName: "requestTitle"
+                    property bool elidesByDesign: true
                     Layout.fillWidth: true
                     text: tile.title
                     font.family: Theme.fontFamily
                     font.pixelSize: 15 * Theme.textScale
                     font.weight: Font.DemiBold
                     color: Theme.onSurface
+                    wrapMode: Text.Wrap
                     elide: Text.ElideRight
-                    maximumLineCount: 1
+                    maximumLineCount: 2
                 }
                 MaterialIcon {
                     visible: tile.hub
@@ -137,6 +140,8 @@ SwipeDelegate {
                 }
                 PlainLabel {
                     objectName: "requestPeer"
+                    // The link's primary colour is the theme's.
+                    property bool colorsByDesign: tile.peerLink
                     text: tile.peer
                     font.family: Theme.text.bodyMedium.font.family
                     font.pixelSize: Theme.text.bodyMedium.font.pixelSize
@@ -176,7 +181,8 @@ SwipeDelegate {
                 implicitWidth: chipLabel.implicitWidth + 18
                 implicitHeight: 24
                 radius: 12
-                color: tile.statusColor
+                // The status hue, deep enough for its small white text.
+                color: Theme.readableOn(tile.statusColor, "white")
                 PlainLabel {
                     id: chipLabel
                     anchors.centerIn: parent
