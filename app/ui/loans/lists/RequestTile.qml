@@ -27,7 +27,8 @@ SwipeDelegate {
     objectName: key
     padding: 0
     hoverEnabled: true
-    implicitHeight: 92
+    // Taller when the title or the other library's name takes a second line.
+    implicitHeight: Math.max(92, contentItem.implicitHeight + 20)
     onClicked: if (!busy) opened(key)
     swipe.onCompleted: {
         swiped(key)
@@ -130,9 +131,10 @@ SwipeDelegate {
                     }
                 }
             }
-            Row {
+            // The other library's name goes under its prefix when both do not fit on one line.
+            Flow {
+                id: subtitle
                 Layout.fillWidth: true
-                clip: true
                 PlainLabel {
                     text: tile.prefix
                     font: Theme.text.bodyMedium.font
@@ -142,6 +144,8 @@ SwipeDelegate {
                     objectName: "requestPeer"
                     // The link's primary colour is the theme's.
                     property bool colorsByDesign: tile.peerLink
+                    width: Math.min(implicitWidth, subtitle.width)
+                    wrapMode: Text.Wrap
                     text: tile.peer
                     font.family: Theme.text.bodyMedium.font.family
                     font.pixelSize: Theme.text.bodyMedium.font.pixelSize
