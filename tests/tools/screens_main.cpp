@@ -532,6 +532,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 } else if (!pictures.noPictures) {
                     std::printf("%s -> %s\n", qPrintable(root.router().location()),
                                 qPrintable(file));
+                } else {
+                    std::printf("%s at %d looked over\n", qPrintable(root.router().location()),
+                                width);
                 }
                 if (pictures.check && !image.isNull()) {
                     const QList<Finding> found = checkPage(window->contentItem(), image, rules);
