@@ -19,11 +19,14 @@ namespace vellumora::testing {
 class CatalogueEnvironment
 {
 public:
-    static constexpr const char* kVariables[] = {
-        "VELLUMORA_OPENLIBRARY_URL",           "VELLUMORA_OPENLIBRARY_COVERS_URL",
-        "VELLUMORA_GOOGLE_BOOKS_URL",          "VELLUMORA_INVENTAIRE_URL",
-        "VELLUMORA_BNF_URL",                   "VELLUMORA_CATALOGUE_CONNECT_TIMEOUT_MS",
-        "VELLUMORA_CATALOGUE_READ_TIMEOUT_MS", "VELLUMORA_CATALOGUE_BUDGET_MS"};
+    static constexpr const char* kVariables[] = {"VELLUMORA_OPENLIBRARY_URL",
+                                                 "VELLUMORA_OPENLIBRARY_COVERS_URL",
+                                                 "VELLUMORA_GOOGLE_BOOKS_URL",
+                                                 "VELLUMORA_INVENTAIRE_URL",
+                                                 "VELLUMORA_BNF_URL",
+                                                 "VELLUMORA_CATALOGUE_CONNECT_TIMEOUT_MS",
+                                                 "VELLUMORA_CATALOGUE_READ_TIMEOUT_MS",
+                                                 "VELLUMORA_CATALOGUE_BUDGET_MS"};
 
     // The values the environment holds now become the program's own.
     static void adopt()
@@ -53,9 +56,8 @@ private:
     {
         Values values;
         for (const char* name : kVariables)
-            values.emplace_back(name, qEnvironmentVariableIsSet(name)
-                                          ? std::optional(qgetenv(name))
-                                          : std::nullopt);
+            values.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                                      : std::nullopt);
         return values;
     }
     static std::optional<Values>& own()
