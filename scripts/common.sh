@@ -18,6 +18,12 @@ export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 
 vellumora_build() {
   "$ROOT/scripts/setup"
+  # A cold build writes about 4 GB; say so up front rather than fail at a link step.
+  local free_kb
+  free_kb=$(df -Pk "$ROOT" 2>/dev/null | awk 'NR == 2 { print $4 }')
+  if [ -n "$free_kb" ] && [ "$free_kb" -lt 6000000 ]; then
+    echo "warning: only $((free_kb / 1024)) MB free on the disk of $ROOT; a cold build needs about 4 GB" >&2
+  fi
   # The processor time of each compile, for scripts/build-profile (cmake/ccache-launch).
   export VELLUMORA_STEP_CPU_LOG="${VELLUMORA_STEP_CPU_LOG:-$BUILD_DIR/.step_cpu_log}"
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then

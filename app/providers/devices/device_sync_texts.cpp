@@ -1,20 +1,16 @@
 #include "providers/devices/device_sync_texts.h"
 
 #include "utils/locale/date_format.h"
+#include "utils/locale/number_format.h"
 
 namespace vellumora::device_sync_texts {
 
-QString withCount(QString text, qint64 count)
-{
-    const qsizetype at = text.indexOf(QLatin1String("%d"));
-    if (at >= 0)
-        text.replace(at, 2, QString::number(count));
-    return text;
-}
-
 QString lastSynced(const std::optional<QString>& syncedAt, const QDateTime& now,
-                   const Translate& translate)
+                   const Translate& translate, const AppLocale& locale)
 {
+    const auto withCount = [&locale](const QString& text, qint64 count) {
+        return NumberFormat::withCount(text, count, locale);
+    };
     if (!syncedAt || syncedAt->isEmpty())
         return translate(QStringLiteral("never_synced"));
     const auto time = DateFormat::parseLenient(QStringView(*syncedAt));

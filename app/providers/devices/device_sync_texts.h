@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/locale/language_tags.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -12,9 +14,10 @@ using Translate = std::function<QString(const QString& key)>;
 
 // How long ago a linked device last synced: "never_synced" (none, empty or no date),
 // "synced_just_now" (under a minute, or in the future), "synced_minutes_ago",
-// "synced_hours_ago" (under 24 hours) or "synced_days_ago", "%d" filled in.
+// "synced_hours_ago" (under 24 hours) or "synced_days_ago", "%d" filled in as `locale` writes
+// numbers.
 QString lastSynced(const std::optional<QString>& syncedAt, const QDateTime& now,
-                   const Translate& translate);
+                   const Translate& translate, const AppLocale& locale);
 
 // A paired time as day/month/year, two digits each but the year (01/03/2024); a text that is no
 // date is given back unchanged.
@@ -33,8 +36,5 @@ QString clockTime(const QString& createdAt);
 
 // "m:ss" of a number of seconds (300 reads 5:00, 59 reads 0:59).
 QString countdown(int seconds);
-
-// The first "%d" of `text` replaced by `count`.
-QString withCount(QString text, qint64 count);
 
 } // namespace vellumora::device_sync_texts

@@ -33,7 +33,7 @@ std::optional<QString> replyError(const ApiResponse& reply, const QString& missi
         return QString::fromStdString(data.get<std::string>());
     if (!data.is_null())
         return QString::fromStdString(data.dump());
-    return reply.statusMessage.value_or(QStringLiteral("Connection failed"));
+    return reply.statusMessage.value_or(QStringLiteral("connection_failed"));
 }
 
 } // namespace vellumora::invite_connection

@@ -103,6 +103,7 @@ void registerDeviceScreens(ScreenRegistry& screens, AppState& state,
             controller->setCounted([s](const QString& key, qint64 count) {
                 return TranslationService::plural(s->settings().locale(), key, count);
             });
+            controller->setLocale([s] { return s->settings().locale(); });
             return controller;
         });
     screens.add(

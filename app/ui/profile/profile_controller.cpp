@@ -146,10 +146,10 @@ ProfileController::ProfileController(Services services, QObject* parent)
     if (!s_.log)
         s_.log = [](const QString&) {};
     // The card's refresh is the page's own: the status again, which reloads the leaderboard.
-    leaderboardCard_ =
-        new LeaderboardCardModel({[this](const QString& key) { return s_.translate(key, {}); },
-                                  [this] { refresh(); }, s_.log, nullptr},
-                                 this);
+    leaderboardCard_ = new LeaderboardCardModel(
+        {[this](const QString& key) { return s_.translate(key, {}); }, [this] { refresh(); },
+         s_.log, nullptr, [this] { return s_.settings.locale(); }},
+        this);
     offerSections();
     connect(sectionLayout_, &SectionLayoutModel::layoutChanged, this, &ProfileController::changed);
     connect(&s_.settings, &ThemeProvider::changed, this, [this] {

@@ -82,7 +82,7 @@ AbstractButton {
                     spacing: 2
                     PlainLabel {
                         objectName: "shelfTotal"
-                        text: card.total
+                        text: Texts.count(card.total, Texts.language)
                         color: card.cardInk
                         font: Theme.text.labelLarge.font
                         anchors.verticalCenter: parent.verticalCenter

@@ -14,6 +14,12 @@ QString NumberFormat::count(qint64 value, const AppLocale& locale)
     return localeOf(locale).toString(value);
 }
 
+QString NumberFormat::withCount(QString text, qint64 value, const AppLocale& locale)
+{
+    const QString number = count(value, locale);
+    return text.replace(QLatin1String("%d"), number).replace(QLatin1String("{count}"), number);
+}
+
 QString NumberFormat::decimal(double value, int decimals, const AppLocale& locale)
 {
     return localeOf(locale).toString(value, 'f', decimals);

@@ -16,6 +16,8 @@ public:
     static QLocale localeOf(const AppLocale& locale);
 
     static QString count(qint64 value, const AppLocale& locale);
+    // `text` with each "%d" and "{count}" replaced by `value` as count() writes it.
+    static QString withCount(QString text, qint64 value, const AppLocale& locale);
     // With exactly `decimals` digits after the separator.
     static QString decimal(double value, int decimals, const AppLocale& locale);
     // A share of 100 with `decimals` digits after the separator, the sign where the language

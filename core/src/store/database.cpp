@@ -2,6 +2,7 @@
 
 #include "core/base/core_error.h"
 #include "core/store/schema_migrations.h"
+#include "core/store/sql/log_json.h"
 
 #include <SQLiteCpp/Exception.h>
 
@@ -238,6 +239,7 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& file)
         // Statement journals and temporary tables in memory: inside a long transaction every
         // statement that fires a trigger otherwise writes its journal to a temporary file.
         db->writer_->exec("PRAGMA temp_store = MEMORY");
+        addLogJsonObject(db->writer_->getHandle());
         migrateSchema(*db->writer_);
         sqlite3_update_hook(db->writer_->getHandle(), &Database::noticeRowChange, db.get());
         return db;

@@ -91,3 +91,28 @@ TEST(NumberFormat, FileSizesAndRatesUseTheLanguagesSeparatorAndUnits)
             << c.tag << " " << c.rate;
     }
 }
+
+TEST(NumberFormat, CountsFillTheirPlaceholdersAsTheLanguageWritesThem)
+{
+    const struct
+    {
+        const char* tag;
+        const char* text;
+        qint64 value;
+        const char* filled;
+    } cases[] = {
+        {"en", "Updated %d min ago", 5, "Updated 5 min ago"},
+        {"en", "Requests to review: {count}", 1234, "Requests to review: 1,234"},
+        {"fr", "Il y a %d j", 1500, "Il y a 1\u202F500 j"},
+        {"de", "{count} von {count}", 2000, "2.000 von 2.000"},
+        {"bg", "%d / %d", 12345, "12\u00A0345 / 12\u00A0345"},
+        {"tr", "Puan: {count}", -1000, "Puan: -1.000"},
+        {"en", "No number here", 3, "No number here"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NumberFormat::withCount(QString::fromUtf8(c.text), c.value,
+                                          parseLocaleTag(QString::fromLatin1(c.tag))),
+                  QString::fromUtf8(c.filled))
+            << c.tag << " " << c.text;
+    }
+}

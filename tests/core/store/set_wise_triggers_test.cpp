@@ -4,6 +4,7 @@
 
 #include "core/store/database.h"
 #include "core/store/sql/deferred_insert_triggers.h"
+#include "core/store/sql/log_json.h"
 #include "core/store/sql/set_wise_triggers.h"
 #include "support/core_fixture.h"
 #include "support/database_content.h"
@@ -93,6 +94,9 @@ protected:
         for (const auto& [file, change] : {std::pair{restated(), onRestated}, {plain(), onPlain}}) {
             SQLite::Database db(file.string(), SQLite::OPEN_READWRITE);
             db.exec("PRAGMA foreign_keys = ON");
+            // The restated statements write the log's payloads as the core's writer does.
+            if (i == 0)
+                addLogJsonObject(db.getHandle());
             const auto before = watermarkOf(db);
             db.exec("BEGIN");
             change(db);
@@ -157,4 +161,43 @@ TEST_F(SetWiseTriggers, RowsAddedWithDeferredTriggersAreLoggedAsTheTriggersWould
                 db.exec(insert);
             });
     }
+}
+
+TEST(LogJsonObject, WritesTheTextAndTheErrorsOfJsonObject)
+{
+    SQLite::Database db(":memory:", SQLite::OPEN_READWRITE);
+    addLogJsonObject(db.getHandle());
+    const std::string fast = kLogJsonObject;
+    // Values as columns hold them, and the texts that need escaping.
+    for (const char* value : {"NULL", "0", "-1", "9223372036854775807", "-9223372036854775808",
+                              "19.99", "5.0", "-0.0", "1e300", "1e-7", "0.1 + 0.2", "9e999",
+                              "-9e999", "''", "'Dune'", "'Quote \" back\\slash / — 東京 📚'",
+                              "char(1, 2, 7, 8, 9, 10, 11, 12, 13, 14, 27, 31, 32, 127, 128)",
+                              "CAST(X'4100FF42C3' AS TEXT)", "json('[1, {\"a\": 2}]')",
+                              // Escapes on both sides of eight-byte boundaries, after plain runs.
+                              "'1234567\"89abcdef\\' || char(9) || '0123456789abcdefghijkl'",
+                              "'é東京📚 — longer than one word' || char(31) || '\"' || char(0)"}) {
+        SCOPED_TRACE(value);
+        const std::string args = std::string("'title', ") + value + ", 'label \"x\"\t', " + value;
+        SQLite::Statement both(db, "SELECT hex(" + fast + "(" + args + ")), hex(json_object(" +
+                                       args + ")), " + fast + "()");
+        ASSERT_TRUE(both.executeStep());
+        EXPECT_EQ(both.getColumn(0).getString(), both.getColumn(1).getString());
+        EXPECT_EQ(both.getColumn(2).getString(), "{}");
+    }
+    for (const char* args : {"'cover', X'01'", "'title'", "1, 'Dune'"}) {
+        SCOPED_TRACE(args);
+        const auto errorOf = [&](const std::string& function) {
+            try {
+                db.execAndGet("SELECT " + function + "(" + args + ")");
+            } catch (const SQLite::Exception& e) {
+                return std::string(e.what());
+            }
+            return std::string("no error");
+        };
+        EXPECT_EQ(errorOf(fast), errorOf("json_object"));
+    }
+    EXPECT_TRUE(hasLogJsonObject(db.getHandle()));
+    SQLite::Database without(":memory:", SQLite::OPEN_READWRITE);
+    EXPECT_FALSE(hasLogJsonObject(without.getHandle()));
 }

@@ -25,14 +25,15 @@ bool isLoopbackHost(const QString& host)
     return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
 }
 
-QString linkErrorText(const std::exception_ptr& failure)
+// `unknown` for a failure that says nothing.
+QString linkErrorText(const std::exception_ptr& failure, const QString& unknown)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return unknown;
     }
 }
 
@@ -144,7 +145,7 @@ QCoro::Task<void> LinkDeviceController::loadMyAddress()
         co_return;
     if (failure || !port) {
         log(QStringLiteral("Error loading IP: ") +
-            (failure ? linkErrorText(failure)
+            (failure ? linkErrorText(failure, text("unknown_error"))
                      : QStringLiteral("the peer listener is not running")));
         co_return;
     }
@@ -160,7 +161,7 @@ QCoro::Task<void> LinkDeviceController::loadMyAddress()
     if (!self)
         co_return;
     if (failure)
-        log(QStringLiteral("Error loading IP: ") + linkErrorText(failure));
+        log(QStringLiteral("Error loading IP: ") + linkErrorText(failure, text("unknown_error")));
     if (!address) {
         QString host = QStringLiteral("localhost");
         try {
@@ -211,7 +212,8 @@ QCoro::Task<void> LinkDeviceController::generate()
     if (!self)
         co_return;
     if (failure)
-        log(QStringLiteral("Error generating pairing code: ") + linkErrorText(failure));
+        log(QStringLiteral("Error generating pairing code: ") +
+            linkErrorText(failure, text("unknown_error")));
     isGenerating_ = false;
     emit changed();
     if (!code_.isEmpty())
@@ -310,7 +312,7 @@ QCoro::Task<void> LinkDeviceController::finishShare(bool confirm)
     shareConfirming_ = false;
     if (failure) {
         emit changed();
-        showFailure(linkErrorText(failure));
+        showFailure(linkErrorText(failure, text("unknown_error")));
         co_return;
     }
     // The code served its one pairing: a next copy needs a new one.

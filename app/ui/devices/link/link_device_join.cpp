@@ -20,8 +20,9 @@ using nlohmann::ordered_json;
 
 constexpr int kLinkSuccessMs = 5000;
 
-// The reason to show: the core's own "error" when it gave one.
-QString joinFailureText(const std::exception_ptr& failure)
+// The reason to show: the core's own "error" when it gave one; `unknown` for a failure that says
+// nothing.
+QString joinFailureText(const std::exception_ptr& failure, const QString& unknown)
 {
     try {
         std::rethrow_exception(failure);
@@ -35,7 +36,7 @@ QString joinFailureText(const std::exception_ptr& failure)
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return unknown;
     }
 }
 
@@ -101,7 +102,8 @@ QCoro::Task<void> LinkDeviceController::linkDevice()
             : QString();
     if (failure || id == 0 || checkCode.isEmpty()) {
         // A refused or unreachable source: nothing changed here, and the page closes.
-        const QString reason = failure ? joinFailureText(failure) : QStringLiteral("Status 200");
+        const QString reason = failure ? joinFailureText(failure, text("unknown_error"))
+                                       : QStringLiteral("Status 200");
         log(QStringLiteral("Error linking device: ") + reason);
         showFailure(reason);
         endLinking();
@@ -191,7 +193,7 @@ QCoro::Task<void> LinkDeviceController::finishJoin(bool confirm)
     if (!self)
         co_return;
     if (failure) {
-        const QString error = joinFailureText(failure);
+        const QString error = joinFailureText(failure, text("unknown_error"));
         log(QStringLiteral("Error linking device: ") + error);
         showFailure(error);
         endLinking();

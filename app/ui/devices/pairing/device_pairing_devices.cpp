@@ -7,11 +7,13 @@
 #include "providers/devices/device_addresses.h"
 #include "providers/devices/device_sync_provider.h"
 #include "providers/devices/device_sync_texts.h"
+#include "providers/theme_provider.h"
 #include "src/native/api/core_devices.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
+#include "utils/locale/number_format.h"
 
 namespace vellumora {
 
@@ -93,7 +95,7 @@ void DevicePairingController::showDevices(std::vector<protocol::CoreLinkedDevice
         const std::optional<QString> synced =
             device.lastSyncedAt ? std::optional(QString::fromStdString(*device.lastSyncedAt))
                                 : std::nullopt;
-        row.lastSynced = texts::lastSynced(synced, now, deps_.translate);
+        row.lastSynced = texts::lastSynced(synced, now, deps_.translate, deps_.settings.locale());
         row.paired =
             text("pairing_last_paired")
                 .replace(QStringLiteral("%s"), texts::pairedDate(QString::fromStdString(
@@ -126,7 +128,7 @@ QString DevicePairingController::pendingText() const
     const int count = deps_.provider.pendingReviewCount();
     if (count <= 0)
         return {};
-    return texts::withCount(text("pairing_pending_review"), count);
+    return NumberFormat::withCount(text("pairing_pending_review"), count, deps_.settings.locale());
 }
 
 // --- Sync ---
@@ -204,7 +206,8 @@ QCoro::Task<void> DevicePairingController::syncDevice(protocol::CoreLinkedDevice
     } else {
         QPointer target(this);
         deps_.snackBars.persistentWithAction(
-            texts::withCount(text("sync_done_with_pending"), pending),
+            NumberFormat::withCount(text("sync_done_with_pending"), pending,
+                                    deps_.settings.locale()),
             text("sync_pending_review_action"), [target] {
                 if (target)
                     target->deps_.go(QStringLiteral("/sync-review"));

@@ -1,11 +1,11 @@
 #include "ui/devices/sync_review/sync_review_controller.h"
 
 #include "providers/devices/device_sync_provider.h"
-#include "providers/devices/device_sync_texts.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/locale/label_text.h"
+#include "utils/locale/number_format.h"
 
 namespace vellumora {
 
@@ -21,6 +21,12 @@ SyncReviewController::SyncReviewController(DeviceSyncProvider& provider, SnackBa
 QString SyncReviewController::text(const char* key) const
 {
     return translate_(QString::fromLatin1(key));
+}
+
+QString SyncReviewController::withCount(const QString& text, qint64 count) const
+{
+    return NumberFormat::withCount(text, count,
+                                   locale_ ? locale_() : AppLocale{QStringLiteral("en"), {}});
 }
 
 void SyncReviewController::rebuild()
@@ -56,14 +62,13 @@ bool SyncReviewController::isEmpty() const
 
 QString SyncReviewController::bannerText() const
 {
-    return device_sync_texts::withCount(text("sync_review_banner"),
-                                        provider_ ? provider_->pendingReviewCount() : 0);
+    return withCount(text("sync_review_banner"), provider_ ? provider_->pendingReviewCount() : 0);
 }
 
 void SyncReviewController::showDecided(bool approve, int count)
 {
-    const QString message = device_sync_texts::withCount(
-        approve ? text("sync_review_approved") : text("sync_review_rejected"), count);
+    const QString message =
+        withCount(approve ? text("sync_review_approved") : text("sync_review_rejected"), count);
     if (approve)
         snackBars_.success(message);
     else

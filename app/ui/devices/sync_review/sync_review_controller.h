@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/devices/sync_review/pending_op_list_model.h"
+#include "utils/locale/language_tags.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -41,6 +42,8 @@ public:
     {
         counted_ = std::move(counted);
     }
+    // The interface language, for the numbers the banner and the snack bars show (none: English).
+    void setLocale(std::function<AppLocale()> locale) { locale_ = std::move(locale); }
 
     // The page is shown: loads the list once, however often the view asks.
     Q_INVOKABLE void open();
@@ -67,6 +70,8 @@ signals:
 
 private:
     QString text(const char* key) const;
+    // `text` with its "%d" filled as the interface language writes numbers.
+    QString withCount(const QString& text, qint64 count) const;
     void rebuild();
     // Green for approved, the default colour for rejected, the count in the text.
     void showDecided(bool approve, int count);
@@ -77,6 +82,7 @@ private:
     SnackBarHost& snackBars_;
     Translate translate_;
     std::function<QString(const QString& key, qint64 count)> counted_;
+    std::function<AppLocale()> locale_;
     ViewPrompts* prompts_;
     PendingOpListModel operations_;
     bool opened_ = false;

@@ -40,8 +40,6 @@ BorrowedCopyModel::Row BorrowedCopyModel::rowOf(const Json& record, QDate today)
     row.copyId = borrowedInteger(record, "id");
     row.bookId = borrowedInteger(record, "book_id");
     row.title = borrowedText(record, "title");
-    if (row.title.isEmpty())
-        row.title = QStringLiteral("Unknown");
     row.acquisitionDate = borrowedText(record, "acquisition_date");
     row.cover = borrowedText(record, "cover");
     row.notes = borrowedText(record, "notes");
@@ -90,7 +88,7 @@ bool BorrowedCopyModel::passesStatus(int i, const QString& status) const
 bool BorrowedCopyModel::matchesSearch(int i, const QString& needle) const
 {
     const Row& row = rows_[std::size_t(i)];
-    return row.titleKey.contains(needle) || row.notesKey.contains(needle);
+    return shownHolds(row.titleKey, needle) || row.notesKey.contains(needle);
 }
 
 QVariant BorrowedCopyModel::data(const QModelIndex& index, int role) const
@@ -105,7 +103,7 @@ QVariant BorrowedCopyModel::data(const QModelIndex& index, int role) const
     case BookIdRole:
         return row.bookId.value_or(-1);
     case TitleRole:
-        return row.title;
+        return orUnknown(row.title);
     case LenderLineRole:
         return row.lender.isEmpty()
                    ? QString()

@@ -66,7 +66,7 @@ bool LentLoanModel::passesStatus(int i, const QString& status) const
 bool LentLoanModel::matchesSearch(int i, const QString& needle) const
 {
     const Row& row = rows_[std::size_t(i)];
-    return row.titleKey.contains(needle) || row.contactKey.contains(needle);
+    return shownHolds(row.titleKey, needle) || shownHolds(row.contactKey, needle);
 }
 
 void LentLoanModel::orderVisible(std::vector<int>& visible) const
@@ -89,10 +89,9 @@ QVariant LentLoanModel::data(const QModelIndex& index, int role) const
     case BookIdRole:
         return row.bookId.value_or(-1);
     case TitleRole:
-        return row.title.isEmpty() ? text("unknown") : row.title;
+        return orUnknown(row.title);
     case ContactLineRole:
-        return LabelText::join(text(LabelText::kKey), text("lent_to"),
-                               row.contactName.isEmpty() ? text("unknown") : row.contactName);
+        return LabelText::join(text(LabelText::kKey), text("lent_to"), orUnknown(row.contactName));
     case DatesLeadRole:
         return datesLead(row.loanDate, row.dueDate);
     case DueDateRole:

@@ -26,7 +26,8 @@ QString chipLabelKey(const QString& value)
 
 LoanTabModel::LoanTabModel(QStringList chipValues, QString statusFilter, QObject* parent)
     : QAbstractListModel(parent), chipValues_(std::move(chipValues)),
-      statusFilter_(std::move(statusFilter)), translate_([](const QString& key) { return key; })
+      statusFilter_(std::move(statusFilter)), translate_([](const QString& key) { return key; }),
+      unknownKey_(QStringLiteral("unknown"))
 {
 }
 
@@ -34,18 +35,32 @@ void LoanTabModel::setLanguage(Translate translate, QLocale locale)
 {
     translate_ = std::move(translate);
     locale_ = std::move(locale);
+    unknownKey_ = text("unknown").toLower();
     monthLabels_.clear();
     for (const QString& month : months_)
         monthLabels_ << DateDisplay::monthYearText(month, locale_);
     emit monthsChanged();
     emit filtersChanged();
-    if (!visible_.empty())
+    // A search reads the texts as shown, and those may have changed with the language.
+    if (!needle_.isEmpty())
+        refilter(true);
+    else if (!visible_.empty())
         emit dataChanged(index(0), index(int(visible_.size()) - 1));
 }
 
 QString LoanTabModel::text(const char* key) const
 {
     return translate_(QString::fromLatin1(key));
+}
+
+QString LoanTabModel::orUnknown(const QString& value) const
+{
+    return value.isEmpty() ? text("unknown") : value;
+}
+
+bool LoanTabModel::shownHolds(const QString& key, const QString& needle) const
+{
+    return (key.isEmpty() ? unknownKey_ : key).contains(needle);
 }
 
 QVariantList LoanTabModel::statusChips() const

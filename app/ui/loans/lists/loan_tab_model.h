@@ -109,6 +109,11 @@ protected:
 
     QString text(const char* key) const;
     const QLocale& locale() const { return locale_; }
+    // A row's text as shown: "unknown" in the interface language in place of an empty one.
+    QString orUnknown(const QString& value) const;
+    // Whether the lower-cased `key` of a row's text holds `needle`; an empty text is searched as
+    // the "unknown" shown in its place.
+    bool shownHolds(const QString& key, const QString& needle) const;
 
 private:
     void refilter(bool dataChanged);
@@ -124,6 +129,7 @@ private:
     std::vector<qint64> visibleKeys_;
     Translate translate_;
     QLocale locale_;
+    QString unknownKey_;
 };
 
 } // namespace vellumora

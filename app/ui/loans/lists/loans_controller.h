@@ -240,7 +240,7 @@ private:
     QVariantMap hubRow(const protocol::CoreHubBorrowRequest& request, bool received) const;
     std::optional<RequestRef> requestFor(const QString& key) const;
     // The title a request shows: the book's, or a hub request's ISBN when it has none.
-    static QString requestTitle(const RequestRef& ref);
+    QString requestTitle(const RequestRef& ref) const;
     QCoro::Task<bool> confirm(QString title, QString message, QString confirmText,
                               bool destructive);
     void showError(std::exception_ptr error);

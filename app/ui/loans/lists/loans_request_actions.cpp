@@ -36,10 +36,10 @@ QVariantMap requestAction(const QString& value, const QString& label, const char
 
 } // namespace
 
-QString LoansController::requestTitle(const RequestRef& ref)
+QString LoansController::requestTitle(const RequestRef& ref) const
 {
     if (!ref.hub)
-        return LoanRequests::textOf(ref.record, "book_title", QStringLiteral("Unknown"));
+        return LoanRequests::textOf(ref.record, "book_title", text("unknown"));
     return QString::fromStdString(ref.hubRequest.bookTitle.empty() ? ref.hubRequest.isbn
                                                                    : ref.hubRequest.bookTitle);
 }
@@ -261,8 +261,7 @@ QCoro::Task<void> LoansController::resolveHubRequest(std::int64_t id, QString de
     if (!self)
         co_return;
     if (!done)
-        deps_.snackBars.error(hub_ ? hub_->actionError().value_or(QStringLiteral("Error"))
-                                   : QString("Error"));
+        deps_.snackBars.error(hub_ ? hub_->actionError().value_or(text("error")) : text("error"));
     rebuildRequests();
 }
 
@@ -281,7 +280,7 @@ void LoansController::openRequestPeer(const QString& key)
     QVariantMap extra;
     extra.insert(QStringLiteral("id"), peerId);
     extra.insert(QStringLiteral("name"),
-                 LoanRequests::textOf(record, "peer_name", QStringLiteral("Unknown")));
+                 LoanRequests::textOf(record, "peer_name", text("unknown")));
     extra.insert(QStringLiteral("url"), url);
     extra.insert(QStringLiteral("hasRelayCredentials"), false);
     deps_.go(QStringLiteral("/peers/%1/books").arg(peerId), extra);

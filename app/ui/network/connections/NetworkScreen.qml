@@ -62,7 +62,7 @@ Page {
                             }
                             CountBadge {
                                 objectName: "followRequestsBadge"
-                                text: tab.modelData.badge > 0 ? String(tab.modelData.badge) : ""
+                                text: tab.modelData.badge > 0 ? Texts.count(tab.modelData.badge, Texts.language) : ""
                             }
                         }
                     }

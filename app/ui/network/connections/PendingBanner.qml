@@ -42,7 +42,7 @@ Rectangle {
             PlainLabel {
                 id: countText
                 anchors.centerIn: parent
-                text: banner.count
+                text: Texts.count(banner.count, Texts.language)
                 color: Theme.onColor("#FFB300")
                 font.family: Theme.fontFamily
                 font.pixelSize: 13

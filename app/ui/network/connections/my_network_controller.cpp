@@ -4,10 +4,12 @@
 #include "providers/hub_directory_provider.h"
 #include "providers/network/relation_card.h"
 #include "providers/pending_peers_provider.h"
+#include "providers/theme_provider.h"
 #include "services/api/api_service.h"
 #include "services/preference_store.h"
 #include "ui/catalogue/view_prompts.h"
 #include "utils/async/detached.h"
+#include "utils/locale/number_format.h"
 
 namespace vellumora {
 
@@ -151,8 +153,8 @@ int MyNetworkController::pendingConnections() const
 
 QString MyNetworkController::pendingBannerText() const
 {
-    return text("pending_connections_banner")
-        .replace(QLatin1String("{count}"), QString::number(pendingConnections()));
+    return NumberFormat::withCount(text("pending_connections_banner"), pendingConnections(),
+                                   deps_.settings.locale());
 }
 
 bool MyNetworkController::hubDirectoryOff() const
@@ -274,11 +276,8 @@ QString MyNetworkController::lastRefreshText() const
     const qint64 hours = elapsedMs / 3'600'000;
     if (minutes < 1)
         return text("last_updated_just_now");
-    const QString pattern = text(hours >= 1 ? "last_updated_hours" : "last_updated_minutes");
-    const int at = pattern.indexOf(QLatin1String("%d"));
-    if (at < 0)
-        return pattern;
-    return QString(pattern).replace(at, 2, QString::number(hours >= 1 ? hours : minutes));
+    return NumberFormat::withCount(text(hours >= 1 ? "last_updated_hours" : "last_updated_minutes"),
+                                   hours >= 1 ? hours : minutes, deps_.settings.locale());
 }
 
 QString MyNetworkController::text(const char* key) const

@@ -101,7 +101,7 @@ QCoro::Task<void> InviteAcceptanceController::acceptInvite()
             co_return;
         }
         if (const auto error =
-                invite_connection::replyError(reply, QStringLiteral("Connection failed")))
+                invite_connection::replyError(reply, QStringLiteral("connection_failed")))
             throw AppException(text(*error));
         std::optional<std::int64_t> peerId;
         if (reply.data.is_object() && reply.data.contains("id") &&
@@ -133,7 +133,7 @@ QCoro::Task<void> InviteAcceptanceController::replaceSavedPeer()
         if (!self)
             co_return;
         if (const auto error =
-                invite_connection::replyError(removed, QStringLiteral("Connection failed")))
+                invite_connection::replyError(removed, QStringLiteral("connection_failed")))
             throw AppException(text(*error));
         connecting_ = false;
         co_await acceptInvite();

@@ -234,7 +234,7 @@ QCoro::Task<void> QrScanController::connectFromPayload(invite_payload::Payload p
         if (!self)
             co_return;
         if (const auto error =
-                invite_connection::replyError(reply, QStringLiteral("Unknown error")))
+                invite_connection::replyError(reply, QStringLiteral("unknown_error")))
             throw AppException(text(*error));
         if (router_)
             router_->pop(true);

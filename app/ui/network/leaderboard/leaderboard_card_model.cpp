@@ -1,5 +1,7 @@
 #include "ui/network/leaderboard/leaderboard_card_model.h"
 
+#include "utils/locale/number_format.h"
+
 #include <QColor>
 #include <QTimer>
 
@@ -133,6 +135,7 @@ QList<LeaderboardEntry> LeaderboardCardModel::filtered(const QString& domain) co
 QVariantList LeaderboardCardModel::pages() const
 {
     const QString you = s_.translate(QStringLiteral("leaderboard_you"));
+    const AppLocale numbers = locale();
     QVariantList out;
     for (const LeaderboardDomain& d : kLeaderboardDomains) {
         const QList<LeaderboardEntry> rows = filtered(QString::fromLatin1(d.key));
@@ -143,7 +146,7 @@ QVariantList LeaderboardCardModel::pages() const
             const int rank = i + 1;
             shown << QVariantMap{
                 {QStringLiteral("rank"), rank},
-                {QStringLiteral("rankText"), QLatin1Char('#') + QString::number(rank)},
+                {QStringLiteral("rankText"), QLatin1Char('#') + NumberFormat::count(rank, numbers)},
                 {QStringLiteral("trophy"),
                  rank <= 3 ? leaderboardColorName(kTrophyColors[rank - 1]) : QString()},
                 {QStringLiteral("name"),
@@ -152,7 +155,7 @@ QVariantList LeaderboardCardModel::pages() const
                 {QStringLiteral("self"), e.isSelf()},
                 {QStringLiteral("levelName"), levelName(e.level())},
                 {QStringLiteral("levelColor"), leaderboardColorName(levelColor(e.level()))},
-                {QStringLiteral("score"), QString::number(e.current())}};
+                {QStringLiteral("score"), NumberFormat::count(e.current(), numbers)}};
         }
         QString empty;
         if (rows.isEmpty())
@@ -181,8 +184,7 @@ QString LeaderboardCardModel::staleness() const
         return *lastRefreshed_;
     const qint64 minutes = then.secsTo(s_.now()) / 60;
     const auto with = [this](const char* key, qint64 n) {
-        return s_.translate(QString::fromLatin1(key))
-            .replace(QStringLiteral("%d"), QString::number(n));
+        return NumberFormat::withCount(s_.translate(QString::fromLatin1(key)), n, locale());
     };
     if (minutes < 1)
         return s_.translate(QStringLiteral("synced_just_now"));
@@ -217,6 +219,11 @@ QString LeaderboardCardModel::levelName(std::int64_t level) const
         return s_.translate(QStringLiteral("level_platine")) + QLatin1Char('+');
     return s_.translate(
         QString::fromLatin1(kLeaderboardLevelKeys[std::max<std::int64_t>(level, 0)]));
+}
+
+AppLocale LeaderboardCardModel::locale() const
+{
+    return s_.locale ? s_.locale() : AppLocale{QStringLiteral("en"), {}};
 }
 
 QRgb LeaderboardCardModel::levelColor(std::int64_t level)

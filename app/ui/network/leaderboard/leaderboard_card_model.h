@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/network/leaderboard_entry.h"
+#include "utils/locale/language_tags.h"
 
 #include <QDateTime>
 #include <QList>
@@ -59,6 +60,8 @@ public:
         std::function<void(const QString&)> log;
         // Tests: a clock of their own (none: the system's).
         std::function<QDateTime()> now;
+        // The interface language, for the figures (none: English).
+        std::function<AppLocale()> locale;
     };
 
     explicit LeaderboardCardModel(Services services, QObject* parent = nullptr);
@@ -85,6 +88,7 @@ public:
     QList<LeaderboardEntry> filtered(const QString& domain) const;
     // "level_bronze", ...; 6 and above: the platinum name followed by "+".
     QString levelName(std::int64_t level) const;
+    AppLocale locale() const;
     static QRgb levelColor(std::int64_t level);
 
 signals:

@@ -13,6 +13,7 @@
 #include "ui/network/peer_library/peer_library_texts.h"
 #include "utils/async/detached.h"
 #include "utils/locale/label_text.h"
+#include "utils/locale/number_format.h"
 
 namespace vellumora {
 
@@ -248,15 +249,15 @@ QVariantMap PeerLibraryController::staleness() const
     if (session_->isRefreshingInBackground())
         note = text("refreshing_library");
     else if (relayProgressShown())
-        note = QStringLiteral("%1/%2")
-                   .arg(session_->relayLoadedCount())
-                   .arg(session_->relayTotalBooks());
+        note = NumberFormat::count(session_->relayLoadedCount(), deps_.settings.locale()) +
+               QLatin1Char('/') +
+               NumberFormat::count(session_->relayTotalBooks(), deps_.settings.locale());
     const auto now = deps_.clock ? deps_.clock() : QDateTime::currentDateTime();
-    return {
-        {QStringLiteral("icon"), icon},
-        {QStringLiteral("label"), label},
-        {QStringLiteral("age"), peerStalenessText(session_->lastSynced(), now, deps_.translate)},
-        {QStringLiteral("note"), note}};
+    return {{QStringLiteral("icon"), icon},
+            {QStringLiteral("label"), label},
+            {QStringLiteral("age"), peerStalenessText(session_->lastSynced(), now, deps_.translate,
+                                                      deps_.settings.locale())},
+            {QStringLiteral("note"), note}};
 }
 
 bool PeerLibraryController::relayProgressShown() const

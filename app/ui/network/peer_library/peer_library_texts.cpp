@@ -3,22 +3,16 @@
 #include "providers/network/safe_website_url.h"
 
 #include "platform/url_launcher.h"
+#include "utils/locale/number_format.h"
 
 namespace vellumora {
 
-namespace {
-
-QString withCount(QString text, qint64 count)
-{
-    const QString n = QString::number(count);
-    return text.replace(QLatin1String("%d"), n).replace(QLatin1String("{count}"), n);
-}
-
-} // namespace
-
 QString peerStalenessText(const std::optional<QString>& lastSynced, const QDateTime& now,
-                          const TranslateFn& translate)
+                          const TranslateFn& translate, const AppLocale& locale)
 {
+    const auto withCount = [&locale](const QString& text, qint64 count) {
+        return NumberFormat::withCount(text, count, locale);
+    };
     if (!lastSynced)
         return translate(QStringLiteral("never_synced"));
     QDateTime at = QDateTime::fromString(*lastSynced, Qt::ISODateWithMs);

@@ -24,26 +24,27 @@ namespace {
 constexpr int kCoverCapChoices[] = {50, 100, 200, 500};
 constexpr int kShortSnackMs = 2000;
 
-QString relayAnswerError(const ApiResponse& reply)
+// The answer's "error", else `failed`.
+QString relayAnswerError(const ApiResponse& reply, const QString& failed)
 {
     if (reply.data.is_object()) {
         const auto error = reply.data.find("error");
         if (error != reply.data.end() && error->is_string())
             return QString::fromStdString(error->get<std::string>());
     }
-    return QStringLiteral("Connection failed");
+    return failed;
 }
 
-// What a relay call that failed says: the answer's "error" when the core answered, else the
-// failure's own text.
-QString relayFailureText(std::exception_ptr failure)
+// What a relay call that failed says: the answer's "error" when the core answered (`failed` when it
+// is no text), else the failure's own text.
+QString relayFailureText(std::exception_ptr failure, const QString& failed)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiRequestError& error) {
         if (error.response()) {
             const ApiResponse reply = ApiResponse::fromHttp(*error.response());
-            const QString text = relayAnswerError(reply);
+            const QString text = relayAnswerError(reply, failed);
             if (reply.data.is_object() && reply.data.contains("error"))
                 return text;
         }
@@ -300,12 +301,13 @@ QCoro::Task<void> NetworkSettingsController::connectRelayNow()
                 co_return;
             snackBars.info(text(QStringLiteral("relay_connected")));
         } else {
-            snackBars.error(relayAnswerError(reply));
+            snackBars.error(relayAnswerError(reply, text(QStringLiteral("connection_failed"))));
         }
     } catch (...) {
         if (!self)
             co_return;
-        snackBars.error(relayFailureText(std::current_exception()));
+        snackBars.error(
+            relayFailureText(std::current_exception(), text(QStringLiteral("connection_failed"))));
     }
     setRelayRunning(false);
 }
@@ -338,12 +340,13 @@ QCoro::Task<void> NetworkSettingsController::disconnectRelayNow()
             relayConnected_ = false;
             mailboxUuid_.clear();
         } else {
-            snackBars.error(relayAnswerError(reply));
+            snackBars.error(relayAnswerError(reply, text(QStringLiteral("connection_failed"))));
         }
     } catch (...) {
         if (!self)
             co_return;
-        snackBars.error(relayFailureText(std::current_exception()));
+        snackBars.error(
+            relayFailureText(std::current_exception(), text(QStringLiteral("connection_failed"))));
     }
     setRelayRunning(false);
 }

@@ -23,8 +23,9 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
-// The failure text of an answer other than 201: the body's `error` member as it comes.
-QString answerError(const HttpResponse& response)
+// The failure text of an answer other than 201: the body's `error` member as it comes, else
+// `unknown`.
+QString answerError(const HttpResponse& response, const QString& unknown)
 {
     const auto& body = response.data;
     if (body.is_object()) {
@@ -32,7 +33,7 @@ QString answerError(const HttpResponse& response)
         if (error != body.end() && error->is_string())
             return QString::fromStdString(error->get<std::string>());
     }
-    return QStringLiteral("Unknown error");
+    return unknown;
 }
 
 } // namespace
@@ -189,7 +190,7 @@ QCoro::Task<void> FeedbackController::submitFeedback()
         if (!self)
             co_return;
         if (response.statusCode != 201)
-            throw AppException(answerError(response));
+            throw AppException(answerError(response, text("unknown_error")));
         const auto& data = response.data;
         const auto key = data.is_object() ? data.find("issueKey") : data.end();
         if (!data.is_object() || key == data.end() || !key->is_string())
@@ -202,8 +203,9 @@ QCoro::Task<void> FeedbackController::submitFeedback()
         co_return;
     } catch (const ApiRequestError& e) {
         // A failure status carries the hub's own error text.
-        failure = e.response() ? AppException(answerError(*e.response())).what()
-                               : QString::fromUtf8(e.what());
+        failure = e.response()
+                      ? AppException(answerError(*e.response(), text("unknown_error"))).what()
+                      : QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

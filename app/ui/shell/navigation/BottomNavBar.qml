@@ -73,7 +73,7 @@ Rectangle {
                         Layout.fillWidth: true
                         text: Texts.tr(entry.modelData.labelKey, Texts.language)
                         size: 11
-                        font.weight: entry.selected ? Font.DemiBold : Font.Normal
+                        weight: entry.selected ? Font.DemiBold : Font.Normal
                         color: entry.selected ? Theme.primaryInk : Theme.onSurface
                     }
                 }

@@ -73,7 +73,7 @@ Rectangle {
                             Layout.rightMargin: 4
                             text: Texts.tr(entry.modelData.labelKey, Texts.language)
                             size: entry.selected ? 14 : 12
-                            font.weight: entry.selected ? Font.DemiBold : Font.Medium
+                            weight: entry.selected ? Font.DemiBold : Font.Medium
                             color: entry.selected ? Theme.primary : Theme.fade(Theme.onSurface, 0.7)
                             // The rail's label colours are the navigation's own: the banner
                             // colour for the current page, the text colour at 70 % for the others.

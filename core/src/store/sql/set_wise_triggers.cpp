@@ -1,5 +1,6 @@
 #include "core/store/sql/set_wise_triggers.h"
 
+#include "core/store/sql/log_json.h"
 #include "core/store/sql/sql_text.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -211,6 +212,21 @@ std::optional<RestatedBody> restate(const std::string& sql, const std::string& t
         words[2], true};
 }
 
+// `sql` with each call of json_object made to kLogJsonObject, which writes the same text faster.
+std::string withLogJsonObject(std::string sql)
+{
+    const std::string name = "json_object";
+    for (std::size_t at = findWord(sql, name); at != std::string::npos;
+         at = findWord(sql, name, at + 1)) {
+        std::size_t next = at + name.size();
+        while (next < sql.size() && std::isspace(static_cast<unsigned char>(sql[next])))
+            ++next;
+        if (next < sql.size() && sql[next] == '(')
+            sql.replace(at, name.size(), kLogJsonObject);
+    }
+    return sql;
+}
+
 bool withoutRowid(SQLite::Database& db, const std::string& table)
 {
     SQLite::Statement query(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?");
@@ -233,6 +249,7 @@ std::optional<std::vector<SetWiseTrigger>> setWiseTriggers(SQLite::Database& db,
 {
     std::vector<SetWiseTrigger> found;
     std::set<std::string> targets;
+    const bool fastJson = hasLogJsonObject(db.getHandle());
     SQLite::Statement query(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'trigger' "
                                 "AND tbl_name = ? ORDER BY rowid");
     query.bind(1, table);
@@ -251,7 +268,7 @@ std::optional<std::vector<SetWiseTrigger>> setWiseTriggers(SQLite::Database& db,
         auto body = restate(t.sql, table, event);
         if (!body || (body->perRow && !targets.insert(body->target).second))
             return std::nullopt;
-        t.head = std::move(body->head);
+        t.head = fastJson ? withLogJsonObject(std::move(body->head)) : std::move(body->head);
         t.tail = std::move(body->tail);
         t.perRow = body->perRow;
         found.push_back(std::move(t));

@@ -162,7 +162,8 @@ TEST(DeviceSyncTexts, LastSynced)
         {std::nullopt, "never_synced"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(device_sync_texts::lastSynced(c.at, now, deviceTestText), c.shown)
+        EXPECT_EQ(device_sync_texts::lastSynced(c.at, now, deviceTestText, parseLocaleTag("en")),
+                  c.shown)
             << c.at.value_or("<none>").toStdString();
 }
 

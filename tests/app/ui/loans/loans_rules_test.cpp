@@ -239,10 +239,19 @@ TEST(BorrowedCopyModel, TheOverdueChipAndTheBadgeReadTheSameDueDate)
     model.setMonthFilter(QStringLiteral("2025-06"));
     EXPECT_EQ(titlesShown(model), QStringList({"Notes only", "Neither"}));
     model.setMonthFilter({});
-    // A record without a title or book reads "Unknown" and opens nothing.
-    EXPECT_EQ(model.data(model.index(4), BorrowedCopyModel::TitleRole), "Unknown");
+    // A record without a title or book reads "unknown" in the interface language, is found by
+    // what it reads, and opens nothing.
+    EXPECT_EQ(model.data(model.index(4), BorrowedCopyModel::TitleRole), "unknown");
     EXPECT_EQ(model.rowAt(4)->bookId, std::nullopt);
     EXPECT_EQ(model.rowAt(4)->copyId, 5);
+    model.setSearchText(QStringLiteral("unbek"));
+    EXPECT_EQ(model.rowCount(), 0);
+    model.setLanguage(
+        [](const QString& key) {
+            return key == QLatin1String("unknown") ? QStringLiteral("Unbekannt") : key;
+        },
+        QLocale(QStringLiteral("de")));
+    EXPECT_EQ(titlesShown(model), QStringList({"Unbekannt"}));
 }
 
 TEST(LoanRequests, RecentRequestsAreThePendingAndThoseClosedWithinThirtyDays)

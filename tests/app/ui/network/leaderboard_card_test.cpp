@@ -41,9 +41,10 @@ struct CardHarness
     int refreshes = 0;
     QStringList logs;
     QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
+    AppLocale locale = parseLocaleTag("en");
     LeaderboardCardModel model{{cardTranslation, [this] { ++refreshes; },
                                 [this](const QString& line) { logs << line; },
-                                [this] { return now; }}};
+                                [this] { return now; }, [this] { return locale; }}};
 };
 
 QStringList chipLabels(const LeaderboardCardModel& model)
@@ -186,6 +187,22 @@ TEST(LeaderboardCard, StalenessCountsWholeUnits)
     EXPECT_TRUE(h.model.staleness().isEmpty());
     h.model.setBoard({}, QStringLiteral("yesterday-ish"));
     EXPECT_EQ(h.model.staleness(), QStringLiteral("yesterday-ish"));
+}
+
+TEST(LeaderboardCard, ScoresAndAgesAreWrittenInTheInterfaceLanguage)
+{
+    CardHarness h;
+    h.locale = parseLocaleTag("fr");
+    h.model.setBoard({{"collector", {cardRow("Grande", 3, 12345)}}},
+                     h.now.addDays(-1500).toString(Qt::ISODate));
+    const QVariantMap row =
+        cardPage(h.model, 0).value(QStringLiteral("rows")).toList().at(0).toMap();
+    EXPECT_EQ(row.value(QStringLiteral("score")).toString(), "12\u202F345");
+    EXPECT_EQ(h.model.staleness(), "synced_days_ago 1\u202F500/1\u202F500");
+    h.locale = parseLocaleTag("de");
+    const QVariantMap german =
+        cardPage(h.model, 0).value(QStringLiteral("rows")).toList().at(0).toMap();
+    EXPECT_EQ(german.value(QStringLiteral("score")).toString(), "12.345");
 }
 
 TEST(LeaderboardCard, RefreshIsGuardedForHalfASecondAndSurvivesAThrowingAction)

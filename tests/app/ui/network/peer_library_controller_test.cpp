@@ -216,12 +216,16 @@ TEST(PeerLibraryTexts, AgeOfTheBooksInWholeUnits)
         {ago(24 * 3600), "synced_days_ago"},
         {QStringLiteral("yesterday-ish"), "yesterday-ish"},
     };
+    const AppLocale en = parseLocaleTag("en");
     for (const Case& c : cases)
-        EXPECT_EQ(peerStalenessText(c.synced, now, keys), QLatin1String(c.text))
+        EXPECT_EQ(peerStalenessText(c.synced, now, keys, en), QLatin1String(c.text))
             << c.synced.value_or(QStringLiteral("(none)")).toStdString();
     const TranslateFn counts = [](const QString&) { return QStringLiteral("%d"); };
-    EXPECT_EQ(peerStalenessText(ago(23 * 3600 + 59 * 60), now, counts), "23");
-    EXPECT_EQ(peerStalenessText(ago(24 * 3600), now, counts), "1");
+    EXPECT_EQ(peerStalenessText(ago(23 * 3600 + 59 * 60), now, counts, en), "23");
+    EXPECT_EQ(peerStalenessText(ago(24 * 3600), now, counts, en), "1");
+    // A library not synced for years: the days as the interface language groups them.
+    EXPECT_EQ(peerStalenessText(ago(1500LL * 24 * 3600), now, counts, parseLocaleTag("fr")),
+              "1\u202F500");
 }
 
 TEST(PeerLibraryTexts, WebsiteLinksOnlyForAddressesWithADottedHost)
