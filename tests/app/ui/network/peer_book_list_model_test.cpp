@@ -87,8 +87,8 @@ TEST(PeerBookListModel, RowsFollowTheTableAndTheTypedSearch)
     table.append(booksOf({"Finnegans Wake|James Joyce"}, 6));
     model.tableAppended(5, {});
     EXPECT_FALSE(model.sorted());
-    EXPECT_THAT(titlesOf(model), ElementsAre("Persuasion", "Dubliners", "Emma", "Walden",
-                                             "Ulysses", "Finnegans Wake"));
+    EXPECT_THAT(titlesOf(model), ElementsAre("Persuasion", "Dubliners", "Emma", "Walden", "Ulysses",
+                                             "Finnegans Wake"));
     typeIn(model, QStringLiteral("joyce"));
     EXPECT_THAT(titlesOf(model), ElementsAre("Dubliners", "Finnegans Wake", "Ulysses"));
 }
