@@ -70,9 +70,11 @@ void QrScanController::initCamera()
     try {
         scanner_ = makeScanner_();
     } catch (const std::exception& e) {
-        errorText_ = LabelText::join(text(QString::fromLatin1(LabelText::kKey)),
-                                     text(QStringLiteral("camera_init_failed")),
-                                     QString::fromUtf8(e.what()));
+        // The reason of a machine without a camera is ours to word; others are the system's.
+        const bool none = dynamic_cast<const NoCameraError*>(&e) != nullptr;
+        errorText_ = LabelText::join(
+            text(QString::fromLatin1(LabelText::kKey)), text(QStringLiteral("camera_init_failed")),
+            none ? text(QStringLiteral("camera_not_found")) : QString::fromUtf8(e.what()));
         emit changed();
         return;
     }

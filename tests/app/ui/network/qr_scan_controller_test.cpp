@@ -82,13 +82,14 @@ protected:
         FrameTest::TearDown();
     }
 
-    void make(bool cameraExists = true)
+    // `failure`: what making the scanner raises, none when it works.
+    void make(std::function<void()> failure = {})
     {
         controller = std::make_unique<QrScanController>(
-            [this, cameraExists]() -> std::unique_ptr<QrScanner> {
+            [this, failure]() -> std::unique_ptr<QrScanner> {
                 ++made;
-                if (!cameraExists)
-                    throw std::runtime_error("No camera found");
+                if (failure)
+                    failure();
                 auto s = std::make_unique<FakeScanner>();
                 scanner = s.get();
                 return s;
@@ -149,12 +150,17 @@ TEST_F(QrScan, TheCameraTimesOutAfterFiveSecondsAndRetryStartsItAgain)
 
 TEST_F(QrScan, ACameraThatCannotBeMadeOffersRetry)
 {
-    make(false);
+    make([] { throw NoCameraError("none"); });
     timers.advance(500);
+    // A machine without a camera is worded by the interface; another reason is the system's.
     EXPECT_EQ(controller->errorText(), "Camera init failed: No camera found");
     EXPECT_FALSE(controller->hasScanner());
     controller->retry();
     EXPECT_EQ(made, 2);
+
+    make([] { throw std::runtime_error("Device busy"); });
+    timers.advance(500);
+    EXPECT_EQ(controller->errorText(), "Camera init failed: Device busy");
 }
 
 TEST_F(QrScan, OnlyInvitesAreUsedAndFailuresScanAgain)
@@ -195,7 +201,7 @@ TEST_F(QrScan, OnlyInvitesAreUsedAndFailuresScanAgain)
 
 TEST_F(QrScan, ATypedCodeConnectsAsAScannedOneAndAnythingElseIsSaidToBeNoInvite)
 {
-    make(false);
+    make([] { throw NoCameraError("none"); });
     timers.advance(500);
     ASSERT_FALSE(controller->errorText().isEmpty());
 
