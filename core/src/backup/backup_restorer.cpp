@@ -38,14 +38,33 @@ struct Staged
     std::optional<crypto::SecretBytes> identityKey;
 };
 
+// The entry's bytes into `out` (and `digest`): a piece is written and hashed, each on a thread of
+// its own, while the next one is decrypted (one after the other, the three took half a second
+// for a library of 100k books).
 void copyEntry(ArchiveReader& reader, std::uint64_t size, OutputFile& out, Sha256* digest)
 {
-    std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(size, 1 << 20));
-    while (const auto got = reader.read(buffer.data(), buffer.size())) {
-        out.write(buffer.data(), got);
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, 1 << 20));
+    std::vector<std::uint8_t> next(piece);
+    std::vector<std::uint8_t> current(piece);
+    // Declared after the buffers: on a throw, each waits for its task before the buffers go.
+    std::future<void> writing;
+    std::future<void> hashing;
+    const auto finishPiece = [&] {
+        if (writing.valid())
+            writing.get();
+        if (hashing.valid())
+            hashing.get();
+    };
+    while (const auto got = reader.read(next.data(), next.size())) {
+        finishPiece();
+        std::swap(next, current);
+        writing = std::async(std::launch::async,
+                             [&out, &current, got] { out.write(current.data(), got); });
         if (digest)
-            digest->update(buffer.data(), got);
+            hashing = std::async(std::launch::async,
+                                 [digest, &current, got] { digest->update(current.data(), got); });
     }
+    finishPiece();
 }
 
 void checkSchema(std::int64_t schemaVersion)
@@ -153,8 +172,8 @@ void prepareReplacement(const fs::path& staged, const fs::path& liveDb, bool arc
     db.exec("DETACH DATABASE live");
 }
 
-// The rollback point of a restore, made while the archive is opened and unpacked (both take about
-// as long). It is discarded unless the restore takes it over.
+// The rollback point of a merge, made while the archive is opened and unpacked and the merge
+// runs. It is discarded unless the restore takes it over.
 class PendingRollback
 {
 public:
@@ -178,16 +197,17 @@ public:
     PendingRollback(const PendingRollback&) = delete;
     PendingRollback& operator=(const PendingRollback&) = delete;
 
-    // The point, once made and checked; made again when the library changed meanwhile, so that
-    // it holds the state right before the restore.
+    // The point, once made and checked. Taken inside the merge's transaction, before it commits:
+    // the library read from here is still the one before the merge, and no other write can come
+    // in any more. When a write came in after the copy began, the point's database is copied
+    // again, so that it holds the library right before the merge (its identity files stay those
+    // made at the start, before the restore could change the key file).
     fs::path take()
     {
         auto point = point_.get();
         try {
-            if (changedSince(point, liveDb_)) {
-                discardRollbackPoint(point);
-                point = makeRollbackPoint(liveDb_, libraryUuid_);
-            }
+            if (changedSince(point, liveDb_))
+                refreshRollbackPoint(point, liveDb_);
         } catch (...) {
             discardRollbackPoint(point);
             throw;
@@ -257,10 +277,16 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     CoverInstaller covers(request.coversDir);
     ensureLiveDatabase(liveDb);
     // A merge changes the live file in place: its way back is a copy, made while the archive is
-    // decrypted. A replace keeps the live file itself (below).
+    // decrypted and the merge's rows go in, and complete before they are committed. A replace
+    // keeps the live file itself (below).
     std::optional<PendingRollback> pendingRollback;
-    if (!replace)
+    // And the library's books by their keys, read meanwhile too (the merge reads them again if
+    // the library changes in between).
+    std::future<LibraryBookKeys> bookKeys;
+    if (!replace) {
         pendingRollback.emplace(liveDb, request.currentLibraryUuid);
+        bookKeys = std::async(std::launch::async, [liveDb] { return readLibraryBookKeys(liveDb); });
+    }
 
     // 1. Everything decrypted and checked before the library is touched.
     Staged staged = unpack(request, stagingDir, covers);
@@ -291,13 +317,10 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     const bool sameLibrary = request.currentLibraryUuid.has_value() &&
                              *request.currentLibraryUuid == staged.manifest.libraryUuid;
 
-    // 2. The way back of a merge, checked before anything is changed.
     std::optional<fs::path> rollback;
-    if (pendingRollback)
-        rollback = pendingRollback->take();
 
-    // 3. The changes: covers and key first (both can be put back), the database last (one
-    // rename, or one transaction).
+    // 2. The changes: covers and key first (both can be put back), the database last (one
+    // rename, or one transaction that commits only once its way back is on the disk).
     KeyFileSwap keySwap(identityKeyFileFor(liveDb));
     std::int64_t coversRestored = 0;
     LibraryCounts countsAfter;
@@ -316,7 +339,15 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
                 [&] { putBackClosedDatabase(liveDb, point); });
             rollback = reservation->keep();
         } else {
-            mergeLibrary(liveDb, staged.database, {sameLibrary, identityFromArchive});
+            std::shared_ptr<const LibraryBookKeys> keys;
+            try {
+                keys = std::make_shared<const LibraryBookKeys>(bookKeys.get());
+            } catch (const std::exception&) {
+                // The merge reads them itself.
+            }
+            mergeLibrary(liveDb, staged.database,
+                         {sameLibrary, identityFromArchive,
+                          [&] { rollback = pendingRollback->take(); }, std::move(keys)});
             countsAfter = countsOf(liveDb);
         }
     } catch (...) {

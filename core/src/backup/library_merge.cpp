@@ -4,10 +4,12 @@
 #include "core/backup/sqlite_copy.h"
 #include "core/backup/table_merge.h"
 #include "core/store/sql/deferred_insert_triggers.h"
+#include "core/store/sql/log_json.h"
 #include "core/store/sql/sql_text.h"
 #include "core/store/sql/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
 #include <cctype>
@@ -32,14 +34,49 @@ std::string trimmed(const std::string& text)
 // The natural key of a book: its ISBN when it has one, else its title and author.
 std::string bookKey(const SQLite::Statement& row, int isbnColumn, int titleColumn, int authorColumn)
 {
-    std::string isbn;
-    for (const char c : row.getColumn(isbnColumn).getString())
-        if (c != '-' && c != ' ')
-            isbn += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!isbn.empty())
-        return "i:" + isbn;
+    const auto isbn = row.getColumn(isbnColumn);
+    const char* text = isbn.getText();
+    const auto size = static_cast<std::size_t>(isbn.getBytes());
+    std::string key;
+    key.reserve(2 + size);
+    key += "i:";
+    for (std::size_t i = 0; i < size; ++i)
+        if (text[i] != '-' && text[i] != ' ')
+            key += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    if (key.size() > 2)
+        return key;
     return "t:" + store::foldCase(trimmed(row.getColumn(titleColumn).getString())) + '\x1f' +
            store::foldCase(trimmed(row.getColumn(authorColumn).getString()));
+}
+
+std::size_t bookCount(SQLite::Database& db, const std::string& schema)
+{
+    return static_cast<std::size_t>(
+        db.execAndGet("SELECT COUNT(*) FROM " + schema + ".books").getInt64());
+}
+
+std::int64_t watermarkOf(SQLite::Database& db)
+{
+    return db.execAndGet("SELECT ifnull(max(seq), 0) FROM main.user_data_watermark").getInt64();
+}
+
+// The keys of the library's books in "main", in the order of their ids (the first book with a
+// key keeps it). Inside the caller's transaction.
+LibraryBookKeys bookKeysOf(SQLite::Database& db, bool withCreatedAt)
+{
+    LibraryBookKeys keys;
+    keys.watermark = watermarkOf(db);
+    keys.idByKey.reserve(bookCount(db, "main"));
+    if (withCreatedAt)
+        keys.createdAtById.reserve(keys.idByKey.bucket_count());
+    SQLite::Statement live(db, "SELECT id, isbn, title, author, created_at FROM main.books");
+    while (live.executeStep()) {
+        const auto id = live.getColumn(0).getInt64();
+        keys.idByKey.emplace(bookKey(live, 1, 2, 3), id);
+        if (withCreatedAt)
+            keys.createdAtById.emplace(id, live.getColumn(4).getString());
+    }
+    return keys;
 }
 
 std::vector<std::string> bookColumnNamesOf(SQLite::Database& db, const std::string& schema,
@@ -123,17 +160,12 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
     // The added books are logged and journalled as their triggers would, for all of them at once
     // (a same-library book that keeps its id may lie below the ids already there).
     store::DeferredInsertTriggers deferred(db, "books");
-    std::unordered_map<std::string, std::int64_t> liveByKey;
-    std::unordered_map<std::int64_t, std::string> liveCreatedAt;
-    {
-        SQLite::Statement live(db, "SELECT id, isbn, title, author, created_at FROM main.books");
-        while (live.executeStep()) {
-            const auto id = live.getColumn(0).getInt64();
-            liveByKey.emplace(bookKey(live, 1, 2, 3), id);
-            if (options.sameLibrary)
-                liveCreatedAt.emplace(id, live.getColumn(4).getString());
-        }
-    }
+    std::optional<LibraryBookKeys> readNow;
+    if (!options.bookKeys || options.bookKeys->watermark != watermarkOf(db))
+        readNow = bookKeysOf(db, options.sameLibrary);
+    const auto& liveByKey = readNow ? readNow->idByKey : options.bookKeys->idByKey;
+    const auto& liveCreatedAt = readNow ? readNow->createdAtById : options.bookKeys->createdAtById;
+    ids.reserve("books", bookCount(db, "archive"));
 
     MapWriter map(db);
     std::int64_t position =
@@ -170,7 +202,7 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
             added = true;
             ++result.added["books"];
         }
-        ids.record("books", integerValue(archiveId), integerValue(liveId));
+        ids.record("books", archiveId, liveId);
         map.add(archiveId, liveId, added ? std::optional(++position) : std::nullopt);
     }
     map.flush();
@@ -267,6 +299,14 @@ const std::vector<std::string> kOwnSteps = {"books", "book_subjects", "tags", "i
 
 } // namespace
 
+LibraryBookKeys readLibraryBookKeys(const std::filesystem::path& liveDb)
+{
+    auto db = openConnection(liveDb, Access::ReadOnly);
+    // The books and the watermark of one moment.
+    SQLite::Transaction read(db, SQLite::TransactionBehavior::DEFERRED);
+    return bookKeysOf(db, true);
+}
+
 const std::vector<MergeRule>& mergeRules()
 {
     static const std::vector<MergeRule> rules = {
@@ -308,6 +348,9 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
     // of the core, a committed merge survives a crash of the process, a power loss may drop it.
     db.exec("PRAGMA main.synchronous = NORMAL");
     db.exec("PRAGMA wal_autocheckpoint = 0");
+    // The books' log rows, written for all of them at once, build their payloads with the
+    // writer's own json_object twin (the same text).
+    store::addLogJsonObject(db.getHandle());
     db.exec("CREATE TEMP TABLE merge_books (archive_id INTEGER PRIMARY KEY, live_id INTEGER NOT "
             "NULL, added INTEGER NOT NULL, position INTEGER)");
     db.exec("BEGIN IMMEDIATE");
@@ -328,6 +371,8 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
             deferred.finish();
         }
         deferredLog.finish();
+        if (options.beforeCommit)
+            options.beforeCommit();
         db.exec("COMMIT");
     } catch (...) {
         db.exec("ROLLBACK");

@@ -2,12 +2,27 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace vellumora::core::backup {
+
+// The library's books by the keys a merge matches them on (see mergeLibrary), with the change
+// watermark they were read at: read ahead of a merge (a restore reads them while it decrypts the
+// archive), they are used only when the library did not change since.
+struct LibraryBookKeys
+{
+    std::int64_t watermark = 0;
+    std::unordered_map<std::string, std::int64_t> idByKey;
+    std::unordered_map<std::int64_t, std::string> createdAtById;
+};
+
+LibraryBookKeys readLibraryBookKeys(const std::filesystem::path& liveDb);
 
 struct MergeOptions
 {
@@ -16,6 +31,13 @@ struct MergeOptions
     bool sameLibrary = false;
     // Add the archive's identity rows (only when the live library has none).
     bool addIdentity = false;
+    // Runs inside the merge's transaction once every row went in, right before it commits: other
+    // connections still read the library as it was before the merge, and nothing else can write
+    // it meanwhile. When it throws, the merge is rolled back.
+    std::function<void()> beforeCommit = {};
+    // The library's book keys read ahead (readLibraryBookKeys); read again when they are missing
+    // or the library changed since.
+    std::shared_ptr<const LibraryBookKeys> bookKeys = {};
 };
 
 // How the rows of one user table are merged: a row of the archive is already in the library when

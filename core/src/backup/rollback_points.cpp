@@ -163,22 +163,42 @@ std::optional<std::string> keptLibraryUuid(const fs::path& point)
     return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
+// A snapshot of the live database under a temporary name beside `target`, checked to hold every
+// page of it and on the disk, to be renamed to `target`.
+struct SnapshotPart
+{
+    SnapshotPart(const fs::path& liveDb, const fs::path& target)
+        : path(partPathFor(target)), remove(path)
+    {
+        snapshotDatabase(liveDb, path);
+        syncFile(path);
+    }
+    void moveTo(const fs::path& target)
+    {
+        fs::rename(path, target);
+        remove.release();
+        syncFolder(target.parent_path());
+    }
+
+    fs::path path;
+    RemoveOnExit remove;
+};
+
 } // namespace
 
 fs::path makeRollbackPoint(const fs::path& liveDb, const std::optional<std::string>& libraryUuid)
 {
     const auto target = freshPointPath(liveDb);
-    const auto part = partPathFor(target);
-    RemoveOnExit removePart(part);
-    // Checked to hold every page of the live database, and on the disk before the caller replaces
-    // anything.
-    snapshotDatabase(liveDb, part);
-    syncFile(part);
+    SnapshotPart part(liveDb, target);
     keepIdentityOf(liveDb, target, libraryUuid);
-    fs::rename(part, target);
-    removePart.release();
-    syncFolder(target.parent_path());
+    part.moveTo(target);
     return target;
+}
+
+void refreshRollbackPoint(const fs::path& point, const fs::path& liveDb)
+{
+    SnapshotPart part(liveDb, point);
+    part.moveTo(point);
 }
 
 void discardRollbackPoint(const fs::path& point) noexcept

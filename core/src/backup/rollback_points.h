@@ -27,6 +27,11 @@ inline constexpr std::size_t kMaxRollbackPoints = 3;
 std::filesystem::path makeRollbackPoint(const std::filesystem::path& liveDb,
                                         const std::optional<std::string>& libraryUuid = {});
 
+// Copies the live database over the database of an existing `point` (a fresh snapshot, checked
+// and on the disk before it takes the point's name); the identity files made with the point stay
+// as they were. For a point made a moment before the restore that found the library changed since.
+void refreshRollbackPoint(const std::filesystem::path& point, const std::filesystem::path& liveDb);
+
 // Deletes a point that is not needed after all (the restore it was made for failed).
 void discardRollbackPoint(const std::filesystem::path& point) noexcept;
 

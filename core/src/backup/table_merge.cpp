@@ -175,7 +175,21 @@ SqlValue integerValue(std::int64_t value)
 
 void MergedIds::record(const std::string& table, const SqlValue& archiveId, const SqlValue& liveId)
 {
-    ids_[table][encoded(archiveId)] = liveId;
+    auto& ids = ids_[table];
+    if (archiveId.type == SQLITE_INTEGER)
+        ids.integers[archiveId.integer] = liveId;
+    else
+        ids.others[encoded(archiveId)] = liveId;
+}
+
+void MergedIds::record(const std::string& table, std::int64_t archiveId, std::int64_t liveId)
+{
+    ids_[table].integers[archiveId] = integerValue(liveId);
+}
+
+void MergedIds::reserve(const std::string& table, std::size_t rows)
+{
+    ids_[table].integers.reserve(rows);
 }
 
 std::optional<SqlValue> MergedIds::find(const std::string& table, const SqlValue& archiveId) const
@@ -183,10 +197,13 @@ std::optional<SqlValue> MergedIds::find(const std::string& table, const SqlValue
     const auto byTable = ids_.find(table);
     if (byTable == ids_.end())
         return std::nullopt;
-    const auto it = byTable->second.find(encoded(archiveId));
-    if (it == byTable->second.end())
-        return std::nullopt;
-    return it->second;
+    const auto& ids = byTable->second;
+    if (archiveId.type == SQLITE_INTEGER) {
+        const auto it = ids.integers.find(archiveId.integer);
+        return it == ids.integers.end() ? std::nullopt : std::optional(it->second);
+    }
+    const auto it = ids.others.find(encoded(archiveId));
+    return it == ids.others.end() ? std::nullopt : std::optional(it->second);
 }
 
 bool ruleApplies(SQLite::Database& db, const MergeRule& rule, const std::string& schema)

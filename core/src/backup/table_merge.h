@@ -27,10 +27,19 @@ class MergedIds
 {
 public:
     void record(const std::string& table, const SqlValue& archiveId, const SqlValue& liveId);
+    void record(const std::string& table, std::int64_t archiveId, std::int64_t liveId);
+    // Room for `rows` integer ids of `table` (a merge of many books records one per book).
+    void reserve(const std::string& table, std::size_t rows);
     std::optional<SqlValue> find(const std::string& table, const SqlValue& archiveId) const;
 
 private:
-    std::unordered_map<std::string, std::unordered_map<std::string, SqlValue>> ids_;
+    // Integer ids (rowids, the usual case) apart, the others by their typed text.
+    struct Ids
+    {
+        std::unordered_map<std::int64_t, SqlValue> integers;
+        std::unordered_map<std::string, SqlValue> others;
+    };
+    std::unordered_map<std::string, Ids> ids_;
 };
 
 SqlValue integerValue(std::int64_t value);

@@ -323,6 +323,48 @@ TEST_F(LibraryMerge, AMergeThatFailsHalfWayLeavesTheLibraryAsItWas)
                 ElementsAre("2", "5", "6"));
 }
 
+TEST_F(LibraryMerge, WhatRunsBeforeTheCommitReadsTheLibraryAsItWasAndCanStillCallTheMergeOff)
+{
+    sql(live(), kOlderCopy);
+    sql(archive(), kOwnLibrary);
+    const auto content = [&] {
+        auto db = openConnection(live(), Access::ReadOnly);
+        return vellumora::testing::contentWithoutClock(db);
+    };
+    const auto books = [&] { return rows(live(), "SELECT COUNT(*) FROM books").at(0); };
+    const auto before = content();
+    const auto booksBefore = books();
+    std::vector<std::string> seen;
+
+    EXPECT_THROW(mergeLibrary(live(), archive(),
+                              {true, false,
+                               [&] {
+                                   seen.push_back(books());
+                                   throw std::runtime_error("no way back");
+                               }}),
+                 std::runtime_error);
+    EXPECT_THAT(content(), ContainerEq(before));
+
+    mergeLibrary(live(), archive(), {true, false, [&] { seen.push_back(books()); }});
+    EXPECT_THAT(seen, ElementsAre(booksBefore, booksBefore));
+    EXPECT_NE(books(), booksBefore);
+}
+
+TEST_F(LibraryMerge, BookKeysReadAheadAreReadAgainWhenTheLibraryChangedSince)
+{
+    addBook(live(), "Dune", "1");
+    addBook(archive(), "Dune", "1");
+    addBook(archive(), "Solaris", "3");
+    const auto early = std::make_shared<const LibraryBookKeys>(readLibraryBookKeys(live()));
+    // Added after the keys were read: the archive's Solaris is this book.
+    addBook(live(), "Solaris", "3");
+
+    const auto result = mergeLibrary(live(), archive(), {false, false, {}, early});
+    EXPECT_FALSE(result.added.count("books"));
+    EXPECT_THAT(rows(live(), "SELECT title FROM books ORDER BY id"),
+                ElementsAre("Dune", "Solaris"));
+}
+
 TEST_F(LibraryMerge, TheLibrarysConstraintsWinAndRulesThatCannotApplyAreSkipped)
 {
     const auto dune = addBook(live(), "Dune", "1");

@@ -1,5 +1,6 @@
 #include "backup/backup_fixture.h"
 
+#include "core/backup/library_files.h"
 #include "core/backup/rollback_points.h"
 #include "core/store/schema_migrations.h"
 
@@ -56,6 +57,41 @@ TEST_F(Rollback, ARestoreCanBeUndoneWithTheRollbackPointItMade)
     EXPECT_THAT(titles(), ElementsAre("Dune", "Written after the backup"));
     createBook("Still writable");
     EXPECT_EQ(core.call<protocol::CountBooks>(), 3);
+}
+
+TEST_F(Rollback, AMergeCanBeUndoneWithThePointMadeWhileItRan)
+{
+    createBook("Dune");
+    const auto emma = createBook("Emma");
+    backup(archivePath());
+    core.call<protocol::DeleteBook>(*emma.id);
+    createBook("Written after the backup");
+
+    const auto summary = restore(archivePath(), "merge");
+    EXPECT_THAT(titles(), ElementsAre("Dune", "Emma", "Written after the backup"));
+    ASSERT_TRUE(summary.rollbackPath);
+    core.call<protocol::RestoreFromRollbackFfi>(*summary.rollbackPath, dbPath().string());
+    EXPECT_THAT(titles(), ElementsAre("Dune", "Written after the backup"));
+}
+
+TEST_F(Rollback, APointCopiedAgainHoldsTheLibraryOfNowAndKeepsTheIdentityItWasMadeWith)
+{
+    const auto keyFile = core::backup::identityKeyFileFor(dbPath());
+    writeFile(keyFile, "the key of this installation");
+    createBook("Dune");
+    const auto point = core::backup::makeRollbackPoint(dbPath(), kLibraryUuid);
+    // The library changes, and a restore puts another installation's key in place.
+    createBook("Written after the point");
+    writeFile(keyFile, "the key of the archive");
+
+    core::backup::refreshRollbackPoint(point, dbPath());
+    EXPECT_EQ(readFile(fs::path(point.string() + ".identity-key")), "the key of this installation");
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_THAT(entry.path().string(), ::testing::Not(HasSubstr(".part-")));
+    createBook("Written after the copy");
+    core.call<protocol::RestoreFromRollbackFfi>(point.string(), dbPath().string());
+    EXPECT_THAT(titles(), ElementsAre("Dune", "Written after the point"));
+    EXPECT_EQ(readFile(keyFile), "the key of this installation");
 }
 
 TEST_F(Rollback, PointsAreOfferedNewestFirstWithinTheDayAndThenDropped)
