@@ -165,6 +165,7 @@ enum class CallId : std::int32_t {
     operationLogCount = 177,
     importBookList = 178,
     subscribeLibraryChanges = 179,
+    importCatalogueFile = 180,
 };
 
 // The numbered calls of the application's table; the core's own ids are not counted.

@@ -50,6 +50,13 @@ struct ImportBookList : Call<CallId::importBookList, CoreImportReply, std::strin
                              std::vector<std::uint8_t> /*content*/>
 {
 };
+// Replaces the catalogue with the catalogue document of the file at `path`, read by the core (a
+// regular file it can read), as the local API's POST /api/import does with the document as its
+// body; the answer is that route's status and body.
+struct ImportCatalogueFile
+    : Call<CallId::importCatalogueFile, CoreImportReply, std::string /*path*/>
+{
+};
 struct LookupBookMetadata : Call<CallId::lookupBookMetadata, std::optional<CoreBookMetadata>,
                                  std::string /*isbn*/, std::optional<std::string> /*lang*/>
 {

@@ -52,6 +52,40 @@ inline bool anyRoute(const QStringList& routes, const char* prefix)
                        [prefix](const QString& r) { return r.startsWith(QLatin1String(prefix)); });
 }
 
+// The page a route is pushed on when a user reaches it (from a button, a sheet or a list there),
+// for the routes no navigation item leads to: their pictures show them pushed on it, with the
+// back button a user has. Empty for a route that is a place of its own.
+inline QString pushedFrom(const QString& route)
+{
+    const QString path = route.section(QLatin1Char('?'), 0, 0);
+    // clang-format off
+    static const std::pair<const char*, const char*> exact[] = {
+        {"/shelves-management", "/settings"},          {"/settings/migration-wizard", "/settings"},
+        {"/device-pairing", "/settings"},              {"/profile/link-device", "/profile"},
+        {"/scan-qr", "/network"},                      {"/peers/search", "/network"},
+        {"/network-search", "/network"},               {"/contacts/add", "/network"},
+        {"/notifications", "/books"},                  {"/search/external", "/books"},
+        {"/books/add", "/books"},                      {"/statistics", "/dashboard"},
+        {"/memory-game", "/games"},                    {"/sliding-puzzle", "/games"},
+        {"/hangman", "/games"},                        {"/feedback", "/help"},
+    };
+    // clang-format on
+    for (const auto& [from, parent] : exact)
+        if (path == QLatin1String(from))
+            return QLatin1String(parent);
+    static const std::pair<const char*, const char*> below[] = {
+        {"/books/", "/books"},
+        {"/contacts/", "/network"},
+        {"/network/contact/", "/network"},
+        {"/directory/", "/network?tab=discover"},
+        {"/collections/", "/collections"},
+    };
+    for (const auto& [prefix, parent] : below)
+        if (path.startsWith(QLatin1String(prefix)))
+            return QLatin1String(parent);
+    return {};
+}
+
 // The modules the routes' screens belong to, switched on.
 inline void switchOnWhatRoutesNeed(const QStringList& routes, RenderOptions& options)
 {

@@ -5,7 +5,8 @@
 //
 // Without routes every route of the table is shown as a user reaches it (reached_routes.h): the
 // other library with its books, an invite to accept, the modules of the collections and the
-// operation log switched on. "--all" takes every picture in every theme and interface language
+// operation log switched on, and a page that is opened from another pushed on that one (with
+// its back button). "--all" takes every picture in every theme and interface language
 // in the one process. "--check" looks each picture over (check/screen_check.h), writes
 // check-findings.txt, check-keys.txt and check-totals.txt beside the pictures and fails on any
 // finding; "--known=FILE" lists findings still to mend, which do not fail it; "--no-pictures"
@@ -460,7 +461,20 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 location = QStringLiteral("/peers/%1/details").arg(samplePeerLibrary->peerId);
                 extra = co_await screens::samplePeerRelation(*samplePeerLibrary, root.state());
             }
-            co_await root.router().go(location, extra);
+            // A page a user opens from another is shown pushed on that one, as they see it.
+            if (const QString parent = screens::pushedFrom(parts.first()); !parent.isEmpty()) {
+                co_await root.router().go(parent);
+                co_await sleepMs(100);
+                runDetached(root.router().push(location, extra));
+                const auto pushed = [&] {
+                    return root.router().location().section(QLatin1Char('?'), 0, 0) ==
+                           location.section(QLatin1Char('?'), 0, 0);
+                };
+                for (int i = 0; i < 100 && !pushed(); ++i)
+                    co_await sleepMs(50);
+            } else {
+                co_await root.router().go(location, extra);
+            }
             if (pictures.check && root.router().location().section(QLatin1Char('?'), 0, 0) !=
                                       location.section(QLatin1Char('?'), 0, 0))
                 std::printf("note: %s shows %s\n", qPrintable(location),

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 class QVideoSink;
 
@@ -35,7 +36,15 @@ signals:
     void failed(const QString& errorName);
 };
 
-// Makes a scanner with default settings; raises when the camera cannot be set up.
+// What a factory raises on a machine that has no camera at all (a state, not a fault).
+class NoCameraError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Makes a scanner with default settings; raises when the camera cannot be set up (NoCameraError
+// when there is none).
 using QrScannerFactory = std::function<std::unique_ptr<QrScanner>()>;
 
 } // namespace vellumora

@@ -158,8 +158,10 @@ public:
     // The export document as raw bytes. Bridge mode answers 500 with a status message on failure.
     QCoro::Task<ApiResponse> exportData();
     // Never raises: a file that is not UTF-8 JSON, or a failed request, answers 500 with an
-    // "error" starting "Failed to parse backup file: ".
-    QCoro::Task<ApiResponse> importBackup(QByteArray bytes);
+    // "error" starting "Failed to parse backup file: ". `bytes` are checked here first; with the
+    // path of the file they were read from, bridge mode has the core read the document from that
+    // file rather than handing it the bytes.
+    QCoro::Task<ApiResponse> importBackup(QByteArray bytes, QString sourcePath = {});
     // A CSV, text or xlsx book list file (api_service_import.cpp). Bridge mode never raises.
     QCoro::Task<ApiResponse> importBooks(QString filePath);
 

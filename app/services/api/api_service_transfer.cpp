@@ -4,6 +4,7 @@
 
 #include "services/api/api_service_support.h"
 #include "services/app_exception.h"
+#include "services/bridge/ffi_service.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -97,7 +98,7 @@ QCoro::Task<ApiResponse> ApiService::exportData()
     }
 }
 
-QCoro::Task<ApiResponse> ApiService::importBackup(QByteArray bytes)
+QCoro::Task<ApiResponse> ApiService::importBackup(QByteArray bytes, QString sourcePath)
 {
     const QString path = QStringLiteral("/api/import");
     try {
@@ -106,6 +107,19 @@ QCoro::Task<ApiResponse> ApiService::importBackup(QByteArray bytes)
         const QString fault = co_await checking;
         if (!fault.isEmpty())
             throw AppException(fault);
+        if (useFfi_ && !sourcePath.isEmpty()) {
+            // The core reads the file itself: its tens of megabytes are not sent to it again.
+            const protocol::CoreImportReply reply =
+                co_await FfiService::instance().importCatalogueFile(sourcePath);
+            ordered_json body = ordered_json::parse(reply.body, nullptr, false);
+            if (reply.status == 200 && !body.is_discarded())
+                co_return ApiResponse::withData(200, path, std::move(body));
+            // A refused document reads as the core's reason.
+            const ordered_json error =
+                body.is_discarded() ? ordered_json() : valueOf(body, "error");
+            throw std::runtime_error(error.is_string() ? error.get<std::string>()
+                                                       : "Status " + std::to_string(reply.status));
+        }
         HttpRequest request = HttpRequest::make("POST", path, HttpEncodedJson{std::move(bytes)});
         if (!useFfi_)
             co_return co_await sendMain(std::move(request));

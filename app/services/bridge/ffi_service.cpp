@@ -167,6 +167,12 @@ QCoro::Task<protocol::CoreImportReply> FfiService::importBookList(QString fileNa
     });
 }
 
+QCoro::Task<protocol::CoreImportReply> FfiService::importCatalogueFile(QString path)
+{
+    return rethrowing("importCatalogueFile",
+                      [path = text(path)] { return native::importCatalogueFile(path); });
+}
+
 QCoro::Task<void> FfiService::deleteBook(std::int64_t bookId)
 {
     return rethrowing("deleteBook", [=] { return native::deleteBook(wire32(bookId)); });

@@ -82,6 +82,9 @@ public:
     // body its local API answers for the same file.
     virtual QCoro::Task<protocol::CoreImportReply> importBookList(QString fileName,
                                                                   QByteArray content);
+    // Rethrows. The catalogue replaced by the document of the file at `path`, which the core
+    // reads itself: the status and JSON body its local API answers for the same document.
+    virtual QCoro::Task<protocol::CoreImportReply> importCatalogueFile(QString path);
     // Rethrows.
     virtual QCoro::Task<void> deleteBook(std::int64_t bookId);
     // Falls back to 0.

@@ -1,8 +1,10 @@
-// Book list imports through the bridge: the same import as the local API's, one transaction.
+// Book list and catalogue imports through the bridge: the same imports as the local API's, each
+// in one transaction.
 
 #include "core/abi/call_registry.h"
 #include "core/core_context.h"
 #include "core/transfer/book_list_import.h"
+#include "core/transfer/catalogue_import.h"
 #include "protocol/calls/book_calls.h"
 
 using namespace vellumora;
@@ -19,4 +21,20 @@ VL_CORE_CALLS(import)
                 reply.status,
                 reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
         });
+    // The file is read here rather than handed over: a whole catalogue is tens of megabytes.
+    registry.on<protocol::ImportCatalogueFile>([](const std::string& path) {
+        auto db = core::CoreContext::instance().database();
+        using core::transfer::CatalogueImport;
+        nlohmann::ordered_json body;
+        int status = 200;
+        try {
+            body = CatalogueImport::replacedBody(
+                CatalogueImport::replace(*db, CatalogueImport::readFile(path)));
+        } catch (const core::transfer::ImportRejected& e) {
+            status = 400;
+            body = {{"error", e.what()}};
+        }
+        return protocol::CoreImportReply{
+            status, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+    });
 }

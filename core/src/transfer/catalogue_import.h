@@ -2,7 +2,10 @@
 
 #include "core/store/database.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -28,6 +31,12 @@ public:
     // catalogue document, or whose rows the tables refuse.
     static std::map<std::string, std::int64_t> replace(store::Database& db,
                                                        const std::string& document);
+    // The document of a file that the user chose, for replace: throws ImportRejected unless
+    // `file` is an absolute path to a regular file this process can read. Read with the room the
+    // parser needs after it, so that it is not copied once more.
+    static std::string readFile(const std::filesystem::path& file);
+    // The local API's body for a replace that wrote `counts`.
+    static nlohmann::ordered_json replacedBody(const std::map<std::string, std::int64_t>& counts);
     // Adds the rows of the document's tables `tableNames` beside the ones this database holds,
     // each with a new id (list positions after the last one), in one transaction: every row or
     // none. Rows of these tables must not refer to other rows. Throws ImportRejected as replace.

@@ -4,12 +4,17 @@
 #include "http/local_api_fixture.h"
 
 #include "core/core_context.h"
+#include "protocol/calls/book_calls.h"
 #include "protocol/calls/note_calls.h"
+#include "support/core_fixture.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <set>
+
+#include <sys/stat.h>
 
 using namespace vellumora;
 using namespace vellumora::core;
@@ -102,6 +107,53 @@ TEST_F(CatalogueTransfer, ExportResetImportGivesBackTheSameCatalogue)
     EXPECT_EQ(Json::parse(exported())["tables"], json["tables"]);
     // The shelf index was rebuilt: the shelf filter finds the books again.
     EXPECT_EQ(get("/api/books?tag=Jeunesse").body["books"].size(), 1u);
+}
+
+TEST_F(CatalogueTransfer, TheBridgeImportReadsTheDocumentFromTheFileTheUserChose)
+{
+    fillCatalogue();
+    const auto before = snapshot(true);
+    const auto document = exported();
+    vellumora::testing::TempDir files;
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(files.path() / name, std::ios::binary) << text;
+        return (files.path() / name).string();
+    };
+    const auto chosen = write("catalogue.json", document);
+
+    createBook("Ajouté après l'export");
+    const auto viaFile = core.call<protocol::ImportCatalogueFile>(chosen);
+    EXPECT_EQ(viaFile.status, 200);
+    EXPECT_EQ(snapshot(true), before);
+    // The same answer as the local API's for the document as its body.
+    const auto viaBody = send("POST", "/api/import", document);
+    EXPECT_EQ(Json::parse(viaFile.body), viaBody.body);
+
+    // Anything but a readable regular file by its full path is refused before the library is
+    // touched; so is a file whose document the import refuses.
+    createBook("Ajouté après l'import");
+    const auto kept = snapshot();
+    const auto pipe = files.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> refused[] = {
+        {"catalogue.json", "The catalogue file must be given by its full path"},
+        {"", "The catalogue file must be given by its full path"},
+        {files.path().string(), "The catalogue file is not a regular file"},
+        {pipe.string(), "The catalogue file is not a regular file"},
+        {(files.path() / "gone.json").string(),
+         "The catalogue file cannot be read: No such file or directory"},
+        {write("broken.json", document.substr(0, document.size() / 2)),
+         "The document is not valid JSON"},
+        {write("other.json", R"({"format": "other"})"),
+         "The document is not a catalogue export: \"format\" must be \"vellumora-catalogue\""},
+    };
+    for (const auto& [path, error] : refused) {
+        SCOPED_TRACE(path);
+        const auto reply = core.call<protocol::ImportCatalogueFile>(path);
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_EQ(Json::parse(reply.body), (Json{{"error", error}}));
+    }
+    EXPECT_EQ(snapshot(), kept);
 }
 
 TEST_F(CatalogueTransfer, ImportReplacesRatherThanMerges)

@@ -52,6 +52,11 @@ QCoro::Task<CoreImportReply> importBookList(const std::string& fileName,
     return callCore<ImportBookList>(fileName, std::move(content));
 }
 
+QCoro::Task<CoreImportReply> importCatalogueFile(const std::string& path)
+{
+    return callCore<ImportCatalogueFile>(path);
+}
+
 QCoro::Task<std::optional<CoreBookMetadata>>
 lookupBookMetadata(const std::string& isbn, const std::optional<std::string>& lang)
 {

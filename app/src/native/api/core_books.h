@@ -32,6 +32,9 @@ QCoro::Task<std::string> getLibraryViewStats();
 // The file's bytes as they are; the answer is the local API's for the same file.
 QCoro::Task<protocol::CoreImportReply> importBookList(const std::string& fileName,
                                                       std::vector<std::uint8_t> content);
+// The core reads the catalogue document at `path` itself; the answer is the local API's for the
+// same document.
+QCoro::Task<protocol::CoreImportReply> importCatalogueFile(const std::string& path);
 // None when nothing was found.
 QCoro::Task<std::optional<protocol::CoreBookMetadata>>
 lookupBookMetadata(const std::string& isbn, const std::optional<std::string>& lang);

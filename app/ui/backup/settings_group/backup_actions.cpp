@@ -331,7 +331,7 @@ QCoro::Task<void> BackupActions::restoreCatalogJson()
             co_return;
         if (!file.error.isEmpty())
             throw AppException(file.error);
-        const ApiResponse reply = co_await d_.api.importBackup(file.bytes);
+        const ApiResponse reply = co_await d_.api.importBackup(file.bytes, source);
         if (!self)
             co_return;
         loading_.hide(run);

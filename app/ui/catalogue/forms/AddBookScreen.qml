@@ -80,6 +80,7 @@ Page {
                 objectName: "isbnField"
                 Layout.fillWidth: true
                 placeholderText: Texts.tr("enter_isbn_autofill", Texts.language)
+                hintWraps: true
                 inputMethodHints: Qt.ImhPreferNumbers
                 font.family: "monospace"
                 font.letterSpacing: 2

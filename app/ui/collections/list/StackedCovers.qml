@@ -65,9 +65,12 @@ Item {
             }
         }
 
-        Rectangle { // the tag
+        // The tag, in the top right corner, clear of the count badge beside it: it rests on the
+        // cover's top edge, like the badge, so that it hides no line of the cover's own text.
+        Rectangle {
             objectName: "stackTag"
-            anchors { top: parent.top; left: parent.left; topMargin: 6; leftMargin: 6 }
+            anchors { top: parent.top; right: parent.right; topMargin: -height + 4
+                      rightMargin: stack.layout.showsBadge ? badge.width - 7 + 4 : 6 }
             width: tag.implicitWidth + 10
             height: tag.implicitHeight + 4
             radius: height / 2
@@ -86,6 +89,7 @@ Item {
         }
 
         Rectangle { // the count badge, over the front cover's corner
+            id: badge
             objectName: "stackCountBadge"
             visible: stack.layout.showsBadge
             anchors { top: parent.top; right: parent.right; topMargin: -7; rightMargin: -7 }

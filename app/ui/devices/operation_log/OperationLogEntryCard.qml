@@ -25,6 +25,9 @@ ThemeCard {
                                          : status === "applied" ? "#43A047"
                                          : status === "failed" ? "#E53935" : "#9E9E9E"
 
+    // Too narrow for the time, the operation and the entity on one line.
+    readonly property bool narrow: width < 520
+
     objectName: "logEntry_" + entryId
     implicitHeight: column.implicitHeight + 24
     Accessible.role: Accessible.Button
@@ -41,10 +44,21 @@ ThemeCard {
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
         spacing: 8
 
+        // A narrow card gives the time a line of its own above the rest, so that the entity
+        // keeps room for its words.
+        PlainLabel {
+            objectName: "logEntryTimeAbove"
+            visible: card.narrow
+            text: card.time
+            font.family: "monospace"
+            font.pixelSize: Theme.text.bodySmall.font.pixelSize
+            color: Theme.onSurfaceVariant
+        }
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
             PlainLabel {
+                visible: !card.narrow
                 text: card.time
                 font.family: "monospace"
                 font.pixelSize: Theme.text.bodySmall.font.pixelSize
@@ -55,6 +69,7 @@ ThemeCard {
                 tone: card.tone
             }
             PlainLabel {
+                objectName: "logEntryEntity"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 40
                 text: card.entityType + "  " + card.entityLabel
@@ -62,7 +77,7 @@ ThemeCard {
                 font.pixelSize: Theme.text.bodyMedium.font.pixelSize
                 font.weight: Font.DemiBold
                 color: Theme.onSurface
-                // A narrow window takes a long entity on a second line rather than cut it.
+                // Breaks between words; inside one only when a single word is wider than the card.
                 wrapMode: Text.Wrap
             }
             Rectangle {

@@ -32,36 +32,18 @@ Page {
         running: visible
     }
 
-    ColumnLayout {
+    PremiumEmptyState {
         objectName: "syncReviewEmpty"
         anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 420)
         visible: screen.controller !== null && !screen.controller.isLoading
                  && screen.controller.isEmpty
-        spacing: 10
-        MaterialIcon {
-            Layout.alignment: Qt.AlignHCenter
-            name: "check_circle"
-            size: 48
-            color: Theme.fade(Theme.onSurfaceVariant, 0.5)
-            Accessible.ignored: true
-        }
-        PlainLabel {
-            Layout.fillWidth: true
-            text: Texts.tr("sync_review_empty_title", Texts.language)
-            horizontalAlignment: Text.AlignHCenter
-            font: Theme.text.titleMedium.font
-            color: Theme.onSurface
-            wrapMode: Text.Wrap
-        }
-        PlainLabel {
-            Layout.fillWidth: true
-            text: Texts.tr("sync_review_empty_subtitle", Texts.language)
-            horizontalAlignment: Text.AlignHCenter
-            font: Theme.text.bodyMedium.font
-            color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
-        }
+        icon: "check_circle"
+        // The check itself: 48, in the muted text colour at half opacity.
+        iconSize: 48
+        iconColor: Theme.fade(Theme.onSurfaceVariant, 0.5)
+        accentColor: Theme.onSurfaceVariant
+        title: Texts.tr("sync_review_empty_title", Texts.language)
+        message: Texts.tr("sync_review_empty_subtitle", Texts.language)
     }
 
     ListView {

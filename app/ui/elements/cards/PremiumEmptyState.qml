@@ -27,6 +27,11 @@ ColumnLayout {
     property bool secondaryEnabled: false
     property string secondaryObjectName: "emptyStateSecondaryAction"
     property color accentColor: Theme.primary
+    // A smaller icon and gaps, for a state that shares the window with banners above it.
+    property bool compact: false
+    // The icon's own size and colour where a page sets them (by default the accent's ink).
+    property real iconSize: compact ? 40 : 64
+    property color iconColor: ink
     // What the title and icon read in: the accent, darkened or lightened where it would not
     // stand out from the page.
     readonly property color ink: Theme.ink(accentColor)
@@ -39,21 +44,22 @@ ColumnLayout {
 
     Rectangle {
         Layout.alignment: Qt.AlignHCenter
-        implicitWidth: 112
-        implicitHeight: 112
-        radius: 56
+        implicitWidth: state.compact ? 72 : 112
+        implicitHeight: implicitWidth
+        radius: implicitWidth / 2
         color: Theme.fade(state.accentColor, 0.10)
         MaterialIcon {
             anchors.centerIn: parent
             name: state.icon
-            size: 64
-            color: state.ink
+            size: state.iconSize
+            color: state.iconColor
+            Accessible.ignored: true
         }
     }
     PlainLabel {
         objectName: state.titleObjectName
         Layout.fillWidth: true
-        Layout.topMargin: 24
+        Layout.topMargin: state.compact ? 14 : 24
         visible: text.length > 0
         text: state.title
         font.family: Theme.text.headlineMedium.font.family
@@ -66,7 +72,7 @@ ColumnLayout {
     PlainLabel {
         objectName: "emptyStateMessage"
         Layout.fillWidth: true
-        Layout.topMargin: 12
+        Layout.topMargin: state.compact && state.title.length === 0 ? 14 : 12
         visible: text.length > 0
         text: state.message
         font.family: Theme.fontFamily

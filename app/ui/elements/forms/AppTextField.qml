@@ -15,6 +15,9 @@ TextField {
     property bool hasError: false
     // Room at the right for items a page adds inside the field (a button of its own).
     property real trailingRoom: 0
+    // A long hint goes on to a second line in a field tall enough for two, before it is set
+    // smaller.
+    property bool hintWraps: false
     readonly property real horizontalPadding: Theme.input.paddingH
 
     signal cleared()
@@ -24,8 +27,14 @@ TextField {
         for (let i = 0; i < children.length; ++i) {
             const child = children[i]
             if (String(child).startsWith("QQuickPlaceholderText")) {
-                child.fontSizeMode = Text.HorizontalFit
                 child.minimumPixelSize = 10
+                if (hintWraps) {
+                    child.wrapMode = Text.WordWrap
+                    child.maximumLineCount = 2
+                    child.fontSizeMode = Text.Fit
+                } else {
+                    child.fontSizeMode = Text.HorizontalFit
+                }
             }
         }
     }

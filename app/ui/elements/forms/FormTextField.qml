@@ -22,6 +22,9 @@ ColumnLayout {
     // Longest text the field takes (0: no limit); longer input, typed or pasted, is cut there.
     property int maximumLength: 0
     property int lines: 1
+    // A hint too long for the field goes on to a second line (the box grows) rather than being
+    // set smaller.
+    property bool hintWraps: false
     default property alias trailing: trailingRow.data
     property alias leading: leadingRow.data
     // What assistive technologies call the field: its hint unless told otherwise.
@@ -83,8 +86,12 @@ ColumnLayout {
                                 family: Theme.fontFamily,
                                 pixelSize: input.font.pixelSize
                             }))
-                            child.fontSizeMode = Text.HorizontalFit
-                            child.minimumPixelSize = 10
+                            if (field.hintWraps) {
+                                child.wrapMode = Text.WordWrap
+                            } else {
+                                child.fontSizeMode = Text.HorizontalFit
+                                child.minimumPixelSize = 10
+                            }
                         }
                     }
                 }

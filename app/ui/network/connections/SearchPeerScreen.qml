@@ -28,6 +28,7 @@ Page {
             objectName: "peerSearchField"
             iconName: "search"
             trailingRoom: 36
+            hintWraps: true
             Layout.fillWidth: true
             Layout.maximumWidth: 720
             Layout.alignment: Qt.AlignHCenter

@@ -12,6 +12,8 @@ Item {
     property DiscoverController controller
     // Room kept free under the content for the page's floating button.
     property real bottomClearance: 96
+    // The room the button takes at the window's side (its width, its margin and as much again).
+    property real sideClearance: 88
     readonly property real contentWidth: Math.min(width - 24, 760)
 
     objectName: "discoverView"
@@ -132,9 +134,17 @@ Item {
                 width: list.width
                 readonly property string shown: view.controller ? view.controller.state : "list"
                 visible: shown !== "list"
+                // Below tall banners the state cannot stand above the floating button: it is
+                // drawn smaller and narrower, between the window's edges less the button's side,
+                // so the button lies beside its text rather than over it.
+                readonly property real roomAbove: list.height - view.bottomClearance - top.height - 40
+                readonly property bool crowded: roomAbove < 360
+                readonly property real stateWidth: crowded
+                    ? Math.min(list.width - 2 * view.sideClearance, 420)
+                    : Math.min(list.width - 48, 420)
                 // Centred above the floating button, never behind it.
                 height: Math.max(Math.max(errorState.implicitHeight, emptyState.implicitHeight) + 48,
-                                 list.height - top.height - 40 - view.bottomClearance)
+                                 roomAbove)
 
                 BusyIndicator {
                     anchors.centerIn: parent
@@ -145,7 +155,8 @@ Item {
                     id: errorState
                     objectName: "directoryErrorState"
                     anchors.centerIn: parent
-                    width: Math.min(list.width - 48, 420)
+                    width: stateHolder.stateWidth
+                    compact: stateHolder.crowded
                     visible: stateHolder.shown === "error"
                     icon: "cloud_off"
                     accentColor: Theme.onSurfaceVariant
@@ -162,7 +173,8 @@ Item {
                     readonly property var content: view.controller ? view.controller.emptyState
                                                                    : ({})
                     anchors.centerIn: parent
-                    width: Math.min(list.width - 48, 420)
+                    width: stateHolder.stateWidth
+                    compact: stateHolder.crowded
                     visible: stateHolder.shown === "empty"
                     icon: content.icon || "public_off"
                     accentColor: Theme.onSurfaceVariant

@@ -3,16 +3,21 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vellumora.Ui
 
-// The bar of another library's page: back, the library's name and caption (or the search field
+// The bar of another library's page, a plain bar in the theme's top-bar colours (not the main
+// pages' gradient): back, the library's name and its caption dimmed under it (or the search field
 // while searching), then search, refresh and the view switch.
-Item {
+Rectangle {
     id: bar
 
     required property PeerLibraryController controller
+    readonly property color ink: Theme.topBar.iconColor
+    readonly property color titleInk: Theme.topBar.titleColor
+    // The caption is dimmed as far as it stays readable on the bar.
+    readonly property color captionInk: Theme.readableOn(Theme.fade(Theme.topBar.foreground, 0.7),
+                                                         Theme.topBar.background)
 
     implicitHeight: 60
-
-    HeaderGradient { anchors.fill: parent; Accessible.ignored: true }
+    color: Theme.topBar.background
 
     RowLayout {
         anchors { fill: parent; leftMargin: 4; rightMargin: 8 }
@@ -23,7 +28,7 @@ Item {
             ToolTip.text: Texts.tr("back", Texts.language)
             ToolTip.visible: hovered
             Accessible.name: ToolTip.text
-            contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
+            contentItem: MaterialIcon { name: "arrow_back"; color: bar.ink }
             onClicked: bar.controller.goBack()
         }
         ColumnLayout {
@@ -38,8 +43,8 @@ Item {
                 maximumLineCount: 1
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 14
-                color: "white"
-                font: Theme.text.titleLarge.font
+                color: bar.titleInk
+                font: Theme.topBar.titleFont
             }
             PlainLabel {
                 objectName: "peerLibraryCaption"
@@ -48,9 +53,7 @@ Item {
                 text: bar.controller.caption
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                // White, the lightest there is, on the header gradient.
-                color: "white"
-                property bool colorsByDesign: true
+                color: bar.captionInk
                 font.family: Theme.fontFamily
                 font.pixelSize: 12 * Theme.textScale
                 font.italic: true
@@ -62,8 +65,8 @@ Item {
             Layout.fillWidth: true
             visible: bar.controller.isSearching
             placeholderText: Texts.tr("peer_library_search_hint", Texts.language)
-            placeholderTextColor: Qt.rgba(1, 1, 1, 0.7)
-            color: "white"
+            placeholderTextColor: bar.captionInk
+            color: bar.titleInk
             font: Theme.text.bodyLarge.font
             background: Item {}
             onVisibleChanged: if (visible) {
@@ -79,7 +82,7 @@ Item {
             Accessible.name: ToolTip.text
             contentItem: MaterialIcon {
                 name: bar.controller.isSearching ? "close" : "search"
-                color: "white"
+                color: bar.ink
             }
             onClicked: bar.controller.toggleSearch()
         }
@@ -93,7 +96,7 @@ Item {
                 height: 22
                 visible: bar.controller.syncBusy
                 running: visible
-                palette.dark: "white"
+                palette.dark: bar.ink
             }
             ToolButton {
                 objectName: "peerLibraryRefresh"
@@ -102,7 +105,7 @@ Item {
                 ToolTip.text: Texts.tr("sync_library", Texts.language)
                 ToolTip.visible: hovered
                 Accessible.name: ToolTip.text
-                contentItem: MaterialIcon { name: "sync"; color: "white" }
+                contentItem: MaterialIcon { name: "sync"; color: bar.ink }
                 onClicked: bar.controller.refresh()
             }
         }
@@ -112,7 +115,7 @@ Item {
             ToolTip.text: Texts.tr("toggle_view", Texts.language)
             ToolTip.visible: hovered
             Accessible.name: ToolTip.text
-            contentItem: MaterialIcon { name: bar.controller.viewIcon; color: "white" }
+            contentItem: MaterialIcon { name: bar.controller.viewIcon; color: bar.ink }
             onClicked: bar.controller.cycleView()
         }
     }

@@ -26,6 +26,11 @@ Item {
     // A narrow bar keeps its title: scanning, the online search, help and settings move into
     // the overflow menu.
     readonly property bool compact: windowWidth <= 600
+    readonly property bool backShown: !leading && !controller.drawerButtonShown(windowWidth)
+                                      && !!router && router.canPop && router.location !== "/onboarding"
+    // A narrow bar with a back arrow has the least room for its title: the arrow is the way out,
+    // so the logo steps aside, and the quick-actions button keeps its icon alone.
+    readonly property bool crowded: compact && backShown
 
     objectName: "zorbelAppBar"
     implicitHeight: 56
@@ -44,7 +49,7 @@ Item {
             Layout.preferredWidth: item ? 40 : 0
             sourceComponent: bar.leading ? bar.leading
                 : bar.controller.drawerButtonShown(bar.windowWidth) ? menuButton
-                : (bar.router && bar.router.canPop && bar.router.location !== "/onboarding") ? backButton
+                : bar.backShown ? backButton
                 : null
         }
         Item {
@@ -64,6 +69,7 @@ Item {
 
                 AbstractButton {
                     objectName: "logoButton"
+                    visible: !bar.crowded
                     Layout.preferredWidth: titleBox.layout.logoSize
                     Layout.minimumWidth: titleBox.layout.logoSize
                     Layout.preferredHeight: titleBox.layout.logoSize
@@ -226,6 +232,7 @@ Item {
                 spacing: 4
                 MaterialIcon { name: "bolt"; size: 20; color: "white" }
                 PlainLabel {
+                    visible: !bar.crowded
                     text: bar.windowWidth > 600 ? Texts.tr("quick_actions_title", Texts.language)
                                                 : Texts.tr("quick_actions_short", Texts.language)
                     color: "white"

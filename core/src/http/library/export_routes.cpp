@@ -35,13 +35,7 @@ void importCatalogue(const httplib::Request& request, httplib::Response& respons
         } catch (const transfer::ImportRejected& e) {
             throw http::HttpFailure::badRequest(e.what());
         }
-        Json imported = Json::object();
-        for (const auto& [table, count] : counts)
-            imported[table] = count;
-        http::replyJson(response, 200,
-                        Json{{"success", true},
-                             {"message", "Catalogue imported"},
-                             {"imported", std::move(imported)}});
+        http::replyJson(response, 200, transfer::CatalogueImport::replacedBody(counts));
     });
 }
 

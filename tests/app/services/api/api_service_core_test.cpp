@@ -4,6 +4,8 @@
 
 #include "app/services/api/api_core_fixture.h"
 
+#include <QTemporaryDir>
+
 using namespace vellumora;
 using namespace vellumora::testing;
 using nlohmann::ordered_json;
@@ -84,7 +86,15 @@ TEST_P(ApiCoreTest, ExportThenResetThenImportRestoresTheCatalogue)
     EXPECT_EQ(reset.data["success"], true);
     EXPECT_TRUE(titles().isEmpty());
 
-    const ApiResponse imported = awaitTask(api->importBackup(*exported.bytes));
+    // The file the user chose, which the core reads itself in bridge mode.
+    QTemporaryDir files;
+    const auto fileHolding = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(files.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return file.fileName();
+    };
+    const ApiResponse imported = awaitTask(
+        api->importBackup(*exported.bytes, fileHolding("catalogue.json", *exported.bytes)));
     EXPECT_TRUE(imported.hasStatus(200)) << imported.data.dump();
     EXPECT_EQ(titles(), (QStringList{"Dune", "Emma"}));
     // Nothing was lost on the way: the catalogue exports as it did before.
@@ -94,10 +104,15 @@ TEST_P(ApiCoreTest, ExportThenResetThenImportRestoresTheCatalogue)
     EXPECT_EQ(ordered_json::parse(again.bytes->toStdString())["tables"], before["tables"]);
 
     // A document the core refuses changes nothing and answers the import failure.
-    const ApiResponse refused = awaitTask(api->importBackup(R"({"books": "not a list"})"));
+    const QByteArray other = R"({"books": "not a list"})";
+    const ApiResponse refused =
+        awaitTask(api->importBackup(other, fileHolding("other.json", other)));
     EXPECT_TRUE(refused.hasStatus(500));
-    EXPECT_TRUE(QString::fromStdString(refused.data["error"].get<std::string>())
-                    .startsWith("Failed to parse backup file: "));
+    const QString error = QString::fromStdString(refused.data["error"].get<std::string>());
+    EXPECT_TRUE(error.startsWith("Failed to parse backup file: ")) << error.toStdString();
+    // The core's reason is told where the bridge answers it.
+    if (bridgeMode())
+        EXPECT_TRUE(error.contains("not a catalogue export")) << error.toStdString();
     EXPECT_EQ(titles(), (QStringList{"Dune", "Emma"}));
 }
 

@@ -6,6 +6,8 @@
 
 #include "services/translation_service.h"
 
+#include <QTemporaryDir>
+
 using namespace vellumora;
 using namespace vellumora::testing;
 using nlohmann::ordered_json;
@@ -182,9 +184,16 @@ TEST_F(ApiOfflineTest, BrokenBackupFilesAnswer500WithoutAnyRequest)
         {QByteArray("{\"books\": ["), "not valid JSON"},
         {QByteArray(), "not valid JSON"},
     };
+    // With the file's path too: the broken file is never handed to the core to read.
+    QTemporaryDir files;
+    const QString chosen = files.filePath(QStringLiteral("broken.json"));
     for (ApiService* api : {&bridge, &http}) {
         for (const Case& c : cases) {
-            const ApiResponse reply = awaitTask(api->importBackup(c.bytes));
+            QFile file(chosen);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+            file.close();
+            const ApiResponse reply = awaitTask(api->importBackup(c.bytes, chosen));
             EXPECT_TRUE(reply.hasStatus(500));
             EXPECT_EQ(reply.requestPath, "/api/import");
             const QString error = QString::fromStdString(reply.data["error"].get<std::string>());

@@ -242,6 +242,26 @@ TEST_F(ShellScene, ANarrowBarTakesThePagesOwnActionIntoItsMenu)
     EXPECT_NE(shown("barOverflowSettings"), nullptr);
 }
 
+// A page opened from another at a phone's width has the back arrow too: the logo steps aside
+// and quick actions keep their icon, so the German title still shows, whole.
+TEST_F(ShellScene, ANarrowPushedPageKeepsItsTitleBesideTheBackArrow)
+{
+    prefs().setString(QStringLiteral("languageCode"), QStringLiteral("de"));
+    startRoot(400);
+    root_->router().navigate("/network");
+    settle(300);
+    EXPECT_NE(shown("logoButton"), nullptr) << "a place of its own shows the logo";
+    root_->router().open("/network-search");
+    settle(300);
+    ASSERT_NE(shown("barBackButton"), nullptr);
+    EXPECT_EQ(shown("logoButton"), nullptr);
+    QQuickItem* title = shown("barTitle");
+    ASSERT_NE(title, nullptr) << "the title is shown";
+    EXPECT_EQ(title->property("text").toString(), "Im Netzwerk suchen");
+    EXPECT_FALSE(title->property("truncated").toBool());
+    EXPECT_NE(shown("quickActionsButton"), nullptr);
+}
+
 TEST_F(ShellScene, TheDrawerWhenTheBottomBarIsOff)
 {
     prefs().set("bottomNavEnabled", false);
