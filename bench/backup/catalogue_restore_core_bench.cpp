@@ -5,7 +5,8 @@
 // (parse, check, clearing, inserting, the log and journal rows, shelf subjects and the commit),
 // its wall time and its processor time (steadier on a shared machine).
 // Beside it the operation log's payloads of the 100k books alone, as SQLite's json_object writes
-// them and as the core's writer does in a bulk restore. min / median / max of the processes
+// them and as the core's writer does in a bulk restore, and the clearing of the old catalogue
+// alone (rolled back after each run). min / median / max of the processes
 // (VELLUMORA_FRESH_RUNS, 5 by default) and the load average are printed at the end. Everything
 // made here (VELLUMORA_BENCH_DATA or the temporary folder) is removed at the end.
 //
@@ -18,6 +19,7 @@
 #include "core/store/sql/log_json.h"
 #include "core/transfer/catalogue_export.h"
 #include "core/transfer/catalogue_import.h"
+#include "core/transfer/catalogue_tables.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -152,6 +154,24 @@ void logPayloads(benchmark::State& state, const char* function)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
 }
 
+// The clearing of the old catalogue alone, as the replace empties it (the log and journal rows of
+// every deleted row, then the rows), rolled back after each run.
+void clearCatalogue(benchmark::State& state)
+{
+    copyLibrary();
+    auto db = core::store::Database::open(live());
+    db->writeBulkUncheckedReferences([&](SQLite::Database& connection) {
+        connection.exec("SAVEPOINT measured");
+        for (auto _ : state) {
+            core::transfer::CatalogueTables::clearIn(connection);
+            state.PauseTiming();
+            connection.exec("ROLLBACK TO measured");
+            state.ResumeTiming();
+        }
+        connection.exec("RELEASE measured");
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -169,6 +189,8 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LogPayloads/100000/writer", logPayloads,
                                  core::store::kLogJsonObject)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ClearCatalogue/100000", clearCatalogue)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReplaceCatalogue/100000", replaceCatalogue)
         ->Iterations(bench::freshRuns())

@@ -281,7 +281,8 @@ inline std::string minutesAgoUtc(int minutesAgo)
 }
 
 // A few notifications of every kind in the library file, for the notification centre's picture
-// (the core only makes them on real events).
+// (the core only makes them on real events). The due-date reminders are the core's own, made in
+// the interface language from the sample loans.
 inline void addSampleNotifications()
 {
     sqlite3* db = openLibraryFile("sample notifications");
@@ -301,8 +302,6 @@ inline void addSampleNotifications()
         {"borrow_accepted", "loans", "Beloved", "Atelier Lumière", 60 * 26},
         {"book_returned", "loans", "The Name of the Rose", "Les Amis de la Lecture", 60 * 74},
         {"new_follower", "connections", "Librairie du Port", nullptr, 60 * 24 * 9},
-        {"loan_due_today", "loans", "Loan due today", "\"Pedro Páramo\" is due back today",
-         60 * 24 * 12},
     };
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,

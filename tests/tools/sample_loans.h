@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace vellumora::screens {
 
@@ -132,6 +133,8 @@ inline void addSampleRequests()
                        "INSERT INTO peers (name, url, status, connection_status, created_at, "
                        "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)",
                        -1, &peer, nullptr);
+    // The requests name the rows made here, whatever ids other samples took before them.
+    std::vector<sqlite3_int64> peerIds;
     int index = 0;
     for (const auto& p : peers) {
         const std::string url = "http://192.0.2." + std::to_string(10 + index++) + ":8000";
@@ -143,25 +146,30 @@ inline void addSampleRequests()
         sqlite3_bind_text(peer, 4, p.connection, -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(peer, 5, now.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_step(peer);
+        peerIds.push_back(sqlite3_last_insert_rowid(db));
         sqlite3_reset(peer);
     }
     sqlite3_finalize(peer);
+    if (peerIds.size() < 2) {
+        sqlite3_close(db);
+        return;
+    }
     const struct
     {
         const char* direction;
-        int peerId;
+        int peer;   // of the peers above
         int bookId; // 0: none of ours
         const char* title;
         const char* status;
         int minutesAgo;
     } requests[] = {
-        {"incoming", 1, 1, "The Left Hand of Darkness", "pending", 25},
-        {"incoming", 2, 2, "Middlemarch", "accepted", 60 * 50},
-        {"incoming", 1, 14, "Invisible Cities", "pending", 60 * 5},
-        {"incoming", 2, 19, "Neuromancer", "rejected", 60 * 24 * 9},
-        {"outgoing", 2, 0, "Piranesi", "accepted", 60 * 24 * 36},
-        {"outgoing", 1, 0, "The Years", "pending", 60 * 3},
-        {"outgoing", 2, 0, "Pachinko", "rejected", 60 * 24 * 4},
+        {"incoming", 0, 1, "The Left Hand of Darkness", "pending", 25},
+        {"incoming", 1, 2, "Middlemarch", "accepted", 60 * 50},
+        {"incoming", 0, 14, "Invisible Cities", "pending", 60 * 5},
+        {"incoming", 1, 19, "Neuromancer", "rejected", 60 * 24 * 9},
+        {"outgoing", 1, 0, "Piranesi", "accepted", 60 * 24 * 36},
+        {"outgoing", 0, 0, "The Years", "pending", 60 * 3},
+        {"outgoing", 1, 0, "Pachinko", "rejected", 60 * 24 * 4},
     };
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
@@ -173,7 +181,7 @@ inline void addSampleRequests()
     for (const auto& r : requests) {
         const std::string when = minutesAgoUtc(r.minutesAgo);
         sqlite3_bind_text(insert, 1, r.direction, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 2, r.peerId);
+        sqlite3_bind_int64(insert, 2, peerIds[std::size_t(r.peer)]);
         sqlite3_bind_int(insert, 3, remote++);
         if (r.bookId)
             sqlite3_bind_int(insert, 4, r.bookId);

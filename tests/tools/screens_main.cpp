@@ -241,9 +241,17 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     switchOnWhatRoutesNeed(routes, pictures);
     if (!theme.isEmpty())
         co_await result.settings->setThemeStyle(theme);
-    if (!language.isEmpty())
+    if (!language.isEmpty()) {
         co_await result.settings->setLocale(parseLocaleTag(language));
-    else if (pictures.all)
+        // The start names the library in the interface language it finds; a user of this
+        // language has that name from the next start on, as the pictures show it.
+        if (!result.settings->libraryNameCustomized()) {
+            const std::optional<QString> device = co_await PlatformInitializer::getDeviceName();
+            if (device && !device->isEmpty())
+                co_await result.settings->setLibraryName(
+                    result.settings->buildDefaultLibraryName(*device));
+        }
+    } else if (pictures.all)
         co_await result.settings->setLocale(AppLocale{QStringLiteral("en"), {}});
     if (commerce)
         co_await result.settings->setCommerceEnabled(true);
@@ -538,6 +546,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 } else if (!pictures.noPictures) {
                     std::printf("%s -> %s\n", qPrintable(root.router().location()),
                                 qPrintable(file));
+                } else {
+                    std::printf("%s at %d looked over\n", qPrintable(root.router().location()),
+                                width);
                 }
                 if (pictures.check && !image.isNull()) {
                     const QList<Finding> found = checkPage(window->contentItem(), image, rules);
@@ -560,6 +571,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
 
 int main(int argc, char** argv)
 {
+    // Each picture's line is out before the next page opens: a log cut short by a crash then
+    // ends at the page that was shown, not a buffer's length earlier.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv); // the charts draw through Graphics View

@@ -103,9 +103,14 @@ Page {
                 Accessible.name: Texts.tr("edit_library_name", Texts.language)
                 contentItem: RowLayout {
                     spacing: 8
+                    // A long name (the default one in some languages) is set smaller, down to
+                    // 16 px, rather than losing its tag.
                     PlainLabel {
+                        objectName: "profileNameText"
                         Layout.maximumWidth: column.width - 40
                         text: screen.ready ? screen.controller.libraryName : ""
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 16
                         elide: Text.ElideRight
                         font.family: Theme.fontFamily
                         font.pixelSize: 24

@@ -22,6 +22,10 @@ public:
     // reminders.
     int check(const std::string& language, const std::string& today);
 
+    // A calendar day ("2026-12-23") as the reminders of that language write it in a sentence
+    // ("December 23, 2026", "23 décembre 2026"); any other text as it is.
+    static std::string longDate(const std::string& language, const std::string& isoDate);
+
 private:
     store::Database& db_;
 };

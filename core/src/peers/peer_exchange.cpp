@@ -61,6 +61,10 @@ std::optional<std::string> hexKey(const Json& body, const char* key)
     return text;
 }
 
+// The events the interface words itself name only what they are about, and the interface makes
+// the sentence in its language: the title is the other library of a connection request or
+// acceptance and the book of a borrow request, the body the library that asks for it. Other
+// events carry their sentence in the title.
 void notify(store::Database& db, const std::string& eventType, const std::string& category,
             const std::string& title, const std::optional<std::string>& body,
             const std::string& entityType, std::int64_t entityId, const std::string& dedupeKey)
@@ -196,7 +200,7 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
     // A burst of requests is announced once: the first stays the one unread notification.
     if (!store::NotificationRepository(db()).hasUnread("connection_request",
                                                        now - kConnectionBurst))
-        notify(db(), "connection_request", "connections", offer.name + " wants to connect",
+        notify(db(), "connection_request", "connections", offer.name,
                offer.url.empty() ? std::nullopt : std::optional(offer.url), "peer", *id,
                "connection_request:" + offer.ed25519PublicKey.value_or(
                                            offer.libraryUuid.value_or(std::to_string(*id))));
@@ -504,8 +508,9 @@ std::pair<int, Json> PeerExchange::receiveBorrowRequest(const PeerRow& caller, c
     } catch (const PeerRequests::AlreadyRequested& e) {
         return {409, Json{{"error", e.what()}}};
     }
-    notify(db(), "borrow_request", "loans", peerName(caller) + " asks to borrow " + book.title,
-           std::nullopt, "peer_request", id, "borrow_request:" + std::to_string(id));
+    notify(db(), "borrow_request", "loans",
+           book.title.empty() ? book.isbn.value_or("") : book.title, peerName(caller),
+           "peer_request", id, "borrow_request:" + std::to_string(id));
     PeerLoans loans(installation_);
     auto record = *requests.find(RequestDirection::Incoming, id);
     if (record["status"] == "pending" && loans.decideByItself(id))
@@ -548,9 +553,8 @@ std::pair<int, Json> PeerExchange::receiveLoanOffer(const PeerRow& caller, const
 
 void PeerExchange::receiveAcceptance(const PeerRow& caller)
 {
-    notify(db(), "connection_accepted", "connections",
-           peerName(caller) + " accepted your connection", std::nullopt, "peer", caller.id,
-           "connection_accepted:" + std::to_string(caller.id));
+    notify(db(), "connection_accepted", "connections", peerName(caller), std::nullopt, "peer",
+           caller.id, "connection_accepted:" + std::to_string(caller.id));
 }
 
 } // namespace vellumora::core::peers

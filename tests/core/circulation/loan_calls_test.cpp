@@ -3,6 +3,7 @@
 
 #include "circulation/circulation_fixture.h"
 
+#include "core/circulation/loan_reminders.h"
 #include "core/core_context.h"
 #include "core/store/statistics/calendar_day.h"
 #include "protocol/calls/notification_calls.h"
@@ -181,8 +182,10 @@ TEST_F(LoanCalls, RemindersAreRaisedOnceEachInTheLanguageAsked)
     EXPECT_EQ(raised[0].eventType, "loan_due_reminder");
     EXPECT_EQ(raised[0].title, "Overdue");
     EXPECT_EQ(raised[0].entityId, std::to_string(overdue));
+    using core::circulation::LoanReminders;
     EXPECT_EQ(raised[0].body, "« Overdue », prêté à Ann Lee, devait être rendu le " +
-                                  core::store::addDays(today, -2) + ".");
+                                  LoanReminders::longDate("fr", core::store::addDays(today, -2)) +
+                                  ".");
     EXPECT_EQ(raised[1].eventType, "loan_due_today");
     EXPECT_EQ(raised[1].entityId, std::to_string(dueToday));
     EXPECT_EQ(raised[1].body, "« Due today », prêté à Ann Lee, doit être rendu aujourd'hui.");
@@ -203,9 +206,39 @@ TEST_F(LoanCalls, RemindersAreRaisedOnceEachInTheLanguageAsked)
     core.call<protocol::UpdateLoanSettings>(21, false, 4);
     EXPECT_EQ(core.call<protocol::CheckLoanReminders>(std::string("xx")), 1);
     EXPECT_EQ(notifications().back().body,
-              "“Not yet”, lent to Ann Lee, is due back on " + core::store::addDays(today, 4) + ".");
+              "“Not yet”, lent to Ann Lee, is due back on " +
+                  LoanReminders::longDate("en", core::store::addDays(today, 4)) + ".");
     // A regional tag finds its language.
     dueIn("Hoy", 1);
     core.call<protocol::CheckLoanReminders>(std::string("es-MX"));
     EXPECT_THAT(notifications().back().body, HasSubstr("debe devolverse el"));
+    EXPECT_THAT(notifications().back().body, HasSubstr(" de 20"));
+}
+
+TEST(LoanReminderDates, ADueDateIsWrittenAsItsLanguageWritesADay)
+{
+    using core::circulation::LoanReminders;
+    const struct
+    {
+        const char* language;
+        const char* date;
+        const char* written;
+    } cases[] = {
+        {"en", "2026-12-23", "December 23, 2026"},
+        {"fr", "2026-12-23", "23 décembre 2026"},
+        {"fr-CA", "2027-01-01", "1er janvier 2027"},
+        {"es", "2027-03-05", "5 de marzo de 2027"},
+        {"de", "2027-01-01", "1. Januar 2027"},
+        {"pt-BR", "2026-08-30", "30 de agosto de 2026"},
+        {"it", "2026-12-16", "16 dicembre 2026"},
+        {"tr", "2026-02-14", "14 Şubat 2026"},
+        {"bg", "2026-11-16", "16 ноември 2026"},
+        {"xx", "2026-07-04", "July 4, 2026"},
+        // Stored text that is no calendar day is shown as it was written.
+        {"fr", "2026-13-01", "2026-13-01"},
+        {"de", "next week", "next week"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoanReminders::longDate(c.language, c.date), c.written)
+            << c.language << " " << c.date;
 }

@@ -60,11 +60,24 @@ TEST_F(PeerNetwork, HandshakeAddsOnlyAPendingPeerAndNeverChangesASavedOne)
     EXPECT_EQ(onBPeers[0]["url"], urlA());
     EXPECT_EQ(onBPeers[0]["status"], "active");
 
-    // Accepting A told A so.
-    const auto notifications = core.call<protocol::NotificationsList>(
+    // Accepting A told A so, naming B for the interface to word in its language.
+    auto notifications = core.call<protocol::NotificationsList>(
         std::optional<std::string>(), std::uint64_t{0}, std::uint64_t{20});
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_EQ(notifications[0].eventType, "connection_accepted");
+    EXPECT_EQ(notifications[0].title, "Library B");
+
+    // B asking to borrow a book of A: the book is the title, the library asking the body.
+    const auto asked =
+        onB("POST", "/api/peers/request_by_url",
+            {{"peer_url", urlA()}, {"book_isbn", "9780156027601"}, {"book_title", "Solaris"}});
+    ASSERT_EQ(asked.status, 200) << asked.body.dump();
+    notifications = core.call<protocol::NotificationsList>(std::optional<std::string>("loans"),
+                                                           std::uint64_t{0}, std::uint64_t{20});
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0].eventType, "borrow_request");
+    EXPECT_EQ(notifications[0].title, "Solaris");
+    EXPECT_EQ(notifications[0].body, std::optional<std::string>("Library B"));
 }
 
 TEST_F(PeerNetwork, SyncPullsTheOwnedPublicBooksOfAnActivePeerOnly)
@@ -234,6 +247,7 @@ TEST_F(PeerNetwork, ListenerAnswersOnlyThePeerRoutes)
         std::optional<std::string>(), std::uint64_t{0}, std::uint64_t{20});
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_EQ(notifications[0].eventType, "connection_request");
+    EXPECT_EQ(notifications[0].title, "Library B");
 }
 
 TEST_F(PeerNetwork, RelayConnectionRequestReachesTheMailboxOrReportsItGone)

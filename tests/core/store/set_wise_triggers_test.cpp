@@ -65,6 +65,8 @@ INSERT INTO shelves VALUES (3, 'Top', 'wood'), (1, 'Low', 'metal'), (7, 'Bare', 
 INSERT INTO boxes VALUES (1, 1), (2, 5);
 )SQL";
 
+constexpr const char* kStatementTime = "SELECT strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
+
 class SetWiseTriggers : public ::testing::Test
 {
 protected:
@@ -151,9 +153,22 @@ TEST_F(SetWiseTriggers, RowsAddedWithDeferredTriggersAreLoggedAsTheTriggersWould
                 DeferredInsertTriggers log(db, "operation_log");
                 DeferredInsertTriggers deferred(db, table);
                 EXPECT_TRUE(deferred.deferred());
+                const std::string before = db.execAndGet(kStatementTime).getString();
                 db.exec(insert);
                 deferred.finish();
                 log.finish();
+                // The journal's time, which the comparison leaves out, is the catch-up's own.
+                SQLite::Statement times(db, "SELECT count(*), count(DISTINCT changed_at), "
+                                            "min(changed_at) FROM catalog_journal "
+                                            "WHERE book_id IN (11, 12)");
+                ASSERT_TRUE(times.executeStep());
+                if (!empty) {
+                    EXPECT_EQ(times.getColumn(0).getInt(), 2);
+                    EXPECT_EQ(times.getColumn(1).getInt(), 1);
+                    EXPECT_GE(times.getColumn(2).getString(), before);
+                    EXPECT_LE(times.getColumn(2).getString(),
+                              db.execAndGet(kStatementTime).getString());
+                }
             },
             [&](SQLite::Database& db) {
                 if (empty)

@@ -27,7 +27,8 @@ SwipeDelegate {
     objectName: key
     padding: 0
     hoverEnabled: true
-    implicitHeight: 92
+    // Taller when the title or the other library's name takes a second line.
+    implicitHeight: Math.max(92, contentItem.implicitHeight + 20)
     onClicked: if (!busy) opened(key)
     swipe.onCompleted: {
         swiped(key)
@@ -104,16 +105,19 @@ SwipeDelegate {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
+                // A title takes a second line on a narrow window; a longer one is cut there.
                 PlainLabel {
                     objectName: "requestTitle"
+                    property bool elidesByDesign: true
                     Layout.fillWidth: true
                     text: tile.title
                     font.family: Theme.fontFamily
                     font.pixelSize: 15 * Theme.textScale
                     font.weight: Font.DemiBold
                     color: Theme.onSurface
+                    wrapMode: Text.Wrap
                     elide: Text.ElideRight
-                    maximumLineCount: 1
+                    maximumLineCount: 2
                 }
                 MaterialIcon {
                     visible: tile.hub
@@ -127,9 +131,10 @@ SwipeDelegate {
                     }
                 }
             }
-            Row {
+            // The other library's name goes under its prefix when both do not fit on one line.
+            Flow {
+                id: subtitle
                 Layout.fillWidth: true
-                clip: true
                 PlainLabel {
                     text: tile.prefix
                     font: Theme.text.bodyMedium.font
@@ -137,6 +142,10 @@ SwipeDelegate {
                 }
                 PlainLabel {
                     objectName: "requestPeer"
+                    // The link's primary colour is the theme's.
+                    property bool colorsByDesign: tile.peerLink
+                    width: Math.min(implicitWidth, subtitle.width)
+                    wrapMode: Text.Wrap
                     text: tile.peer
                     font.family: Theme.text.bodyMedium.font.family
                     font.pixelSize: Theme.text.bodyMedium.font.pixelSize
@@ -176,7 +185,8 @@ SwipeDelegate {
                 implicitWidth: chipLabel.implicitWidth + 18
                 implicitHeight: 24
                 radius: 12
-                color: tile.statusColor
+                // The status hue, deep enough for its small white text.
+                color: Theme.readableOn(tile.statusColor, "white")
                 PlainLabel {
                     id: chipLabel
                     anchors.centerIn: parent

@@ -85,7 +85,9 @@ SwipeDelegate {
             objectName: "notificationTime"
             text: tile.timeText
             font: Theme.text.labelMedium.font
-            color: tile.unread ? tile.accentColor : Theme.onSurfaceVariant
+            // An unread time in the category's hue, deep enough to read on the row's tint.
+            color: tile.unread ? Theme.readableOn(tile.accentColor, Theme.fade(tile.accentColor, 0.06))
+                               : Theme.onSurfaceVariant
         }
         ToolButton {
             objectName: "notificationDismiss"

@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -227,6 +228,60 @@ std::string withLogJsonObject(std::string sql)
     return sql;
 }
 
+// The columns of `table` whose default is the time of the statement ('now' or CURRENT_...), with
+// that default.
+std::vector<std::pair<std::string, std::string>> timeDefaultsOf(SQLite::Database& db,
+                                                                const std::string& table)
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    SQLite::Statement query(db, "SELECT name, dflt_value FROM pragma_table_info(?) WHERE "
+                                "dflt_value IS NOT NULL ORDER BY cid");
+    query.bind(1, table);
+    while (query.executeStep()) {
+        const std::string value = query.getColumn(1).getString();
+        if (findWord(value, "current_timestamp") != std::string::npos ||
+            findWord(value, "current_time") != std::string::npos ||
+            findWord(value, "current_date") != std::string::npos ||
+            value.find("'now'") != std::string::npos)
+            found.emplace_back(query.getColumn(0).getString(), value);
+    }
+    return found;
+}
+
+// A restated INSERT ... SELECT with the target's columns that default to the time of the
+// statement given that time once for all rows: SQLite works a default out again for every row
+// (half the cost of a journal row), and 'now' is the same throughout one statement, so each row
+// gets the same value as before. The head as it is when it names no columns or names them all.
+std::string withTimeDefaults(SQLite::Database& db, const std::string& head,
+                             const std::string& target)
+{
+    const std::size_t select = findTopWord(head, "select");
+    const std::size_t open = head.find('(');
+    if (select == std::string::npos || open == std::string::npos || open > select)
+        return head;
+    const std::size_t close = head.find(')', open);
+    const std::size_t from = findTopWord(head, "from", select);
+    if (close == std::string::npos || close > select || from == std::string::npos)
+        return head;
+    const auto named = wordsOf(head.substr(open + 1, close - open - 1));
+    std::string columns;
+    std::string values;
+    for (const auto& [column, value] : timeDefaultsOf(db, target)) {
+        const auto words = wordsOf(column);
+        if (words.size() != 1 || std::find(named.begin(), named.end(), words[0]) != named.end())
+            continue;
+        columns += ", " + quotedIdentifier(column);
+        values += ", (SELECT " + value + ")";
+    }
+    if (columns.empty())
+        return head;
+    std::size_t valuesEnd = from;
+    while (valuesEnd > select && std::isspace(static_cast<unsigned char>(head[valuesEnd - 1])))
+        --valuesEnd;
+    return head.substr(0, close) + columns + head.substr(close, valuesEnd - close) + values + " " +
+           head.substr(from);
+}
+
 bool withoutRowid(SQLite::Database& db, const std::string& table)
 {
     SQLite::Statement query(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?");
@@ -268,6 +323,8 @@ std::optional<std::vector<SetWiseTrigger>> setWiseTriggers(SQLite::Database& db,
         auto body = restate(t.sql, table, event);
         if (!body || (body->perRow && !targets.insert(body->target).second))
             return std::nullopt;
+        if (body->perRow)
+            body->head = withTimeDefaults(db, body->head, body->target);
         t.head = fastJson ? withLogJsonObject(std::move(body->head)) : std::move(body->head);
         t.tail = std::move(body->tail);
         t.perRow = body->perRow;

@@ -486,4 +486,24 @@ TEST_P(ProfilePage, TheFiguresOfARowStandLevelWhenALabelWraps)
     EXPECT_NEAR(valueTop("profileCard_total_books"), valueTop("profileCard_books_read"), 0.5);
 }
 
+// The default name in Bulgarian is longer than a phone's width at the name's size: it is set
+// smaller, tag and all, rather than cut.
+TEST_P(ProfilePage, ALongLibraryNameIsShownWholeAtAPhoneWidth)
+{
+    awaitTask(settings->setLibraryName(QStringLiteral("Библиотеката на vm #EFG5")));
+    ProfileStatusCache::set(statusWith(12, 15));
+    const ShownProfile shown = showProfile();
+    ASSERT_TRUE(shown.window);
+    shown.window->resize(400, 800);
+    QQuickItem* root = shown.window->contentItem();
+    QQuickItem* name = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (name = ViewScene::findShown(root, "profileNameText")) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return name->property("text").toString().endsWith(QStringLiteral("#EFG5")); }, 5000));
+    QTest::qWait(50);
+    EXPECT_FALSE(name->property("truncated").toBool());
+    EXPECT_LE(name->mapToScene(QPointF(name->width(), 0)).x(), 400.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ProfilePage, kBothModes, modeName);
