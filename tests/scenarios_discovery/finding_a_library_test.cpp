@@ -74,12 +74,18 @@ protected:
                                  "--x25519",
                                  QString::fromStdString(config.value("x25519_public_key", ""))});
         announcer_.start();
-        ASSERT_TRUE(waitInQt([] {
+        // The daemon may still hold, for a second, what an earlier run announced under this name
+        // at a port nobody listens on any more: the test acts once B's own announcement is the
+        // only one.
+        const auto port = b.listenerPort();
+        ASSERT_TRUE(waitInQt([port] {
+            int own = 0;
+            int other = 0;
             for (const auto& peer : MdnsService::peers())
                 if (peer.name == QLatin1String("Library B"))
-                    return true;
-            return false;
-        })) << "B is not seen on the network";
+                    ++(peer.port == port ? own : other);
+            return own == 1 && other == 0;
+        })) << "B is not seen on the network at its own port alone";
     }
     void TearDown() override
     {

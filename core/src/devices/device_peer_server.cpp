@@ -4,6 +4,7 @@
 #include "core/base/json_reply.h"
 
 #include <chrono>
+#include <iostream>
 
 #include <sys/socket.h>
 
@@ -75,7 +76,13 @@ std::uint16_t DevicePeerServer::start(const std::string& address, std::uint16_t 
         throw CoreError("Could not start the device listener on " + address + ":" +
                         std::to_string(port));
     auto* raw = server.get();
-    thread_ = std::thread([raw] { raw->listen_after_bind(); });
+    thread_ = std::thread([raw, address, bound] {
+        // The loop ends by itself only when accepting failed and the library closed the socket:
+        // from then on other installations are refused until the listener starts again.
+        if (!raw->listen_after_bind())
+            std::clog << "Device listener on " << address << ":" << bound
+                      << " stopped accepting connections" << std::endl;
+    });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!raw->is_running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

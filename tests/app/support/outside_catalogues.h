@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/closed_port.h"
+#include "app/support/catalogue_environment.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -20,8 +21,9 @@ namespace vellumora::testing {
 
 // Starts `server` on a loopback port, listening in `thread`, and points every outside catalogue
 // of the core at it: Open Library under "/ol" (covers "/covers"), Google Books "/gb", Inventaire
-// "/inv" and the BnF "/bnf". The core reads these addresses at each look-up. Returns the server's
-// base address.
+// "/inv" and the BnF "/bnf". The core reads these addresses at each look-up; the next fixture
+// reset puts the program's own back (support/catalogue_environment.h). Returns the server's base
+// address.
 inline QByteArray serveOutsideCatalogues(httplib::Server& server, std::thread& thread)
 {
     const int port = server.bind_to_any_port("127.0.0.1");
@@ -70,8 +72,9 @@ private:
     std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 
-// The outside catalogues of the whole test program: the core reads their addresses once per
-// process, so one server answers every test, with what each test scripts.
+// The outside catalogues of the whole test program: one server answers every test, with what
+// each test scripts. Its addresses and time limits become the program's own, so a test that
+// points the catalogues elsewhere leaves them to the next one as this server has them.
 class OutsideCatalogues
 {
 public:
@@ -140,6 +143,7 @@ private:
         qputenv("VELLUMORA_CATALOGUE_CONNECT_TIMEOUT_MS", "500");
         qputenv("VELLUMORA_CATALOGUE_READ_TIMEOUT_MS", "1500");
         qputenv("VELLUMORA_CATALOGUE_BUDGET_MS", "2000");
+        CatalogueEnvironment::adopt();
     }
     ~OutsideCatalogues()
     {

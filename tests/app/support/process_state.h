@@ -2,10 +2,11 @@
 
 // The data layer keeps some state per process (the facade and the credential store in use, the
 // server state of the API client, the retry probe, preferences, translation and environment
-// tables, the avatar image service, the platform seams tests replace). Fixtures put all of it back
-// in one place, so that no test sees what an earlier one left behind and a new piece of such state
-// needs one line here.
+// tables, the outside catalogues' addresses, the avatar image service, the platform seams tests
+// replace). Fixtures put all of it back in one place, so that no test sees what an earlier one
+// left behind and a new piece of such state needs one line here.
 
+#include "app/support/catalogue_environment.h"
 #include "models/gamification/avatar_config.h"
 #include "platform/connectivity/connectivity.h"
 #include "platform/discovery/peer_network.h"
@@ -33,6 +34,7 @@ inline void resetProcessState()
     PreferenceStore::resetInstance();
     TranslationService::reset();
     EnvConfig::reset();
+    CatalogueEnvironment::restore();
     Connectivity::replaceInstanceForTests(nullptr);
     PeerNetwork::replaceInstanceForTests(nullptr);
     ShareSheet::replaceInstanceForTests(nullptr);

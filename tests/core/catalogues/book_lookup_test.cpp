@@ -478,6 +478,16 @@ TEST_F(BookLookup, BnfUnusableAnswersGiveNothingWithinTheBudget)
 
 TEST(CatalogueSettings, EnvironmentOverridesTheServiceAddressesAndTimeOuts)
 {
+    // The environment is the whole program's: what this test sets goes again when it ends.
+    struct Unset
+    {
+        ~Unset()
+        {
+            for (const char* name : {"VELLUMORA_OPENLIBRARY_URL", "VELLUMORA_CATALOGUE_BUDGET_MS",
+                                     "VELLUMORA_CATALOGUE_READ_TIMEOUT_MS", "VELLUMORA_BNF_URL"})
+                ::unsetenv(name);
+        }
+    } unset;
     ::setenv("VELLUMORA_OPENLIBRARY_URL", "http://127.0.0.1:9/ol", 1);
     ::setenv("VELLUMORA_CATALOGUE_BUDGET_MS", "250", 1);
     ::setenv("VELLUMORA_CATALOGUE_READ_TIMEOUT_MS", "soon", 1);

@@ -22,10 +22,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-const char* const kCatalogueVariables[] = {"VELLUMORA_OPENLIBRARY_URL",
-                                           "VELLUMORA_GOOGLE_BOOKS_URL", "VELLUMORA_INVENTAIRE_URL",
-                                           "VELLUMORA_BNF_URL", "VELLUMORA_OPENLIBRARY_COVERS_URL"};
-
 class RecordingShareSheet : public ShareSheet
 {
 public:
@@ -77,8 +73,6 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : kCatalogueVariables)
-            qunsetenv(name);
         catalogue.reset();
         CoreModesTest::TearDown();
     }

@@ -68,13 +68,6 @@ protected:
         ASSERT_LT(wished.statusCode, 300);
         createBook("Orgueil et Préjugés", "978-2-07-036822-8");
     }
-    void TearDown() override
-    {
-        for (const char* name : kLookupVariables)
-            qunsetenv(name);
-        AddBookTest::TearDown();
-    }
-
     void write(const QString& relative, const QByteArray& text)
     {
         const QString file = path(QStringLiteral("curated/") + relative);

@@ -38,9 +38,6 @@ protected:
     {
         shown_ = {};
         scene_.reset();
-        for (const char* name : {"VELLUMORA_OPENLIBRARY_URL", "VELLUMORA_GOOGLE_BOOKS_URL",
-                                 "VELLUMORA_INVENTAIRE_URL", "VELLUMORA_BNF_URL"})
-            qunsetenv(name);
         AddBookTest::TearDown();
     }
 

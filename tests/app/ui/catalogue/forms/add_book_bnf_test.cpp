@@ -46,10 +46,6 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : {"VELLUMORA_OPENLIBRARY_URL", "VELLUMORA_OPENLIBRARY_COVERS_URL",
-                                 "VELLUMORA_GOOGLE_BOOKS_URL", "VELLUMORA_INVENTAIRE_URL",
-                                 "VELLUMORA_BNF_URL", "VELLUMORA_CATALOGUE_BUDGET_MS"})
-            ::unsetenv(name);
         lookupApi.reset();
         sru.reset();
         AddBookTest::TearDown();
