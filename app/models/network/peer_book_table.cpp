@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
+#include <numeric>
 
 namespace vellumora {
 
@@ -40,10 +42,24 @@ struct ReadFields
     std::string_view title;
     std::optional<std::string_view> author;
     std::optional<std::string_view> isbn;
+    // Where the ISBN's text starts in the book's text, when it stands there without escapes.
+    std::optional<std::size_t> isbnAt;
     std::optional<std::string_view> addedAt;
     std::optional<std::int64_t> copies;
     bool owned = true;
 };
+
+// Starts reading `text` with this thread's parser, over a padded copy that starts at `base`: a
+// token's distance from it is its place in the text.
+od::document iterateCopy(std::string_view text, const char*& base)
+{
+    thread_local std::string padded;
+    padded.assign(text);
+    padded.resize(text.size() + simdjson::SIMDJSON_PADDING, '\0');
+    base = padded.data();
+    return simd_json::check(simd_json::threadParser().iterate(
+        simdjson::padded_string_view(padded.data(), text.size(), padded.size())));
+}
 
 // The fields the facts need. Only a title that is not a text makes the element no book (as the
 // book reader refuses it); other keys of another kind count as absent.
@@ -51,10 +67,12 @@ ReadFields readFields(std::string_view text, std::string& scratch)
 {
     ReadFields out;
     try {
-        od::document doc = simd_json::iterate(text);
+        const char* base = nullptr;
+        od::document doc = iterateCopy(text, base);
         od::object object;
         if (doc.get_object().get(object) != simdjson::SUCCESS)
             return out;
+        std::optional<std::size_t> isbnAt;
         // The texts are copied into `scratch` as they are read: the parser's string buffer is
         // reused by the next document.
         scratch.clear();
@@ -82,7 +100,17 @@ ReadFields readFields(std::string_view text, std::string& scratch)
             } else if (key == "author") {
                 author = keep(value);
             } else if (key == "isbn") {
+                const std::string_view raw = value.raw_json_token();
                 isbn = keep(value);
+                isbnAt.reset();
+                // The text between the quotes is the ISBN itself when nothing in it is escaped.
+                if (isbn) {
+                    const auto sent = std::string_view(scratch).substr(isbn->at, isbn->length);
+                    if (raw.size() >= sent.size() + 2 && raw[0] == '"' &&
+                        raw[sent.size() + 1] == '"' && raw.substr(1, sent.size()) == sent &&
+                        sent.find('\\') == std::string_view::npos)
+                        isbnAt = std::size_t(raw.data() + 1 - base);
+                }
             } else if (key == "added_at") {
                 added = keep(value);
             } else if (key == "owned") {
@@ -107,8 +135,10 @@ ReadFields readFields(std::string_view text, std::string& scratch)
         out.title = view(*title);
         if (author)
             out.author = view(*author);
-        if (isbn)
+        if (isbn) {
             out.isbn = view(*isbn);
+            out.isbnAt = isbnAt;
+        }
         if (added)
             out.addedAt = view(*added);
     } catch (const std::exception&) {
@@ -132,39 +162,72 @@ PeerBookFacts factsOf(const ReadFields& fields, std::string& pool)
 
     facts.titleLength = appendKey(pool, title.toLower().toUtf8());
     pool.push_back(PeerBookChunk::kKeySeparator);
-    const QString lowerAuthor = author.toLower();
-    facts.authorLength = appendKey(pool, lowerAuthor.toUtf8());
-    // The surname: the last word of the trimmed author.
-    qsizetype end = lowerAuthor.size();
-    while (end > 0 && lowerAuthor.at(end - 1).isSpace())
-        --end;
-    qsizetype start = end;
-    while (start > 0 && !lowerAuthor.at(start - 1).isSpace())
-        --start;
-    const auto surnameAt = std::size_t(lowerAuthor.left(start).toUtf8().size());
-    const auto surnameLength = std::size_t(lowerAuthor.mid(start, end - start).toUtf8().size());
-    if (surnameAt + surnameLength <= facts.authorLength) {
-        facts.surnameStart = static_cast<std::uint16_t>(surnameAt);
-        facts.surnameLength = static_cast<std::uint16_t>(surnameLength);
-    }
-    pool.push_back(PeerBookChunk::kKeySeparator);
+    facts.authorLength = appendKey(pool, author.toLower().toUtf8());
     const QByteArray lowerIsbn = isbn.toLower().toUtf8();
-    facts.isbnLength = appendKey(pool, lowerIsbn);
     const QByteArray sentIsbn = isbn.toUtf8();
-    if (sentIsbn != lowerIsbn && sentIsbn.size() == lowerIsbn.size()) {
-        facts.isbnCased = true;
-        appendKey(pool, sentIsbn);
+    if (!lowerIsbn.isEmpty()) {
+        if (sentIsbn == lowerIsbn && fields.isbnAt && *fields.isbnAt <= 0xFFFF &&
+            std::size_t(lowerIsbn.size()) <= kMaxKeyBytes) {
+            facts.isbnInText = true;
+            facts.isbnAt = static_cast<std::uint16_t>(*fields.isbnAt);
+            facts.isbnLength = static_cast<std::uint16_t>(lowerIsbn.size());
+        } else {
+            pool.push_back(PeerBookChunk::kKeySeparator);
+            facts.isbnLength = appendKey(pool, lowerIsbn);
+            if (sentIsbn != lowerIsbn && sentIsbn.size() == lowerIsbn.size()) {
+                facts.isbnCased = true;
+                appendKey(pool, sentIsbn);
+            }
+        }
     }
-
     facts.owned = fields.owned;
-    if (fields.copies)
-        facts.availableCopies = static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(*fields.copies, PeerBookFacts::kCopiesAbsent + 1, INT32_MAX));
-    if (fields.addedAt) {
-        if (const auto minutes = isoMinutes(*fields.addedAt))
-            facts.addedMinutes = *minutes;
-    }
     return facts;
+}
+
+// The bytes of a book's keys in the pool.
+std::size_t keysLength(const PeerBookFacts& f)
+{
+    std::size_t length = std::size_t(f.titleLength) + f.authorLength + 1u;
+    if (!f.isbnInText && f.isbnLength > 0)
+        length += 1u + std::size_t(f.isbnLength) * (f.isbnCased ? 2u : 1u);
+    return length;
+}
+
+// The code point that ends at `end` in the UTF-8 text `text`, and where it starts.
+std::pair<char32_t, std::size_t> codePointBefore(std::string_view text, std::size_t end)
+{
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    const auto lead = static_cast<unsigned char>(text[start]);
+    const std::size_t length = end - start;
+    char32_t c = length == 1   ? lead
+                 : length == 2 ? lead & 0x1F
+                 : length == 3 ? lead & 0x0F
+                               : lead & 0x07;
+    for (std::size_t i = start + 1; i < end; ++i)
+        c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    return {c, start};
+}
+
+// The last word of `author` once trimmed, words being parted by white space.
+std::string_view lastWord(std::string_view author)
+{
+    std::size_t end = author.size();
+    while (end > 0) {
+        const auto [c, start] = codePointBefore(author, end);
+        if (!QChar::isSpace(c))
+            break;
+        end = start;
+    }
+    std::size_t start = end;
+    while (start > 0) {
+        const auto [c, before] = codePointBefore(author, start);
+        if (QChar::isSpace(c))
+            break;
+        start = before;
+    }
+    return author.substr(start, end - start);
 }
 
 // The colour seed of a book without an id.
@@ -266,6 +329,7 @@ PeerBookChunk PeerBookChunk::fromList(const PeerBookList& source)
             continue;
         chunk.facts_.push_back(factsOf(fields, chunk.pool_));
         chunk.books_.append(book);
+        chunk.noteIsbnBytes(chunk.isbnKey(chunk.facts_.size() - 1));
     }
     // The keys' room grew by doubling: what it kept beyond them would cost about as much again.
     chunk.pool_.shrink_to_fit();
@@ -286,6 +350,8 @@ void PeerBookChunk::append(PeerBookChunk other)
         received_ = received;
         return;
     }
+    for (std::size_t w = 0; w < isbnBytes_.size(); ++w)
+        isbnBytes_[w] |= other.isbnBytes_[w];
     const auto base = static_cast<std::uint32_t>(pool_.size());
     pool_.append(other.pool_);
     // Growing by exactly what a page adds would copy every earlier page again for each page.
@@ -307,13 +373,14 @@ void PeerBookChunk::shareTextsOf(const PeerBookChunk& other)
 {
     for (const auto& block : other.books_.blocks())
         books_.hold(block);
+    for (std::size_t w = 0; w < isbnBytes_.size(); ++w)
+        isbnBytes_[w] |= other.isbnBytes_[w];
 }
 
 void PeerBookChunk::appendFrom(const PeerBookChunk& other, std::size_t i)
 {
     PeerBookFacts facts = other.facts_[i];
-    const std::size_t length = std::size_t(facts.titleLength) + facts.authorLength +
-                               facts.isbnLength * (facts.isbnCased ? 2u : 1u) + 2u;
+    const std::size_t length = keysLength(facts);
     const auto at = static_cast<std::uint32_t>(pool_.size());
     pool_.append(std::string_view(other.pool_).substr(facts.keys, length));
     facts.keys = at;
@@ -342,13 +409,16 @@ std::string_view PeerBookChunk::authorKey(std::size_t i) const
 
 std::string_view PeerBookChunk::surnameKey(std::size_t i) const
 {
-    const PeerBookFacts& f = facts_[i];
-    return authorKey(i).substr(f.surnameStart, f.surnameLength);
+    return lastWord(authorKey(i));
 }
 
 std::string_view PeerBookChunk::isbnKey(std::size_t i) const
 {
     const PeerBookFacts& f = facts_[i];
+    if (f.isbnLength == 0)
+        return {};
+    if (f.isbnInText)
+        return text(i).substr(f.isbnAt, f.isbnLength);
     return std::string_view(pool_).substr(f.keys + f.titleLength + f.authorLength + 2u,
                                           f.isbnLength);
 }
@@ -368,11 +438,62 @@ std::string_view PeerBookChunk::titleAuthorKey(std::size_t i) const
     return std::string_view(pool_).substr(f.keys, f.titleLength + f.authorLength + 1u);
 }
 
-std::string_view PeerBookChunk::searchKey(std::size_t i) const
+void PeerBookChunk::noteIsbnBytes(std::string_view key)
 {
-    const PeerBookFacts& f = facts_[i];
-    return std::string_view(pool_).substr(f.keys,
-                                          f.titleLength + f.authorLength + f.isbnLength + 2u);
+    for (const char c : key) {
+        const auto b = static_cast<unsigned char>(c);
+        isbnBytes_[b >> 6] |= std::uint64_t(1) << (b & 63);
+    }
+}
+
+bool PeerBookChunk::isbnsMayHold(std::string_view lowered) const
+{
+    return std::all_of(lowered.begin(), lowered.end(), [this](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (isbnBytes_[b >> 6] >> (b & 63)) & 1u;
+    });
+}
+
+bool PeerBookChunk::typedSearchFinds(std::size_t i, std::string_view lowered) const
+{
+    // A text holding the separator can only be found across the keys, as one text.
+    if (lowered.find(kKeySeparator) != std::string_view::npos) {
+        std::string joined(titleAuthorKey(i));
+        joined.push_back(kKeySeparator);
+        joined.append(isbnKey(i));
+        return joined.find(lowered) != std::string::npos;
+    }
+    if (titleAuthorKey(i).find(lowered) != std::string_view::npos)
+        return true;
+    return isbnsMayHold(lowered) && isbnKey(i).find(lowered) != std::string_view::npos;
+}
+
+std::vector<bool> PeerBookChunk::typedSearchHits(std::string_view lowered) const
+{
+    std::vector<bool> hits(size());
+    if (lowered.find(kKeySeparator) != std::string_view::npos) {
+        for (std::size_t i = 0; i < size(); ++i)
+            hits[i] = typedSearchFinds(i, lowered);
+        return hits;
+    }
+    const bool isbns = isbnsMayHold(lowered);
+    const std::string_view pool(pool_);
+    for (std::size_t i = 0; i < size(); ++i) {
+        const PeerBookFacts& f = facts_[i];
+        hits[i] = pool.substr(f.keys, f.titleLength + f.authorLength + 1u).find(lowered) !=
+                      std::string_view::npos ||
+                  (isbns && isbnKey(i).find(lowered) != std::string_view::npos);
+    }
+    return hits;
+}
+
+std::optional<std::int64_t> PeerBookChunk::availableCopies(std::size_t i) const
+{
+    std::string scratch;
+    const ReadFields fields = readFields(text(i), scratch);
+    if (!fields.valid || !fields.copies)
+        return std::nullopt;
+    return std::clamp<std::int64_t>(*fields.copies, std::int64_t(INT32_MIN) + 1, INT32_MAX);
 }
 
 std::int64_t PeerBookChunk::seed(std::size_t i) const
@@ -392,10 +513,15 @@ bool PeerBookChunk::isNew(std::size_t i, const QDateTime& now) const
 
 bool PeerBookChunk::isNewAt(std::size_t i, std::int64_t nowMinutes) const
 {
-    const std::int32_t added = facts_[i].addedMinutes;
-    if (added == PeerBookFacts::kNoDate)
+    // Asked for the shown rows only: read again from the book's text.
+    std::string scratch;
+    const ReadFields fields = readFields(text(i), scratch);
+    if (!fields.valid || !fields.addedAt)
         return false;
-    return (nowMinutes - added) / 1440 < 7;
+    const auto added = isoMinutes(*fields.addedAt);
+    if (!added)
+        return false;
+    return (nowMinutes - *added) / 1440 < 7;
 }
 
 std::optional<Book> PeerBookChunk::book(std::size_t i) const
@@ -480,6 +606,30 @@ bool peerBookSortsBefore(const PeerBookChunk& table, std::size_t a, std::size_t 
     if (const int c = table.authorKey(a).compare(table.authorKey(b)); c != 0)
         return c < 0;
     return table.titleKey(a) < table.titleKey(b);
+}
+
+std::vector<std::uint32_t> peerBookOrder(const PeerBookChunk& table)
+{
+    // The keys found once per book for the sort, not once per comparison.
+    struct Keys
+    {
+        std::string_view surname, author, title;
+    };
+    std::vector<Keys> keys(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i)
+        keys[i] = {table.surnameKey(i), table.authorKey(i), table.titleKey(i)};
+    std::vector<std::uint32_t> order(table.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) {
+        const Keys& x = keys[a];
+        const Keys& y = keys[b];
+        if (const int c = x.surname.compare(y.surname); c != 0)
+            return c < 0;
+        if (const int c = x.author.compare(y.author); c != 0)
+            return c < 0;
+        return x.title < y.title;
+    });
+    return order;
 }
 
 } // namespace vellumora

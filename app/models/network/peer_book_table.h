@@ -8,8 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,27 +19,25 @@
 namespace vellumora {
 
 // What the peer library's views and rules read of one book without decoding it again: where its
-// keys lie in the key pool (the lower-cased title, author and ISBN, joined by a separator no
-// typed text holds), the surname within the author key, ownership, the available copies and when
-// it was added. 24 bytes: one is held per book of the catalogue on screen.
+// keys lie in the key pool (the lower-cased title and author, joined by a separator no typed text
+// holds, then the ISBN's key after another), and ownership. An ISBN the book's text holds just as
+// its key (digits, mostly) is read where it sits in the text instead of copied into the pool.
+// 16 bytes: one is held per book of the catalogue on screen. What only the shown rows need (the
+// free copies, when the book was added) is read again from the book's text when asked for.
 struct PeerBookFacts
 {
-    static constexpr std::int32_t kCopiesAbsent = std::numeric_limits<std::int32_t>::min();
-    static constexpr std::int32_t kNoDate = std::numeric_limits<std::int32_t>::min();
-
     std::uint32_t keys = 0;
     std::uint16_t titleLength = 0;
     std::uint16_t authorLength = 0;
     std::uint16_t isbnLength = 0;
-    std::uint16_t surnameStart = 0; // within the author key
-    std::uint16_t surnameLength = 0;
+    // Where the ISBN's text starts in the book's text, when `isbnInText`.
+    std::uint16_t isbnAt = 0;
     bool owned = true;
     // The ISBN as sent differs from its lower-cased key and follows it in the pool.
     bool isbnCased = false;
-    std::int32_t availableCopies = kCopiesAbsent;
-    std::int32_t addedMinutes = kNoDate; // minutes since 1970 (UTC)
+    bool isbnInText = false;
 };
-static_assert(sizeof(PeerBookFacts) == 24);
+static_assert(sizeof(PeerBookFacts) == 16);
 
 // Books of a peer's catalogue read once, off the event loop: the books that read as books (an
 // element without a text title is left out), their facts and their key pool. A const chunk may be
@@ -75,14 +73,20 @@ public:
     std::optional<std::int64_t> id(std::size_t i) const;
     std::string_view titleKey(std::size_t i) const;
     std::string_view authorKey(std::size_t i) const;
+    // The last word of the trimmed author key.
     std::string_view surnameKey(std::size_t i) const;
     std::string_view isbnKey(std::size_t i) const;
     // The ISBN as sent ("" for none).
     std::string_view isbn(std::size_t i) const;
     // Title and author keys, separated: what the shown list's search looks in.
     std::string_view titleAuthorKey(std::size_t i) const;
-    // Title, author and ISBN keys, separated: what typed search looks in.
-    std::string_view searchKey(std::size_t i) const;
+    // Whether the title, author or ISBN key holds `lowered` (a lower-cased typed text), as if
+    // the three were one text joined by separators: what typed search finds.
+    bool typedSearchFinds(std::size_t i, std::string_view lowered) const;
+    // The same for every book at once, by position.
+    std::vector<bool> typedSearchHits(std::string_view lowered) const;
+    // The free copies the library announces (none when it says nothing).
+    std::optional<std::int64_t> availableCopies(std::size_t i) const;
     // The book's colour seed: its id, or for a book without one a hash of its ISBN (else of its
     // title and author), read again from its text.
     std::int64_t seed(std::size_t i) const;
@@ -101,10 +105,17 @@ public:
     std::size_t bytesBeyondTexts() const;
 
 private:
+    // Whether an ISBN key may hold `lowered`: every byte of it appears in some ISBN key.
+    bool isbnsMayHold(std::string_view lowered) const;
+    void noteIsbnBytes(std::string_view key);
+
     PeerBookList books_;
     std::vector<PeerBookFacts> facts_;
     std::string pool_;
     std::size_t received_ = 0;
+    // The bytes the ISBN keys are made of: a typed text with any other byte finds no ISBN, and
+    // their texts are left unread.
+    std::array<std::uint64_t, 4> isbnBytes_{};
 };
 
 // The books a peer library screen holds, in the order received: filled from chunks, grown by
@@ -129,6 +140,8 @@ std::optional<PeerBookTexts> readPeerBookTexts(std::string_view json);
 // The sort of typed search: by surname, then the whole author key, then the title key, comparing
 // bytes (the code points' order).
 bool peerBookSortsBefore(const PeerBookChunk& table, std::size_t a, std::size_t b);
+// Every book's position in that order (books that compare equal in the order received).
+std::vector<std::uint32_t> peerBookOrder(const PeerBookChunk& table);
 
 // Minutes since 1970 of an ISO-8601 date or date-time ("2024-05-01", "2024-05-01T10:00:00Z",
 // with an offset or fraction); none for anything else. A time without an offset counts as UTC.

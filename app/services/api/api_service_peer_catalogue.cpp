@@ -130,11 +130,11 @@ struct FullRead
     ordered_json text;
 };
 
-FullRead readFull(const QByteArray& bytes)
+FullRead readFull(const QByteArray& bytes, std::shared_ptr<const PeerBookList>* packed = nullptr)
 {
     FullRead out;
     try {
-        out.parsed = PeerCatalogCache::parseBody(bytes);
+        out.parsed = PeerCatalogCache::parseBody(bytes, packed);
     } catch (const std::exception&) {
         out.text = decoded(bytes);
     }
@@ -163,18 +163,19 @@ QCoro::Task<FullFetch> fetchFull(QString url, std::optional<QByteArray> entityTa
     FullFetch out;
     out.response = co_await client.send(std::move(request));
     if (out.response.statusCode != 304) {
-        out.read = readFull(out.response.bytes);
+        // A catalogue the cache keeps is packed as it is read, off the event loop, and the answer
+        // shares the packed list with the cache; the unpacked one (holding the answer's text) goes
+        // along for a caller that reads every book once, and is freed with it.
+        const bool kept = out.response.statusCode == 200 && out.response.header("etag");
+        std::shared_ptr<const PeerBookList> packed;
+        out.read = readFull(out.response.bytes, kept ? &packed : nullptr);
         // The books keep the buffer they point into; anything else received is freed here, not
         // on the event loop.
         out.response.bytes = QByteArray();
-        // A catalogue the cache keeps is packed here, off the event loop, and the answer shares
-        // the packed list with the cache; the unpacked one (holding the answer's text) goes along
-        // for a caller that reads every book once, and is freed with it.
         auto& parsed = out.read.parsed;
-        if (out.response.statusCode == 200 && out.response.header("etag") && parsed &&
-            parsed->bookList) {
+        if (kept && parsed && parsed->bookList && packed) {
             out.received = parsed->bookList;
-            parsed->bookList = std::make_shared<const PeerBookList>(parsed->bookList->packedCopy());
+            parsed->bookList = std::move(packed);
         }
     }
     co_return out;

@@ -1,5 +1,7 @@
 #include "services/http/http_transports.h"
 
+#include "services/http/large_body.h"
+
 #include "services/http/loopback_http.h"
 #include "services/http/reply_bounds.h"
 
@@ -173,8 +175,8 @@ private:
             // read a few bytes past the last one and can then work on the buffer in place.
             constexpr qint64 kRoomAfterEnd = 64;
             if (known && announced > 0)
-                body.reserve(std::min({announced, cap.value_or(kMaxReserve), kMaxReserve}) +
-                             kRoomAfterEnd);
+                reserveBody(body, std::min({announced, cap.value_or(kMaxReserve), kMaxReserve}) +
+                                      kRoomAfterEnd);
         }
         const qint64 at = body.size();
         body.resize(at + available);

@@ -1,5 +1,7 @@
 #include "services/http/loopback_http.h"
 
+#include "services/http/large_body.h"
+
 #include <QCoro/QCoroSignal>
 #include <QHostAddress>
 #include <QPointer>
@@ -336,7 +338,7 @@ void LoopbackConnection::startBody()
         return;
     }
     if (length > 0)
-        reply_.body.reserve(std::min(length, kLargestReserve) + kRoomPastTheEnd);
+        reserveBody(reply_.body, std::min(length, kLargestReserve) + kRoomPastTheEnd);
     remaining_ = length;
     stage_ = Stage::FixedBody;
     if (length == 0)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vellumora {
@@ -136,6 +137,8 @@ public:
     // Checks the ids once the list is built.
     void finish();
 
+    class PackingBuilder;
+
 private:
     // Deflated texts of up to kPackedGroupBooks books, laid end to end.
     struct PackedGroup
@@ -169,6 +172,33 @@ private:
     std::vector<PackedBook> packedBooks_;
     std::vector<std::shared_ptr<const PackedGroup>> groups_;
     bool idsUnique_ = true;
+};
+
+// Builds an unpacked list and its packed copy together from books handed over in order (a
+// catalogue answer being read for the cache): each full run of groups is deflated on another
+// thread while the reader goes on, so that the packed copy is ready about when the last book has
+// been read. The same lists as building the list and then taking packedCopy().
+class PeerBookList::PackingBuilder
+{
+public:
+    PackingBuilder();
+    ~PackingBuilder();
+    PackingBuilder(const PackingBuilder&) = delete;
+    PackingBuilder& operator=(const PackingBuilder&) = delete;
+
+    // The texts of the books appended point into `block`.
+    void hold(TextBlock block) { list_.hold(std::move(block)); }
+    void append(PeerCatalogBook book);
+    // The list (its ids checked) and its packed copy; the builder is spent.
+    std::pair<PeerBookList, PeerBookList> finish();
+
+private:
+    struct Packers;
+    void handOver();
+
+    PeerBookList list_;
+    std::vector<PeerCatalogBook> run_;
+    std::unique_ptr<Packers> packers_;
 };
 
 } // namespace vellumora

@@ -56,15 +56,15 @@ std::string_view rawText(od::value value)
     }
 }
 
-// The books of a list, each a view of its text in the document.
-std::shared_ptr<const PeerBookList> readBooks(od::array array, const PeerBookList::TextBlock& block)
+// The books of a list, each a view of its text in the document, handed to `sink` in order.
+template <class Sink>
+void readBooks(od::array array, const PeerBookList::TextBlock& block, Sink& sink)
 {
-    auto list = std::make_shared<PeerBookList>();
-    list->hold(block);
+    sink.hold(block);
     for (auto element : array) {
         od::value value = element.value();
         if (value.type().value() != od::json_type::object) {
-            list->append({0, rawText(value), false});
+            sink.append({0, rawText(value), false});
             continue;
         }
         od::object book = value.get_object().value();
@@ -77,10 +77,26 @@ std::shared_ptr<const PeerBookList> readBooks(od::array array, const PeerBookLis
             throw simdjson::simdjson_error(idValue.error());
         }
         book.reset().value();
-        list->append({id.value_or(0), trimmedRight(book.raw_json().value()), id.has_value()});
+        sink.append({id.value_or(0), trimmedRight(book.raw_json().value()), id.has_value()});
     }
-    list->finish();
-    return list;
+}
+
+// The book list of `array`, and with `packed` its packed copy made as it is read.
+std::shared_ptr<const PeerBookList> readBookList(od::array array,
+                                                 const PeerBookList::TextBlock& block,
+                                                 std::shared_ptr<const PeerBookList>* packed)
+{
+    if (!packed) {
+        auto list = std::make_shared<PeerBookList>();
+        readBooks(array, block, *list);
+        list->finish();
+        return list;
+    }
+    PeerBookList::PackingBuilder builder;
+    readBooks(array, block, builder);
+    auto [list, packedList] = builder.finish();
+    *packed = std::make_shared<const PeerBookList>(std::move(packedList));
+    return std::make_shared<const PeerBookList>(std::move(list));
 }
 
 void releaseEntry(PeerCatalogCacheEntry& entry)
@@ -188,7 +204,8 @@ QString PeerCatalogCache::stripSinceParam(const QString& url)
     return parsed.toString();
 }
 
-ParsedPeerCatalog PeerCatalogCache::parseBody(const QByteArray& text)
+ParsedPeerCatalog PeerCatalogCache::parseBody(const QByteArray& text,
+                                              std::shared_ptr<const PeerBookList>* packed)
 {
     // The books' texts stay in the answer itself; the parser reads it in place.
     auto block = std::make_shared<QByteArray>(text);
@@ -209,7 +226,7 @@ ParsedPeerCatalog PeerCatalogCache::parseBody(const QByteArray& text)
                 .value();
         const auto type = document.type().value();
         if (type == od::json_type::array) {
-            parsed.bookList = readBooks(document.get_array().value(), block);
+            parsed.bookList = readBookList(document.get_array().value(), block, packed);
         } else if (type == od::json_type::object) {
             parsed.bodyIsMap = true;
             parsed.rest = ordered_json::object();
@@ -217,7 +234,7 @@ ParsedPeerCatalog PeerCatalogCache::parseBody(const QByteArray& text)
                 const std::string_view key = field.unescaped_key().value();
                 od::value value = field.value().value();
                 if (key == "books" && value.type().value() == od::json_type::array) {
-                    parsed.bookList = readBooks(value.get_array().value(), block);
+                    parsed.bookList = readBookList(value.get_array().value(), block, packed);
                     parsed.rest.erase("books");
                     continue;
                 }

@@ -90,8 +90,10 @@ public:
     // The books keep their text as the peer sent it. Throws std::runtime_error for a text that is
     // not JSON.
     // The books' texts point into `text` itself when it has room after its end for the parser
-    // to read ahead, into a copy otherwise.
-    static ParsedPeerCatalog parseBody(const QByteArray& text);
+    // to read ahead, into a copy otherwise. With `packed`, the book list is packed into it while
+    // it is read (left as it was when the body held no list).
+    static ParsedPeerCatalog parseBody(const QByteArray& text,
+                                       std::shared_ptr<const PeerBookList>* packed = nullptr);
     // The same from a decoded body.
     static ParsedPeerCatalog extractBookList(const nlohmann::ordered_json& body);
     // The answer body of a cached catalogue: the map with "books" first and its other keys, the

@@ -76,12 +76,19 @@ std::uint16_t DevicePeerServer::start(const std::string& address, std::uint16_t 
         throw CoreError("Could not start the device listener on " + address + ":" +
                         std::to_string(port));
     auto* raw = server.get();
-    thread_ = std::thread([raw, address, bound] {
-        // The loop ends by itself only when accepting failed and the library closed the socket:
-        // from then on other installations are refused until the listener starts again.
-        if (!raw->listen_after_bind())
+    stopping_ = false;
+    finished_ = false;
+    thread_ = std::thread([this, raw, address, bound] {
+        // The library ends its accept loop by itself when accepting fails with anything but a lack
+        // of descriptors or an interruption, and closes the socket: other installations would be
+        // refused from then on. The listener binds its port again and goes on, unless stopped.
+        while (!raw->listen_after_bind()) {
             std::clog << "Device listener on " << address << ":" << bound
-                      << " stopped accepting connections" << std::endl;
+                      << " stopped accepting connections; listening again" << std::endl;
+            if (!rebind(*raw, address, bound))
+                break;
+        }
+        finished_ = true;
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!raw->is_running() && std::chrono::steady_clock::now() < deadline)
@@ -102,10 +109,35 @@ void DevicePeerServer::stop()
     stopLocked();
 }
 
+bool DevicePeerServer::rebind(httplib::Server& server, const std::string& address,
+                              std::uint16_t port)
+{
+    std::unique_lock lock(rebindMutex_);
+    while (!stopping_) {
+        if (server.bind_to_port(address, port))
+            return true;
+        // The port may still be held for a moment (or taken): try again until stopped.
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        lock.lock();
+    }
+    return false;
+}
+
 void DevicePeerServer::stopLocked()
 {
-    if (server_)
-        server_->stop();
+    if (server_) {
+        {
+            std::lock_guard lock(rebindMutex_);
+            stopping_ = true;
+        }
+        // A listener that has just bound its port again listens in a moment: stop() reaches only
+        // a listening server.
+        while (!finished_ && !server_->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!finished_)
+            server_->stop();
+    }
     if (thread_.joinable())
         thread_.join();
     server_.reset();

@@ -4,6 +4,7 @@
 #include "core/devices/local_installation.h"
 #include "core/peers/peer_listener_routes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,12 +40,17 @@ public:
 
 private:
     void stopLocked();
+    // Binds `port` again after the accept loop ended by itself; false once stopped.
+    bool rebind(httplib::Server& server, const std::string& address, std::uint16_t port);
 
     mutable std::mutex mutex_;
     DevicePeerRoutes routes_;
     peers::PeerListenerRoutes peerRoutes_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+    std::mutex rebindMutex_;
+    bool stopping_ = false; // guarded by rebindMutex_
+    std::atomic<bool> finished_{true};
     std::optional<std::uint16_t> port_;
     std::string address_;
 };

@@ -3,6 +3,7 @@
 
 #include "models/network/peer_book_table.h"
 #include "providers/network/peer_hub_merge.h"
+#include "services/peers/peer_catalog_cache.h"
 #include "utils/covers/cover_url_resolver.h"
 
 #include <gmock/gmock.h>
@@ -15,6 +16,12 @@ namespace {
 PeerBookChunk chunkOf(const char* json)
 {
     return PeerBookChunk::fromJson(ordered_json::parse(json));
+}
+
+// The books with their texts as a peer sent them (escapes and all).
+PeerBookChunk chunkAsSent(const char* json)
+{
+    return PeerBookChunk::fromList(*PeerCatalogCache::parseBody(QByteArray(json)).bookList);
 }
 
 std::vector<std::string> titlesOf(const PeerBookChunk& books)
@@ -53,13 +60,14 @@ TEST(PeerBookTable, ReadsEachBooksKeysOnceAndLeavesOutWhatIsNoBook)
     EXPECT_EQ(books.isbn(0), "978207036002X") << "sent as it is";
     EXPECT_EQ(books.isbnKey(0), "978207036002x");
     EXPECT_FALSE(books.facts(0).owned);
-    EXPECT_EQ(books.facts(0).availableCopies, 0);
+    EXPECT_EQ(books.availableCopies(0), 0);
     EXPECT_EQ(books.seed(0), 7);
-    EXPECT_EQ(books.facts(1).availableCopies, -1);
-    EXPECT_EQ(books.facts(2).availableCopies, PeerBookFacts::kCopiesAbsent);
+    EXPECT_EQ(books.availableCopies(1), -1);
+    EXPECT_EQ(books.availableCopies(2), std::nullopt);
     EXPECT_TRUE(books.facts(2).owned) << "a flag of another kind counts as absent";
     EXPECT_EQ(books.surnameKey(2), "");
-    EXPECT_EQ(books.searchKey(2), "ulysses\x1f\x1f");
+    EXPECT_EQ(books.isbnKey(2), "");
+    EXPECT_TRUE(books.typedSearchFinds(2, "ulysses\x1f\x1f")) << "as if the keys were one text";
 
     const QDateTime now(QDate(2025, 3, 6), QTime(8, 59), Qt::UTC); // 6 days 23 h after
     EXPECT_TRUE(books.isNew(0, now));
@@ -122,6 +130,66 @@ TEST(PeerBookTable, GrowsByChunksAndSortsBySurnameAuthorAndTitle)
     EXPECT_TRUE(table.sameBooks(PeerBookChunk(table)));
     EXPECT_FALSE(table.sameBooks(chunkOf(R"([{"id": 1, "title": "Persuasion"}])")));
     EXPECT_EQ(table.snapshot()->size(), 5u);
+}
+
+// An ISBN the text holds as its own key is read there, any other one is kept beside the title
+// and author keys; typed search finds the same books either way, wherever the table got them.
+TEST(PeerBookTable, TypedSearchFindsTitleAuthorAndIsbnWhereverTheIsbnIsKept)
+{
+    const char* const first = R"([
+        {"id": 1, "title": "Dune", "author": "Frank Herbert", "isbn": "9780441013593"},
+        {"id": 2, "title": "Emma", "author": "Jane Austen", "isbn": "048628473X"}])";
+    const char* const rest = R"([
+        {"id": 3, "title": "Ulysses", "isbn": "978\u002d0"},
+        {"id": 4, "title": "Odd", "isbn": "ÅB12"},
+        {"id": 5, "title": "No ISBN", "author": "Nobody"},
+        {"isbn": "978-1", "id": 6, "title": "Late", "summary": "an ISBN before the title"}])";
+    PeerBookTable table;
+    table.replace(chunkAsSent(first));
+    table.append(chunkAsSent(rest));
+    // The same books taken one by one, as the hub merge builds its table.
+    PeerBookChunk picked;
+    picked.shareTextsOf(table);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        picked.appendFrom(table, i);
+
+    EXPECT_TRUE(table.facts(0).isbnInText);
+    EXPECT_FALSE(table.facts(1).isbnInText) << "a capital X differs from its key";
+    EXPECT_FALSE(table.facts(2).isbnInText) << "an escape differs from the text it stands for";
+    EXPECT_TRUE(table.facts(5).isbnInText);
+    // clang-format off
+    const struct { const char* typed; std::vector<std::size_t> found; } cases[] = {
+        {"0441", {0}},
+        {"628473x", {1}},
+        {"978-0", {2}},
+        {"åb1", {3}},
+        {"978", {0, 2, 5}},
+        {"herbert", {0}},
+        {"x", {1}},
+        {"dune\x1f" "frank", {0}},
+        {"nobody\x1f", {4}},
+        {"zz", {}},
+    };
+    // clang-format on
+    for (const PeerBookChunk* books : std::vector<const PeerBookChunk*>{&table, &picked}) {
+        ASSERT_EQ(books->size(), 6u);
+        EXPECT_EQ(books->isbn(0), "9780441013593");
+        EXPECT_EQ(books->isbn(1), "048628473X");
+        EXPECT_EQ(books->isbnKey(1), "048628473x");
+        EXPECT_EQ(books->isbn(2), "978-0");
+        EXPECT_EQ(books->isbn(3), "ÅB12");
+        EXPECT_EQ(books->isbnKey(3), "åb12");
+        EXPECT_EQ(books->isbn(4), "");
+        EXPECT_EQ(books->isbn(5), "978-1");
+        EXPECT_EQ(books->titleKey(5), "late");
+        for (const auto& c : cases) {
+            std::vector<std::size_t> found;
+            for (std::size_t i = 0; i < books->size(); ++i)
+                if (books->typedSearchFinds(i, c.typed))
+                    found.push_back(i);
+            EXPECT_EQ(found, c.found) << c.typed;
+        }
+    }
 }
 
 TEST(PeerHubMerge, MatchesByIsbnOrElseByTitleAndKeepsTheMatchedBooksFields)

@@ -214,7 +214,7 @@ struct Walk
         const QRectF onScreen = shown & window;
         if (onScreen.width() < 1 || onScreen.height() < 1)
             return; // scrolled away or hidden by its container
-        if (rules.isKey && rules.isKey(text.trimmed()))
+        if (rules.isKey && !item->property("outsideText").toBool() && rules.isKey(text.trimmed()))
             add(FindingKind::RawKey, item, text, QStringLiteral("a translation key"));
         if (isText(item))
             checkTruncation(item, painted, scene, text, around);

@@ -13,6 +13,8 @@
 // "fixed colours", and is no failure. An element that floats over the page's content (a floating
 // button) declares `property bool floatsOverContent: true`: a text of the page it lies over shows
 // its colours on the element's, not its own background, so its contrast is not judged there.
+// A text that shows outside data as it comes (an operation's entity type, "book") declares
+// `property bool outsideText: true`: it is never taken for a translation key.
 
 #include <QColor>
 #include <QImage>

@@ -145,6 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
         Text { x: 10; y: 10; color: "#bbbbbb"; enabled: false; text: "Unavailable" })", {}},
     SceneCase{"raw_key", R"(
         Text { x: 10; y: 10; color: "black"; text: "library_empty_title" })", {K::RawKey}},
+    SceneCase{"outside_text_that_reads_like_a_key", R"(
+        Text { x: 10; y: 10; color: "black"; text: "library_empty_title"
+               property bool outsideText: true })", {}},
     SceneCase{"past_the_right_edge", R"(
         Rectangle { x: 300; y: 10; width: 200; height: 40; color: "#3355aa" })", {K::Overflow}},
     SceneCase{"overflow_told_once_for_its_contents", R"(

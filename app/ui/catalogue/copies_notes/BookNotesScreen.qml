@@ -129,7 +129,7 @@ Page {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: Texts.tr("no_notes_yet", Texts.language)
                     font: Theme.text.titleMedium.font
-                    color: Theme.fade(Theme.onSurface, 0.6)
+                    color: Theme.onSurfaceVariant
                 }
             }
         }

@@ -136,7 +136,8 @@ ColumnLayout {
             PlainLabel {
                 text: Texts.tr("no_notes_yet", Texts.language)
                 font: Theme.text.bodyMedium.font
-                color: Theme.fade(Theme.onSurfaceVariant, 0.8)
+                color: Theme.readableOn(Theme.fade(Theme.onSurfaceVariant, 0.8),
+                                        Theme.pageBackground)
             }
         }
     }

@@ -101,7 +101,10 @@ ThemeCard {
                             text: card.status.label ?? "-"
                             wrapMode: Text.WordWrap
                             font: Theme.text.labelLarge.font
-                            color: chip.tint
+                            // The status's hue, deep enough to read on its tint.
+                            color: Theme.readableOn(chip.tint,
+                                                    Qt.tint(Theme.card.background,
+                                                            Theme.fade(chip.tint, 0.12)))
                         }
                         MaterialIcon { name: "arrow_drop_down"; size: 18; color: chip.tint }
                     }

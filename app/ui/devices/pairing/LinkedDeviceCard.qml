@@ -94,6 +94,8 @@ ItemDelegate {
                 }
                 PlainLabel {
                     objectName: "linkedDevicePending"
+                    // The line's primary colour is the theme's.
+                    property bool colorsByDesign: true
                     Layout.fillWidth: true
                     visible: card.confirmed && card.pendingText.length > 0
                     text: card.pendingText

@@ -38,6 +38,8 @@ ThemeCard {
                 tone: card.tone
             }
             PlainLabel {
+                // The core's entity type, shown as it comes.
+                property bool outsideText: true
                 text: card.entityType
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.text.titleSmall.font.pixelSize
@@ -59,8 +61,10 @@ ThemeCard {
                 color: Theme.onSurfaceVariant
             }
         }
+        // At most two lines of the payload, cut with an ellipsis, as the card is laid out.
         PlainLabel {
             objectName: "pendingOpPayload"
+            property bool elidesByDesign: true
             Layout.fillWidth: true
             visible: card.payload.length > 0
             text: card.payload

@@ -64,7 +64,9 @@ Dialog {
                     text: Texts.tr("backup_reminder_tip", Texts.language)
                     textFormat: Text.PlainText
                     font: Theme.text.bodySmall.font
-                    color: "#E65100"
+                    // Orange, deep (or light) enough to read on the tip's tint.
+                    color: Theme.readableOn("#E65100",
+                                            Qt.tint(Theme.surface, Qt.rgba(0.94, 0.42, 0, 0.10)))
                     wrapMode: Text.Wrap
                 }
             }

@@ -89,6 +89,8 @@ Item {
                     font.pixelSize: 18 * Theme.textScale
                     font.bold: true
                     color: card.completed ? "white" : Theme.onSurface
+                    // White on the gold of a reached goal is the card's own.
+                    property bool colorsByDesign: card.completed
                 }
             }
             Rectangle {
@@ -109,6 +111,7 @@ Item {
                     font.pixelSize: 12 * Theme.textScale
                     font.bold: true
                     color: "white"
+                    property bool colorsByDesign: true
                 }
             }
         }
@@ -162,6 +165,7 @@ Item {
                 font.pixelSize: 16 * Theme.textScale
                 font.weight: Font.DemiBold
                 color: card.completed ? "white" : Theme.onSurface
+                property bool colorsByDesign: card.completed
             }
             Label {
                 objectName: "goalPercent"

@@ -47,6 +47,8 @@ AbstractButton {
         }
         PlainLabel {
             objectName: "incomingRequestName"
+            // Cut with an ellipsis, as the tile is laid out.
+            property bool elidesByDesign: true
             Layout.fillWidth: true
             text: tile.label
             elide: Text.ElideRight

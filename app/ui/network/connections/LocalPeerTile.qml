@@ -70,6 +70,7 @@ AbstractButton {
             }
         }
         Rectangle {
+            id: activeBadge
             Layout.alignment: Qt.AlignVCenter
             implicitWidth: activeText.implicitWidth + 14
             implicitHeight: 20
@@ -82,7 +83,9 @@ AbstractButton {
                 font.family: Theme.fontFamily
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
-                color: Theme.dark ? "#90CAF9" : "#1976D2"
+                // Blue, deep (or light) enough to read on the badge's tint.
+                color: Theme.readableOn(Theme.dark ? "#90CAF9" : "#1976D2",
+                                        Qt.tint(Theme.card.background, activeBadge.color))
             }
         }
         ToolButton {

@@ -20,23 +20,10 @@ std::string loweredQuery(const QString& text)
     return text.toLower().toStdString();
 }
 
-std::optional<std::int64_t> copiesOf(const PeerBookFacts& facts)
-{
-    if (facts.availableCopies == PeerBookFacts::kCopiesAbsent)
-        return std::nullopt;
-    return facts.availableCopies;
-}
-
 QCoro::Task<std::vector<std::uint32_t>> sortOffLoop(std::shared_ptr<const PeerBookChunk> books)
 {
-    return runOffLoop<std::vector<std::uint32_t>>([books = std::move(books)] {
-        std::vector<std::uint32_t> order(books->size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return peerBookSortsBefore(*books, a, b);
-        });
-        return order;
-    });
+    return runOffLoop<std::vector<std::uint32_t>>(
+        [books = std::move(books)] { return peerBookOrder(*books); });
 }
 
 } // namespace
@@ -110,7 +97,7 @@ QVariant PeerBookListModel::data(const QModelIndex& index, int role) const
     case BorrowEnabledRole: {
         const QString isbn =
             QString::fromUtf8(table_.isbn(at).data(), qsizetype(table_.isbn(at).size()));
-        const auto label = borrow_.labelFor(isbn, facts.owned, copiesOf(facts));
+        const auto label = borrow_.labelFor(isbn, facts.owned, table_.availableCopies(at));
         return role == BorrowLabelRole ? QVariant(label.rowKey) : QVariant(label.enabled);
     }
     default:
@@ -178,13 +165,18 @@ void PeerBookListModel::reloadCover(int row)
     });
 }
 
-void PeerBookListModel::showRows(std::vector<std::uint32_t> rows, bool sorted)
+void PeerBookListModel::showRows(RowsFrom from, std::vector<std::uint32_t> rows, bool sorted)
 {
     const int before = count();
     rowsTime_ = clock_ ? clock_() : QDateTime::currentDateTime();
     rowsMinutes_ = rowsTime_.toMSecsSinceEpoch() / 60000;
     beginResetModel();
+    rowsFrom_ = from;
+    rowCount_ = from == RowsFrom::Table   ? table_.size()
+                : from == RowsFrom::Order ? order_.size()
+                                          : 0;
     rows_ = std::move(rows);
+    rows_.shrink_to_fit();
     sorted_ = sorted;
     decodedValid_ = false;
     endResetModel();
@@ -192,17 +184,37 @@ void PeerBookListModel::showRows(std::vector<std::uint32_t> rows, bool sorted)
         emit countChanged();
 }
 
+std::vector<std::uint32_t> PeerBookListModel::shownPositions() const
+{
+    switch (rowsFrom_) {
+    case RowsFrom::Table: {
+        std::vector<std::uint32_t> rows(rowCount_);
+        std::iota(rows.begin(), rows.end(), 0u);
+        return rows;
+    }
+    case RowsFrom::Order:
+        return std::vector<std::uint32_t>(order_.begin(),
+                                          order_.begin() + std::ptrdiff_t(rowCount_));
+    case RowsFrom::List:
+        break;
+    }
+    return rows_;
+}
+
 void PeerBookListModel::tableReplaced(const QString& query)
 {
     ++tableVersion_;
     pendingSearch_.reset();
-    std::vector<std::uint32_t> rows;
     const std::string q = loweredQuery(query);
-    rows.reserve(table_.size());
-    for (std::size_t i = 0; i < table_.size(); ++i)
-        if (q.empty() || table_.titleAuthorKey(i).find(q) != std::string_view::npos)
-            rows.push_back(std::uint32_t(i));
-    showRows(std::move(rows), false);
+    if (q.empty()) {
+        showRows(RowsFrom::Table, {}, false);
+    } else {
+        std::vector<std::uint32_t> rows;
+        for (std::size_t i = 0; i < table_.size(); ++i)
+            if (table_.titleAuthorKey(i).find(q) != std::string_view::npos)
+                rows.push_back(std::uint32_t(i));
+        showRows(RowsFrom::List, std::move(rows), false);
+    }
     // The typed search's order is ready before anyone types.
     computeOrder();
 }
@@ -216,6 +228,22 @@ void PeerBookListModel::tableAppended(std::size_t first, const QString& query)
         return;
     }
     const std::string q = loweredQuery(query);
+    if (rowsFrom_ == RowsFrom::Table && q.empty()) {
+        const int at = count();
+        if (first < rowCount_ || table_.size() <= rowCount_) {
+            tableReplaced(query);
+            return;
+        }
+        beginInsertRows({}, at, int(table_.size()) - 1);
+        rowCount_ = table_.size();
+        endInsertRows();
+        emit countChanged();
+        return;
+    }
+    if (rowsFrom_ != RowsFrom::List) {
+        rows_ = shownPositions();
+        rowsFrom_ = RowsFrom::List;
+    }
     std::vector<std::uint32_t> added;
     for (std::size_t i = first; i < table_.size(); ++i)
         if (q.empty() || table_.titleAuthorKey(i).find(q) != std::string_view::npos)
@@ -243,18 +271,30 @@ void PeerBookListModel::applySearch()
     if (!pendingSearch_)
         return;
     const std::string q = loweredQuery(*std::exchange(pendingSearch_, std::nullopt));
-    std::vector<std::uint32_t> rows;
     if (q.empty()) {
-        rows = order_;
+        showRows(RowsFrom::Order, {}, true);
     } else {
         // A longer text finds only books the shorter one found: typing narrows the shown rows.
         const bool narrowing = sorted_ && searchedFor_ == tableVersion_ && !searched_.empty() &&
                                q.size() > searched_.size() && q.starts_with(searched_);
-        for (const std::uint32_t i : narrowing ? rows_ : order_)
-            if (table_.searchKey(i).find(q) != std::string_view::npos)
-                rows.push_back(i);
+        std::vector<std::uint32_t> rows;
+        const std::vector<std::uint32_t> shown =
+            narrowing ? shownPositions() : std::vector<std::uint32_t>();
+        const std::vector<std::uint32_t>& candidates = narrowing ? shown : order_;
+        if (candidates.size() < table_.size() / 16) {
+            for (const std::uint32_t i : candidates)
+                if (table_.typedSearchFinds(i, q))
+                    rows.push_back(i);
+        } else {
+            // Many books are looked at in the table's order, where their keys and texts lie one
+            // after the other, and the found ones then taken in the sorted order.
+            const std::vector<bool> found = table_.typedSearchHits(q);
+            for (const std::uint32_t i : candidates)
+                if (found[i])
+                    rows.push_back(i);
+        }
+        showRows(RowsFrom::List, std::move(rows), true);
     }
-    showRows(std::move(rows), true);
     searched_ = q;
     searchedFor_ = tableVersion_;
     emit searched();
@@ -273,6 +313,11 @@ void PeerBookListModel::computeOrder()
         std::vector<std::uint32_t> order = co_await std::move(sorting);
         if (!model || model->tableVersion_ != version)
             co_return;
+        // Rows shown from the old order keep it as a list of their own.
+        if (model->rowsFrom_ == RowsFrom::Order) {
+            model->rows_ = model->shownPositions();
+            model->rowsFrom_ = RowsFrom::List;
+        }
         model->order_ = std::move(order);
         model->orderFor_ = version;
         model->applySearch();

@@ -54,10 +54,20 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(rows_.size()); }
+    int count() const { return int(rowsFrom_ == RowsFrom::List ? rows_.size() : rowCount_); }
     // The table position of a shown row.
-    std::size_t positionAt(int row) const { return rows_[std::size_t(row)]; }
-    const std::vector<std::uint32_t>& rows() const { return rows_; }
+    std::size_t positionAt(int row) const
+    {
+        switch (rowsFrom_) {
+        case RowsFrom::Table:
+            return std::size_t(row);
+        case RowsFrom::Order:
+            return order_[std::size_t(row)];
+        case RowsFrom::List:
+            break;
+        }
+        return rows_[std::size_t(row)];
+    }
     bool sorted() const { return sorted_; }
 
     void setCoverBase(QString url);
@@ -98,9 +108,15 @@ signals:
     void searched();
 
 private:
+    // Where the shown rows come from: every book of the table in the order received, the whole
+    // typed-search order, or a list of their own (a filter's). The first two hold no list.
+    enum class RowsFrom { Table, Order, List };
+
     const Book* decoded(std::size_t position) const;
     QDateTime now() const;
-    void showRows(std::vector<std::uint32_t> rows, bool sorted);
+    void showRows(RowsFrom from, std::vector<std::uint32_t> rows, bool sorted);
+    // The shown rows' positions, in order.
+    std::vector<std::uint32_t> shownPositions() const;
     void applySearch();
     void computeOrder();
 
@@ -108,6 +124,9 @@ private:
     const PeerBorrowState& borrow_;
     std::function<QDateTime()> clock_;
     QString coverBase_;
+    RowsFrom rowsFrom_ = RowsFrom::List;
+    // The rows taken from the table or the order.
+    std::size_t rowCount_ = 0;
     std::vector<std::uint32_t> rows_;
     bool sorted_ = false;
     // The table's changes, and the version the sorted order belongs to.

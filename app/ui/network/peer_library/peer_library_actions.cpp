@@ -33,10 +33,7 @@ QString PeerLibraryController::isbnAt(std::size_t position) const
 
 std::optional<std::int64_t> PeerLibraryController::copiesAt(std::size_t position) const
 {
-    const std::int32_t copies = session_->books().facts(position).availableCopies;
-    if (copies == PeerBookFacts::kCopiesAbsent)
-        return std::nullopt;
-    return copies;
+    return session_->books().availableCopies(position);
 }
 
 void PeerLibraryController::openBook(int row)

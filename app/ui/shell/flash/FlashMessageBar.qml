@@ -77,6 +77,8 @@ ColumnLayout {
         onClicked: peerDialog.open()
         background: FlashCardFace { bgAlpha: 0.7 }
         contentItem: PlainLabel {
+            // The row's primary colour is the theme's.
+            property bool colorsByDesign: true
             text: Texts.plural("flash_peers_more_count", bar.controller.morePeers, Texts.language)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

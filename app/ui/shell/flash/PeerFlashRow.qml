@@ -20,8 +20,10 @@ Item {
         anchors { fill: parent; leftMargin: 12; rightMargin: 6 }
         spacing: 10
         FlashIconBadge { icon: "person_add" }
+        // One line cut with an ellipsis, as the row is laid out.
         PlainLabel {
             id: label
+            property bool elidesByDesign: true
             Layout.fillWidth: true
             text: Texts.tr("flash_peer_pending", Texts.language) + " " + row.peer.name
             font.family: Theme.fontFamily
@@ -41,6 +43,8 @@ Item {
             topInset: 0
             bottomInset: 0
             contentItem: PlainLabel {
+                // The action's primary colour is the theme's.
+                property bool colorsByDesign: true
                 text: Texts.tr("flash_peer_review", Texts.language)
                 verticalAlignment: Text.AlignVCenter
                 font.family: Theme.fontFamily

@@ -60,6 +60,16 @@ std::vector<std::string> bookTextsOf(const PeerBookList& list)
     return out;
 }
 
+// Each book's id as the list reads it, and whether it had one.
+std::vector<std::pair<std::int64_t, bool>> bookIdsOf(const PeerBookList& list)
+{
+    std::vector<std::pair<std::int64_t, bool>> out;
+    PeerBookList::Reader reader(list);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out.emplace_back(reader.book(i).id, reader.book(i).hasId);
+    return out;
+}
+
 std::vector<std::string> hitTitlesOf(const std::vector<NetworkSearchHit>& hits)
 {
     std::vector<std::string> out;
@@ -86,6 +96,7 @@ std::vector<CatalogueShape> catalogueShapes()
          2 * kPackGroup + 5,
          {kPackGroup - 1, kPackGroup, 2 * kPackGroup, 2 * kPackGroup + 3, 2 * kPackGroup + 4}},
         {"large enough to pack in slices", 9000, {63, 64, 4480, 4481, 8999}},
+        {"runs of groups packed while read, the last one full", 8192, {4095, 4096, 8191}},
     };
 }
 
@@ -95,13 +106,36 @@ TEST(PackedPeerCatalogues, GiveBackEveryBookAsSentAcrossGroups)
 {
     for (const auto& c : catalogueShapes()) {
         SCOPED_TRACE(c.name);
-        const auto plain = parsedPeerList(packedCatalogueText(c.books, c.odd));
+        const std::string text = packedCatalogueText(c.books, c.odd);
+        const auto plain = parsedPeerList(text);
         ASSERT_TRUE(plain);
         const PeerBookList packed = plain->packedCopy();
         EXPECT_TRUE(packed.packed());
         ASSERT_EQ(packed.size(), c.books);
         EXPECT_EQ(packed.idsUnique(), plain->idsUnique());
         EXPECT_EQ(bookTextsOf(packed), bookTextsOf(*plain));
+        EXPECT_EQ(bookIdsOf(packed), bookIdsOf(*plain));
+
+        // Packed while the answer is read: the same two lists.
+        std::shared_ptr<const PeerBookList> packedAlong;
+        const auto read =
+            PeerCatalogCache::parseBody(QByteArray::fromStdString(text), &packedAlong).bookList;
+        ASSERT_TRUE(read && packedAlong);
+        EXPECT_FALSE(read->packed());
+        EXPECT_EQ(bookTextsOf(*read), bookTextsOf(*plain));
+        EXPECT_TRUE(packedAlong->packed());
+        EXPECT_EQ(packedAlong->idsUnique(), plain->idsUnique());
+        EXPECT_EQ(bookTextsOf(*packedAlong), bookTextsOf(*plain));
+        EXPECT_EQ(bookIdsOf(*packedAlong), bookIdsOf(*plain));
+        EXPECT_EQ(packedAlong->toJson(), plain->toJson());
+        // An answer that breaks off after runs were handed to the packers.
+        if (c.books > 4096) {
+            std::shared_ptr<const PeerBookList> none;
+            EXPECT_THROW(PeerCatalogCache::parseBody(
+                             QByteArray::fromStdString(text.substr(0, text.size() - 30)), &none),
+                         std::runtime_error);
+            EXPECT_FALSE(none);
+        }
         EXPECT_EQ(packed.toJson(), plain->toJson());
         EXPECT_EQ(bookTextsOf(packed.unpackedCopy()), bookTextsOf(*plain));
         EXPECT_FALSE(packed.unpackedCopy().packed());
