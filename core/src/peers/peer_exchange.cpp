@@ -62,9 +62,9 @@ std::optional<std::string> hexKey(const Json& body, const char* key)
 }
 
 // The events the interface words itself name only what they are about, and the interface makes
-// the sentence in its language: the title is the other library of a connection request or
-// acceptance and the book of a borrow request, the body the library that asks for it. Other
-// events carry their sentence in the title.
+// the sentence in its language: the title is the other library of a connection (requested,
+// accepted or made at once) and the book of a borrow request or a loan offer, the body the
+// library that asks for it or offers it. Other events carry their sentence in the title.
 void notify(store::Database& db, const std::string& eventType, const std::string& category,
             const std::string& title, const std::optional<std::string>& body,
             const std::string& entityType, std::int64_t entityId, const std::string& dedupeKey)
@@ -188,7 +188,7 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
         peer.status = "active";
         peer.connectionStatus = "connected";
         const auto id = peers.add(peer);
-        notify(db(), "peer_connected", "connections", offer.name + " connected to your library",
+        notify(db(), "peer_connected", "connections", offer.name,
                offer.url.empty() ? std::nullopt : std::optional(offer.url), "peer", id,
                "peer_connected:" + std::to_string(id));
         return id;
@@ -467,14 +467,24 @@ int PeerExchange::refreshSentRequests()
 
 std::pair<int, Json> PeerExchange::offerLoan(const PeerRow& peer, const RequestedBook& book)
 {
-    if (!PeerRequests(db()).availableCopy(book))
+    const auto copy = PeerRequests(db()).availableCopy(book);
+    if (!copy)
         return {409, Json{{"error", "No available copies"}, {"notification_sent", false}}};
+    // The other library is told which book by its title too (the caller names it by id or ISBN).
+    RequestedBook offered = book;
+    if (offered.title.empty())
+        offered.title = db().read([&](SQLite::Database& c) {
+            SQLite::Statement s(c, "SELECT b.title FROM copies c JOIN books b ON b.id = c.book_id "
+                                   "WHERE c.id = ?");
+            s.bind(1, *copy);
+            return s.executeStep() ? s.getColumn(0).getString() : std::string();
+        });
     bool sent = false;
     try {
         requireReachable(peer);
         const auto answer =
             PeerClient(peer.url).signedPost(installation_.requireKeys(), *peer.ed25519PublicKey,
-                                            "/api/peers/offer", bookJson(book));
+                                            "/api/peers/offer", bookJson(offered));
         sent = answer.status == 200;
     } catch (const std::exception& e) {
         std::clog << "Loan offer to peer " << peer.id << " not delivered: " << e.what()
@@ -544,8 +554,8 @@ Json PeerExchange::requestStatuses(const PeerRow& caller, const Json& body)
 std::pair<int, Json> PeerExchange::receiveLoanOffer(const PeerRow& caller, const Json& body)
 {
     const auto book = requestedBook(body);
-    notify(db(), "loan_offer", "loans", peerName(caller) + " offers to lend you " + book.title,
-           book.isbn, "peer", caller.id,
+    notify(db(), "loan_offer", "loans", book.title.empty() ? book.isbn.value_or("") : book.title,
+           peerName(caller), "peer", caller.id,
            "loan_offer:" + std::to_string(caller.id) + ":" + book.isbn.value_or(book.title) + ":" +
                store::utcNowText());
     return {200, Json{{"success", true}}};

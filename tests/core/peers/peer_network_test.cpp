@@ -78,6 +78,21 @@ TEST_F(PeerNetwork, HandshakeAddsOnlyAPendingPeerAndNeverChangesASavedOne)
     EXPECT_EQ(notifications[0].eventType, "borrow_request");
     EXPECT_EQ(notifications[0].title, "Solaris");
     EXPECT_EQ(notifications[0].body, std::optional<std::string>("Library B"));
+
+    // B offering A a book to borrow: the same, the book and the library that offers it.
+    const auto dune = bookOnB("Dune", "9780441013593");
+    ASSERT_EQ(onB("POST", "/api/copies", {{"book_id", dune}, {"status", "available"}}).status, 201);
+    const auto aOnB = onB("GET", "/api/peers").body["data"][0]["id"].get<int>();
+    ASSERT_EQ(onB("POST", "/api/peers/" + std::to_string(aOnB) + "/offer-loan",
+                  {{"book_isbn", "9780441013593"}})
+                  .status,
+              200);
+    notifications = core.call<protocol::NotificationsList>(std::optional<std::string>("loans"),
+                                                           std::uint64_t{0}, std::uint64_t{20});
+    ASSERT_EQ(notifications.size(), 2u);
+    EXPECT_EQ(notifications[0].eventType, "loan_offer");
+    EXPECT_EQ(notifications[0].title, "Dune");
+    EXPECT_EQ(notifications[0].body, std::optional<std::string>("Library B"));
 }
 
 TEST_F(PeerNetwork, SyncPullsTheOwnedPublicBooksOfAnActivePeerOnly)

@@ -28,7 +28,7 @@ TextField {
             const child = children[i]
             if (String(child).startsWith("QQuickPlaceholderText")) {
                 child.minimumPixelSize = 10
-                if (hintWraps) {
+                if (field.hintWraps) {
                     child.wrapMode = Text.WordWrap
                     child.maximumLineCount = 2
                     child.fontSizeMode = Text.Fit

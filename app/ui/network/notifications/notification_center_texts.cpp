@@ -24,6 +24,7 @@ const QHash<QString, Row>& table()
     static const QHash<QString, Row> rows{
         {"connection_request", {Placeholders::Name, {"person_add", "/network"}}},
         {"connection_accepted", {Placeholders::Name, {"how_to_reg", "/network"}}},
+        {"peer_connected", {Placeholders::Name, {"how_to_reg", "/network"}}},
         {"new_follower", {Placeholders::Name, {"person_add", "/network"}}},
         {"follow_request", {Placeholders::Name, {"person_add_alt", "/network"}}},
         {"borrow_request", {Placeholders::NameAndBook, {"menu_book", "/requests?tab=requests"}}},
@@ -34,6 +35,7 @@ const QHash<QString, Row>& table()
         {"book_returned",
          {Placeholders::NameAndBook, {"assignment_return", "/requests?tab=lent&status=returned"}}},
         {"book_reclaimed", {Placeholders::NameAndBook, {"replay", "/requests?tab=borrowed"}}},
+        {"loan_offer", {Placeholders::NameAndBook, {"menu_book", {}}}},
         {"wishlist_match", {Placeholders::BookAndSource, {"favorite", {}}}},
         {"loan_due_reminder", {Placeholders::Reminder, {"notifications", {}}}},
         {"loan_due_today", {Placeholders::Reminder, {"notifications", {}}}},

@@ -218,6 +218,12 @@ Item {
             padding: 8
             Accessible.name: Texts.tr("quick_actions_title", Texts.language)
             onClicked: bar.controller.openQuickActions()
+            // Its icon alone names it on hover.
+            PlainToolTip {
+                text: Texts.tr("quick_actions_title", Texts.language)
+                visible: bar.crowded && quick.hovered
+                delay: 400
+            }
             background: Rectangle {
                 radius: 16
                 gradient: Gradient {

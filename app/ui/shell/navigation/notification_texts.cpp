@@ -46,6 +46,7 @@ EventStyle styleFor(const QString& eventType)
     static const QHash<QString, EventStyle> styles{
         {"connection_request", {"person_add", "/network"}},
         {"connection_accepted", {"how_to_reg", "/network"}},
+        {"peer_connected", {"how_to_reg", "/network"}},
         {"new_follower", {"notifications", "/network"}},
         {"follow_request", {"notifications", "/network"}},
         {"borrow_request", {"import_contacts", "/requests?tab=requests"}},
@@ -53,6 +54,7 @@ EventStyle styleFor(const QString& eventType)
         {"borrow_rejected", {"highlight_off", "/requests?tab=requests"}},
         {"book_returned", {"assignment_returned", "/requests?tab=lent&status=returned"}},
         {"book_reclaimed", {"replay", "/requests?tab=borrowed"}},
+        {"loan_offer", {"import_contacts", "/notifications"}},
         {"wishlist_match", {"favorite", "/notifications"}},
         {"welcome", {"waving_hand", "/notifications"}},
     };
@@ -87,7 +89,7 @@ namespace {
 bool isLoanEvent(const QString& eventType)
 {
     static const QStringList loans{"borrow_request", "borrow_accepted", "borrow_rejected",
-                                   "book_returned", "book_reclaimed"};
+                                   "book_returned",  "book_reclaimed",  "loan_offer"};
     return loans.contains(eventType);
 }
 
@@ -100,7 +102,8 @@ QString formatTitle(const QString& eventType, const QString& subject,
     const QString name = actor.value_or(QString());
     const QString key = QStringLiteral("notif_") + eventType;
     if (eventType == QLatin1String("connection_request") ||
-        eventType == QLatin1String("connection_accepted"))
+        eventType == QLatin1String("connection_accepted") ||
+        eventType == QLatin1String("peer_connected"))
         return fillPlaceholders(translate(key), {{"{name}", subject}});
     if (isLoanEvent(eventType))
         return fillPlaceholders(translate(key), {{"{name}", name}, {"{book}", subject}});

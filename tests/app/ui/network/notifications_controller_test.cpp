@@ -22,6 +22,8 @@ QString testTranslate(const QString& key)
         return QStringLiteral("{name} asks for {book}");
     if (key == QLatin1String("notif_wishlist_match"))
         return QStringLiteral("{book} at {source}");
+    if (key == QLatin1String("notif_loan_offer"))
+        return QStringLiteral("{name} offers {book}");
     if (key == QLatin1String("time_just_now"))
         return QStringLiteral("just now");
     if (key == QLatin1String("time_minutes_short"))
@@ -203,6 +205,7 @@ TEST_F(NotificationCentre, TitlesAndTimes)
               "Ann asks for {name}")
         << "a title that reads like a placeholder stays as it is";
     EXPECT_EQ(displayTitle("wishlist_match", "Dune", QString("Rue"), testTranslate), "Dune at Rue");
+    EXPECT_EQ(displayTitle("loan_offer", "Dune", QString("Rue"), testTranslate), "Rue offers Dune");
     EXPECT_EQ(displayTitle("loan_due_today", "Due", QString("Return Dune today"), testTranslate),
               "Return Dune today");
     EXPECT_EQ(displayTitle("loan_due_reminder", "Due soon", std::nullopt, testTranslate),

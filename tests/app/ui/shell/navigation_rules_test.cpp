@@ -170,6 +170,10 @@ TEST(NotificationTexts, TitlesFillTheirPlaceholdersOnce)
             return QStringLiteral("{name} wants in");
         if (key == "notif_wishlist_match")
             return QStringLiteral("{book} at {source}");
+        if (key == "notif_peer_connected")
+            return QStringLiteral("{name} joined");
+        if (key == "notif_loan_offer")
+            return QStringLiteral("{name} offers {book}");
         return key;
     };
     using notification_texts::formatTitle;
@@ -182,6 +186,8 @@ TEST(NotificationTexts, TitlesFillTheirPlaceholdersOnce)
     EXPECT_EQ(formatTitle("connection_request", "Attic", std::nullopt, translate),
               "Attic wants in");
     EXPECT_EQ(formatTitle("wishlist_match", "Dune", QString("Attic"), translate), "Dune at Attic");
+    EXPECT_EQ(formatTitle("peer_connected", "Attic", std::nullopt, translate), "Attic joined");
+    EXPECT_EQ(formatTitle("loan_offer", "Dune", QString("Attic"), translate), "Attic offers Dune");
     EXPECT_EQ(formatTitle("new_follower", "Attic follows you", std::nullopt, translate),
               "Attic follows you");
     EXPECT_EQ(formatTitle("loan_due_today", "Due today", std::nullopt, translate), "Due today");
@@ -224,7 +230,8 @@ TEST(NavigationTexts, EveryTableKeyHasATextInEveryLanguage)
     }
     for (const char* type :
          {"connection_request", "connection_accepted", "borrow_request", "borrow_accepted",
-          "borrow_rejected", "book_returned", "book_reclaimed", "wishlist_match", "welcome"})
+          "borrow_rejected", "book_returned", "book_reclaimed", "wishlist_match", "welcome",
+          "peer_connected", "loan_offer"})
         keys << QStringLiteral("notif_") + type;
     for (const QString& language : supportedUiLanguages()) {
         QFile file(vellumora::testing::sourcePath("app/assets/i18n/" + language + ".po"));
