@@ -33,7 +33,7 @@ CameraQrScanner::CameraQrScanner(QObject* parent) : QrScanner(parent)
 {
     const QCameraDevice device = QMediaDevices::defaultVideoInput();
     if (device.isNull())
-        throw NoCameraError("No camera found");
+        throw std::runtime_error("No camera found");
     camera_ = std::make_unique<QCamera>(device);
     session_ = std::make_unique<QMediaCaptureSession>();
     session_->setCamera(camera_.get());

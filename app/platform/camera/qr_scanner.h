@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 class QVideoSink;
 
@@ -36,15 +35,7 @@ signals:
     void failed(const QString& errorName);
 };
 
-// What a factory raises on a machine that has no camera at all (a state, not a fault).
-class NoCameraError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Makes a scanner with default settings; raises when the camera cannot be set up (NoCameraError
-// when there is none).
+// Makes a scanner with default settings; raises when the camera cannot be set up.
 using QrScannerFactory = std::function<std::unique_ptr<QrScanner>()>;
 
 } // namespace vellumora

@@ -14,33 +14,8 @@ Page {
         page ? page.controller as ProfileController : null
     readonly property bool ready: controller !== null
 
-    // Arranging the sections starts from the bar, beside the page's title, where a page's own
-    // actions are; a narrow bar has it as an entry of its menu.
-    readonly property bool canEditSections: ready && !controller.loading && controller.hasStatus
-                                            && controller.errorText.length === 0
-                                            && controller.sectionLayout.loaded
-                                            && !controller.sectionLayout.editing
-    readonly property Component barActions: canEditSections ? editSectionsAction : null
-    readonly property var barMenuActions: canEditSections
-        ? [{name: "profileEditSectionsEntry", glyph: "edit",
-            text: Texts.tr("tooltip_edit_sections", Texts.language),
-            run: () => { screen.controller.sectionLayout.editing = true }}]
-        : []
-
     objectName: "profileScreen"
     background: PageGradient {}
-
-    Component {
-        id: editSectionsAction
-        ToolButton {
-            objectName: "profileEditSections"
-            ToolTip.text: Texts.tr("tooltip_edit_sections", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
-            contentItem: MaterialIcon { name: "edit"; color: "white" }
-            onClicked: screen.controller.sectionLayout.editing = true
-        }
-    }
 
     BusyIndicator {
         objectName: "profileLoading"
@@ -165,7 +140,6 @@ Page {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 layout: screen.controller.sectionLayout
-                editInBar: true
                 sections: screen.ready ? screen.controller.sections : []
                 editRows: screen.ready ? screen.controller.sectionEditRows : []
                 body: Component {

@@ -23,8 +23,6 @@ ColumnLayout {
     property Component header: null
     property Component body: null
     property bool gradual: false
-    // The page's bar holds the button that starts editing: the edit bar shows only while editing.
-    property bool editInBar: false
     // Every shown section is built (tests and benchmarks wait for it).
     readonly property bool complete: !gradual || built >= 2 * shownSections.count
     // The sections to show now, and those given to the repeater: the build restarts from the top
@@ -56,7 +54,7 @@ ColumnLayout {
         objectName: "sectionsEditBar"
         Layout.fillWidth: true
         Layout.topMargin: 8
-        visible: root.layout.loaded && (root.layout.editing || !root.editInBar)
+        visible: root.layout.loaded
         spacing: 8
 
         Button {
@@ -80,7 +78,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         ToolButton {
             objectName: "sectionsEdit"
-            visible: !root.layout.editing && !root.editInBar
+            visible: !root.layout.editing
             ToolTip.text: Texts.tr("tooltip_edit_sections", Texts.language)
             ToolTip.visible: hovered
             Accessible.name: ToolTip.text

@@ -12,7 +12,6 @@ Item {
 
     property QrScanController controller: null
     readonly property bool failed: controller ? controller.errorText.length > 0 : false
-    readonly property bool noCamera: controller ? controller.noCamera : false
     readonly property bool ready: controller ? controller.hasScanner && controller.cameraReady
                                              : false
 
@@ -22,26 +21,14 @@ Item {
     onControllerChanged: if (controller) controller.attachPreview(preview.videoSink)
 
     ColumnLayout {
-        objectName: view.noCamera ? "noCameraState" : "cameraErrorState"
+        objectName: "cameraErrorState"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 360)
         visible: view.failed
         spacing: 12
 
-        // A machine without a camera is told so calmly: typing the code is the way in.
-        PremiumEmptyState {
-            objectName: "noCameraNotice"
-            Layout.fillWidth: true
-            visible: view.noCamera
-            compact: true
-            icon: "no_photography"
-            accentColor: Theme.onSurfaceVariant
-            title: Texts.tr("scan_no_camera_title", Texts.language)
-            message: Texts.tr("scan_no_camera_body", Texts.language)
-        }
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
-            visible: !view.noCamera
             implicitWidth: 88
             implicitHeight: 88
             radius: 44
@@ -56,7 +43,6 @@ Item {
         PlainLabel {
             Layout.fillWidth: true
             Layout.topMargin: 4
-            visible: !view.noCamera
             horizontalAlignment: Text.AlignHCenter
             text: Texts.tr("camera_error", Texts.language)
             font: Theme.text.titleMedium.font
@@ -66,7 +52,6 @@ Item {
         PlainLabel {
             objectName: "cameraErrorText"
             Layout.fillWidth: true
-            visible: !view.noCamera
             horizontalAlignment: Text.AlignHCenter
             text: view.controller ? view.controller.errorText : ""
             font: Theme.text.bodySmall.font
@@ -77,7 +62,6 @@ Item {
             objectName: "cameraRetryBtn"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
-            visible: !view.noCamera
             iconName: "refresh"
             text: Texts.tr("retry", Texts.language)
             onClicked: view.controller.retry()
@@ -94,23 +78,12 @@ Item {
         ThemedButton {
             objectName: "typedInviteConnect"
             Layout.alignment: Qt.AlignHCenter
-            // Without a camera, the page's main step.
-            kind: view.noCamera ? "filled" : "outlined"
+            kind: "outlined"
             iconName: "link"
             text: Texts.tr("invite_connect", Texts.language)
             enabled: typedCode.text.trim().length > 0
                      && !(view.controller && view.controller.processing)
             onClicked: view.controller.submitTyped(typedCode.text)
-        }
-        // A camera plugged in later is looked for again.
-        ThemedButton {
-            objectName: "noCameraLookAgain"
-            Layout.alignment: Qt.AlignHCenter
-            visible: view.noCamera
-            kind: "text"
-            iconName: "refresh"
-            text: Texts.tr("scan_no_camera_retry", Texts.language)
-            onClicked: view.controller.retry()
         }
     }
 

@@ -67,11 +67,9 @@ QString QrScanController::text(const QString& key) const
 
 void QrScanController::initCamera()
 {
-    noCamera_ = false;
     try {
         scanner_ = makeScanner_();
     } catch (const std::exception& e) {
-        noCamera_ = dynamic_cast<const NoCameraError*>(&e) != nullptr;
         errorText_ = LabelText::join(text(QString::fromLatin1(LabelText::kKey)),
                                      text(QStringLiteral("camera_init_failed")),
                                      QString::fromUtf8(e.what()));

@@ -26,9 +26,8 @@ class ThemeProvider;
 // The QR scanner: the camera starts half a second after the page opens, and the first code that
 // holds an invite (a payload, a long link, or a short link resolved first) connects at once. A
 // camera that is not running 5 s after its start (none at all, or one that never delivers) is
-// given up, and the code can be typed instead, as on a machine without any camera. A connected
-// library closes the page with true; a failure says so and scans again. One connection attempt at
-// a time.
+// given up, and the code can be typed instead. A connected library closes the page with true; a
+// failure says so and scans again. One connection attempt at a time.
 class QrScanController : public QObject
 {
     Q_OBJECT
@@ -38,8 +37,6 @@ class QrScanController : public QObject
     Q_PROPERTY(bool cameraReady READ cameraReady NOTIFY changed)
     Q_PROPERTY(bool processing READ processing NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-    // The machine has no camera at all: the page offers typing the code as its way in.
-    Q_PROPERTY(bool noCamera READ noCamera NOTIFY changed)
     Q_PROPERTY(QString scannerError READ scannerError NOTIFY changed)
 
 public:
@@ -56,7 +53,6 @@ public:
     bool cameraReady() const { return cameraReady_; }
     bool processing() const { return processing_; }
     const QString& errorText() const { return errorText_; }
-    bool noCamera() const { return noCamera_; }
     const QString& scannerError() const { return scannerError_; }
 
     // A batch of codes the scanner reported.
@@ -92,7 +88,6 @@ private:
     std::optional<TimerScheduler::Id> watchdog_;
     bool processing_ = false;
     bool cameraReady_ = false;
-    bool noCamera_ = false;
     QString errorText_;
     QString scannerError_;
 };

@@ -1,5 +1,5 @@
 // The invite views in the real window: the invite sheet opens over the page and closes with a
-// navigation; the scanner page, on a machine without a camera, says so and offers the typed code.
+// navigation; the scanner page, on a machine without a camera, says why with retry.
 
 #include "app/ui/frame/app_scene_fixture.h"
 
@@ -37,12 +37,9 @@ TEST_F(InviteScene, TheSheetOpensOverThePageAndTheScannerExplainsAMissingCamera)
     EXPECT_TRUE(waitUntil([this] { return shown("inviteShareSheet") == nullptr; }))
         << "a navigation closes the sheet";
     EXPECT_FALSE(root_->state().sheets().showing());
-    // Without any camera the page says so as a state, with the typed code as its main step.
-    ASSERT_TRUE(waitUntil([this] { return shown("noCameraState") != nullptr; }));
-    EXPECT_EQ(shown("noCameraNotice")->property("title").toString(), "No camera on this device");
-    EXPECT_EQ(shown("cameraErrorText"), nullptr);
-    EXPECT_EQ(shown("cameraRetryBtn"), nullptr);
-    EXPECT_EQ(shown("typedInviteConnect")->property("kind").toString(), "filled");
-    EXPECT_NE(shown("noCameraLookAgain"), nullptr);
+    ASSERT_TRUE(waitUntil([this] { return shown("cameraErrorState") != nullptr; }));
+    EXPECT_TRUE(
+        shown("cameraErrorText")->property("text").toString().startsWith("Camera init failed: "));
+    EXPECT_NE(shown("cameraRetryBtn"), nullptr);
     EXPECT_EQ(shown("zorbelAppBar")->property("title").toString(), "Scan QR code");
 }

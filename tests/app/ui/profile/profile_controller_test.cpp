@@ -16,7 +16,6 @@
 #include "ui/network/leaderboard/leaderboard_card_model.h"
 #include "ui/profile/profile_controller.h"
 
-#include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -427,38 +426,6 @@ TEST_P(ProfilePage, ThePageShowsItsSectionsAndDialogs)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return ViewScene::findShown(root, "avatarCustomizer"); }, 5000));
     EXPECT_TRUE(controller->avatarWorkingCopy());
-}
-
-// Arranging the sections starts from the page's bar (a button, or a menu entry in a narrow bar),
-// not from a pencil of its own above the first section; while arranging, the bar offers it no
-// more and the edit bar holds reset and done.
-TEST_P(ProfilePage, ArrangingTheSectionsStartsFromTheBar)
-{
-    ProfileStatusCache::set(statusWith(12, 15));
-    const ShownProfile shown = showProfile();
-    ASSERT_TRUE(shown.window);
-    QQuickItem* root = shown.window->contentItem();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return ViewScene::findShown(root, "profileCard_total_books"); }, 5000));
-    QQuickItem* screen = ViewScene::findShown(root, "profileScreen");
-    ASSERT_TRUE(screen);
-    EXPECT_FALSE(ViewScene::findShown(root, "sectionsEdit"));
-    EXPECT_FALSE(ViewScene::findShown(root, "sectionsEditBar"));
-    EXPECT_TRUE(screen->property("barActions").value<QObject*>());
-
-    const QJSValue menu = screen->property("barMenuActions").value<QJSValue>();
-    ASSERT_EQ(menu.property("length").toInt(), 1);
-    EXPECT_EQ(menu.property(0).property("text").toString(), "tooltip_edit_sections");
-    menu.property(0).property("run").call();
-    EXPECT_TRUE(shown.controller->sectionLayout()->editing());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewScene::findShown(root, "sectionsDone"); }, 2000));
-    EXPECT_TRUE(ViewScene::findShown(root, "sectionEditList"));
-    EXPECT_FALSE(screen->property("barActions").value<QObject*>());
-    EXPECT_EQ(screen->property("barMenuActions").value<QJSValue>().property("length").toInt(), 0);
-
-    QMetaObject::invokeMethod(ViewScene::findShown(root, "sectionsDone"), "clicked");
-    EXPECT_FALSE(shown.controller->sectionLayout()->editing());
-    EXPECT_TRUE(screen->property("barActions").value<QObject*>());
 }
 
 // At a phone's width in French "Terminés cette année" takes two lines beside "Prêtés": the
