@@ -263,6 +263,20 @@ std::optional<qint64> countIn(const TranslationParams& params)
     return std::nullopt;
 }
 
+// `params` with a "count" of bare digits written as the language writes numbers ("1234" reads
+// "1 234" in French); a count already written with separators, or no number, stays as given.
+TranslationParams withShownCount(TranslationParams params, const AppLocale& locale)
+{
+    for (auto& [name, value] : params) {
+        if (name != QLatin1String("count") || value.isEmpty() || value.size() > 18)
+            continue;
+        if (std::all_of(value.cbegin(), value.cend(),
+                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+            value = NumberFormat::count(value.toLongLong(), locale);
+    }
+    return params;
+}
+
 } // namespace
 
 QHash<QString, QString> TranslationService::parsePo(const QString& text)
@@ -338,7 +352,7 @@ QString TranslationService::translate(const AppLocale& locale, const QString& ke
             found = pluralForm(locale, key, *count);
     }
 
-    return fillPlaceholders(found ? *found : key, params);
+    return fillPlaceholders(found ? *found : key, withShownCount(params, locale));
 }
 
 QString TranslationService::plural(const AppLocale& locale, const QString& key, qint64 count,

@@ -38,7 +38,8 @@ public:
 
     // The text of `key` in the UI language `locale` (the settings' locale()). A key that only has
     // plural forms, given a "count" that is a whole number (digit grouping allowed), reads as
-    // plural() does for that count.
+    // plural() does for that count; a "count" of bare digits is written as the language writes
+    // numbers.
     static QString translate(const AppLocale& locale, const QString& key,
                              const TranslationParams& params = {});
 

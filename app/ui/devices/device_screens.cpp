@@ -158,8 +158,10 @@ void registerDeviceScreens(ScreenRegistry& screens, AppState& state,
         QStringLiteral("OperationLogScreen"),
         QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/operation_log/OperationLogScreen.qml")),
         [s, translate](const RoutePage::Contents&) -> QObject* {
-            return new OperationLogController(s->operationLog(), TimerScheduler::system(),
-                                              translate);
+            auto* controller =
+                new OperationLogController(s->operationLog(), TimerScheduler::system(), translate);
+            controller->setLocale([s] { return s->settings().locale(); });
+            return controller;
         });
 }
 

@@ -289,10 +289,12 @@ QCoro::Task<void> ProfileController::updateReadingGoal(int newGoal)
 {
     QPointer self(this);
     ApiService& api = s_.api;
+    // Read before the wait: the page may be gone when the answer comes.
+    const QString unknown = text("unknown_error");
     try {
         const ApiResponse answer = co_await api.updateGamificationConfig(newGoal);
         if (!answer.isSuccess())
-            throw AppException(answer.statusMessage.value_or(QStringLiteral("Not saved")));
+            throw AppException(answer.statusMessage.value_or(unknown));
     } catch (...) {
         if (self)
             s_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error_updating"),

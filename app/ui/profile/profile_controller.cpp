@@ -220,7 +220,7 @@ QCoro::Task<void> ProfileController::fetchFresh()
         if (!self || read != statusRead_)
             co_return;
         if (!answer.data.is_object())
-            throw AppException(answer.statusMessage.value_or(QStringLiteral("No status")));
+            throw AppException(answer.statusMessage.value_or(text("unknown_error")));
         ProfileStatusCache::set(answer.data);
         applyStatus(answer.data);
         loading_ = false;
@@ -472,10 +472,12 @@ QCoro::Task<void> ProfileController::renameLibrary(QString typed)
     const std::function<void(const QString&)> log = s_.log;
     QPointer<HubDirectoryProvider> hub(s_.hub);
     FfiService& facade = s_.bridge ? *s_.bridge : FfiService::instance();
+    // Read before the wait: the page may be gone when the answer comes.
+    const QString unknown = text("unknown_error");
     try {
         const ApiResponse answer = co_await api.updateLibraryConfig(name);
         if (!answer.isSuccess())
-            throw AppException(answer.statusMessage.value_or(QStringLiteral("Not saved")));
+            throw AppException(answer.statusMessage.value_or(unknown));
         if (!self)
             co_return;
         runDetached(settings.setLibraryName(name, true));

@@ -200,7 +200,8 @@ TEST_F(TranslationServiceTest, CountedTextsTakeTheFormOfTheLanguageRule)
 }
 
 // Callers that fill "{count}" themselves get the counted form too, whatever grouping the count
-// was written with; a count that is no whole number, or none, leaves the key.
+// was written with, and a count of bare digits is written as the language writes numbers; a
+// count that is no whole number, or none, leaves the key.
 TEST_F(TranslationServiceTest, ACountGivenAsAPlaceholderPicksTheForm)
 {
     writePo("en", "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n"
@@ -216,6 +217,8 @@ TEST_F(TranslationServiceTest, ACountGivenAsAPlaceholderPicksTheForm)
         {"en", "1,234", "Été: 1,234 books"},
         {"fr", "0", "Été : 0 livre"},
         {"fr", "1\u202F234", "Été : 1\u202F234 livres"},
+        {"fr", "1234", "Été : 1\u202F234 livres"},
+        {"en", "1234", "Été: 1,234 books"},
         {"de", "1", "Été: 1 book"},
         {"en", "many", "made"},
         {"en", "-1", "made"},
@@ -228,6 +231,11 @@ TEST_F(TranslationServiceTest, ACountGivenAsAPlaceholderPicksTheForm)
     }
     EXPECT_EQ(TranslationService::translate(parseLocaleTag("en"), "made", {{"title", "Été"}}),
               "made");
+    // A text without counted forms takes the count as the language writes it too.
+    writePo("de", "msgid \"waiting\"\nmsgstr \"Zu prüfen: {count}\"\n");
+    loadFiles();
+    EXPECT_EQ(TranslationService::translate(parseLocaleTag("de"), "waiting", {{"count", "2500"}}),
+              "Zu prüfen: 2.500");
 }
 
 TEST_F(TranslationServiceTest, TranslateByLocaleUsesOnlyTheFileTables)

@@ -135,20 +135,32 @@ Page {
                 bottomClearance: floatingButtons.clearance
             }
         }
-        // The other tabs are built the first time they are shown: the page opens on the books.
+        // The other tabs are built the first time they are shown and kept: the page opens on the
+        // books. The latch is a binding of its own, never a handler of `active` writing what
+        // `active` reads.
         Loader {
+            id: secondTab
             property bool shown: false
-            active: screen.controller !== null && (shown || StackLayout.isCurrentItem)
-            onActiveChanged: shown = shown || active
+            Binding on shown {
+                value: true
+                when: screen.controller !== null && secondTab.StackLayout.isCurrentItem
+                restoreMode: Binding.RestoreNone
+            }
+            active: screen.controller !== null && shown
             sourceComponent: !screen.controller ? notReady
                              : screen.controller.shelfList ? shelfBooks
                              : screen.controller.shelvesTab ? shelvesTab : notReady
         }
         Loader {
+            id: thirdTab
             property bool shown: false
-            active: screen.controller !== null && screen.controller.tabs.length > 2
-                    && (shown || StackLayout.isCurrentItem)
-            onActiveChanged: shown = shown || active
+            Binding on shown {
+                value: true
+                when: screen.controller !== null && screen.controller.tabs.length > 2
+                      && thirdTab.StackLayout.isCurrentItem
+                restoreMode: Binding.RestoreNone
+            }
+            active: screen.controller !== null && screen.controller.tabs.length > 2 && shown
             sourceComponent: screen.controller && screen.controller.collectionsTab ? collectionsTab
                                                                                   : notReady
         }

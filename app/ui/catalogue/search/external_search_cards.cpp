@@ -137,12 +137,11 @@ QVariantMap workCard(const QVariantMap& work)
             {QStringLiteral("editions"), pages}};
 }
 
-QVariantMap resultCard(const QVariantMap& item)
+QVariantMap resultCard(const QVariantMap& item, const QString& unknownTitle,
+                       const QString& unknownAuthor)
 {
-    const QString title =
-        present(item, "title") ? textField(item, "title") : QStringLiteral("Unknown Title");
-    const QString author =
-        present(item, "author") ? textField(item, "author") : QStringLiteral("Unknown Author");
+    const QString title = present(item, "title") ? textField(item, "title") : unknownTitle;
+    const QString author = present(item, "author") ? textField(item, "author") : unknownAuthor;
     QStringList meta;
     if (present(item, "publication_year"))
         meta << yearText(item);

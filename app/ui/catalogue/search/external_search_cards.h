@@ -36,8 +36,9 @@ std::optional<QString> fallbackCover(const QVariantList& editions, qsizetype ind
 //   work:    {title, author, tileColor, letter, editions: [{coverUrl, badge, badgeColor,
 //             publisher, year, language, hasIsbn, summary}]}
 //   result:  {title, author, coverUrl, letter, errorColor, coverLabel, meta, badge, badgeColor,
-//             language}
+//             language}; `unknownTitle` and `unknownAuthor` stand in for a missing title or author
 QVariantMap workCard(const QVariantMap& work);
-QVariantMap resultCard(const QVariantMap& item);
+QVariantMap resultCard(const QVariantMap& item, const QString& unknownTitle,
+                       const QString& unknownAuthor);
 
 } // namespace vellumora::external_search

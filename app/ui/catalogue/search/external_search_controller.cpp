@@ -368,8 +368,10 @@ void ExternalSearchController::showResults(const QVariantList& items, const QVar
     resultCards_.clear();
     for (const QVariant& work : works_)
         workCards_.append(external_search::workCard(work.toMap()));
+    const QString unknownTitle = text("unknown_title");
+    const QString unknownAuthor = text("unknown_author");
     for (const QVariant& item : results_)
-        resultCards_.append(external_search::resultCard(item.toMap()));
+        resultCards_.append(external_search::resultCard(item.toMap(), unknownTitle, unknownAuthor));
     emit resultsChanged();
 }
 

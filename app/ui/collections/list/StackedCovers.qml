@@ -147,7 +147,8 @@ Item {
                 objectName: "stackProgressLabel"
                 textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
-                text: stack.bar.label
+                text: Texts.count(stack.owned, Texts.language) + "/"
+                      + Texts.count(stack.total, Texts.language)
                 color: stack.bar.complete ? "#4ADE80" : "#F1F5F9"
                 font.family: Theme.fontFamily
                 font.pixelSize: 10

@@ -4,6 +4,7 @@
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/view_prompts.h"
+#include "utils/locale/number_format.h"
 
 #include <optional>
 
@@ -43,8 +44,10 @@ QCoro::Task<CollectionDeleteOutcome> confirmCollectionDeletion(QPointer<ViewProm
         args.insert(QStringLiteral("summary"),
                     TranslationService::translate(
                         settings.locale(), QStringLiteral("delete_collection_preview_summary"),
-                        {{QStringLiteral("to_delete"), QString::number(preview->toDelete())},
-                         {QStringLiteral("to_keep"), QString::number(preview->toKeep())}}));
+                        {{QStringLiteral("to_delete"),
+                          NumberFormat::count(preview->toDelete(), settings.locale())},
+                         {QStringLiteral("to_keep"),
+                          NumberFormat::count(preview->toKeep(), settings.locale())}}));
     }
     const std::optional<QVariant> answer =
         co_await prompts->ask(QStringLiteral("deleteCollection"), args);

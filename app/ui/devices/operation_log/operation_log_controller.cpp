@@ -3,6 +3,7 @@
 #include "platform/timer_scheduler.h"
 #include "providers/devices/operation_log_provider.h"
 #include "utils/async/detached.h"
+#include "utils/locale/number_format.h"
 
 namespace vellumora {
 
@@ -136,7 +137,12 @@ QString OperationLogController::counter(std::uint64_t protocol::CoreOperationLog
 {
     if (!provider_ || !provider_->stats())
         return QStringLiteral("-");
-    return QString::number((*provider_->stats()).*field);
+    return number(qint64((*provider_->stats()).*field));
+}
+
+QString OperationLogController::number(qint64 value) const
+{
+    return NumberFormat::count(value, locale_ ? locale_() : AppLocale{QStringLiteral("en"), {}});
 }
 
 QString OperationLogController::totalText() const
@@ -181,10 +187,10 @@ QString OperationLogController::pageInfo() const
     QString text = translate_(QStringLiteral("admin_log_page_info"));
     const int first = int(text.indexOf(QLatin1String("%d")));
     if (first >= 0)
-        text.replace(first, 2, QString::number(provider_->page() + 1));
+        text.replace(first, 2, number(provider_->page() + 1));
     const int second = int(text.indexOf(QLatin1String("%d")));
     if (second >= 0)
-        text.replace(second, 2, QString::number(provider_->totalPages()));
+        text.replace(second, 2, number(provider_->totalPages()));
     return text;
 }
 

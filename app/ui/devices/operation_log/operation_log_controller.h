@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/devices/operation_log/operation_log_list_model.h"
+#include "utils/locale/language_tags.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,6 +53,9 @@ public:
                            Translate translate, QObject* parent = nullptr);
     ~OperationLogController() override;
 
+    // The interface language, for the counters and page numbers (none: English).
+    void setLocale(std::function<AppLocale()> locale) { locale_ = std::move(locale); }
+
     // The screen is shown: reads everything once, however often the view asks.
     Q_INVOKABLE void open();
     // Pulled down: counters, types and the page again.
@@ -99,10 +103,12 @@ private:
     void rebuild();
     void cancelSearchTimer();
     QString counter(std::uint64_t protocol::CoreOperationLogStats::*field) const;
+    QString number(qint64 value) const;
 
     QPointer<OperationLogProvider> provider_;
     TimerScheduler& timers_;
     Translate translate_;
+    std::function<AppLocale()> locale_;
     OperationLogListModel entries_;
     // The page the cards show: a new one only when the provider's differs.
     std::vector<protocol::CoreOperationLogEntry> shown_;

@@ -240,8 +240,8 @@ QCoro::Task<void> LoansController::deleteHubRequest(protocol::CoreHubBorrowReque
         if (!self)
             co_return;
         if (!done) {
-            deps_.snackBars.error(hub_ ? hub_->actionError().value_or(QStringLiteral("Error"))
-                                       : QString("Error"));
+            deps_.snackBars.error(hub_ ? hub_->actionError().value_or(text("error"))
+                                       : text("error"));
             rebuildRequests();
             co_return;
         }

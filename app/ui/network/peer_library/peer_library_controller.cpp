@@ -293,7 +293,9 @@ QString PeerLibraryController::shelfFooter() const
 {
     if (!session_->hasMore() || session_->isLoadingMore())
         return {};
-    return QStringLiteral("%1 / %2").arg(session_->books().size()).arg(session_->totalBooks());
+    const AppLocale locale = deps_.settings.locale();
+    return NumberFormat::count(session_->books().size(), locale) + QStringLiteral(" / ") +
+           NumberFormat::count(session_->totalBooks(), locale);
 }
 
 QVariantMap PeerLibraryController::statusBadge(const QString& value) const

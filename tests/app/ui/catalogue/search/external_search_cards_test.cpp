@@ -101,16 +101,19 @@ TEST(ExternalSearchCards, SourceBadgesAndFlatCardFallbacks)
         EXPECT_EQ(sourceBadge(QString::fromLatin1(source)).label, QString::fromLatin1(label))
             << source;
 
-    const QVariantMap bare = resultCard({});
-    EXPECT_EQ(bare["title"], "Unknown Title");
-    EXPECT_EQ(bare["author"], "UNKNOWN AUTHOR");
-    EXPECT_EQ(bare["letter"], "U");
+    const auto card = [](const QVariantMap& item) {
+        return resultCard(item, "Titre inconnu", "Auteur inconnu");
+    };
+    const QVariantMap bare = card({});
+    EXPECT_EQ(bare["title"], "Titre inconnu");
+    EXPECT_EQ(bare["author"], "AUTEUR INCONNU");
+    EXPECT_EQ(bare["letter"], "T");
     EXPECT_EQ(bare["meta"], "");
     EXPECT_EQ(bare["badge"], "OL");
-    EXPECT_EQ(resultCard({{"publication_year", 1965}})["meta"], "1965");
-    EXPECT_EQ(resultCard({{"publication_year", 1965}, {"publisher", "Chilton"}})["meta"],
+    EXPECT_EQ(card({{"publication_year", 1965}})["meta"], "1965");
+    EXPECT_EQ(card({{"publication_year", 1965}, {"publisher", "Chilton"}})["meta"],
               "1965 • Chilton");
-    EXPECT_EQ(resultCard({{"language", "fre"}})["language"], "FRE");
+    EXPECT_EQ(card({{"language", "fre"}})["language"], "FRE");
     // The same title gives the same colours.
     EXPECT_EQ(coverTileColor("Dune"), coverTileColor("Dune"));
     EXPECT_EQ(titleHashColor("Dune"), titleHashColor("Dune"));
