@@ -5,6 +5,7 @@
 #include "services/api/api_service_support.h"
 #include "services/app_exception.h"
 #include "services/bridge/ffi_service.h"
+#include "utils/files/picked_file.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -16,17 +17,25 @@ namespace vellumora {
 using namespace api_support;
 using nlohmann::ordered_json;
 
+static_assert(PickedFile::kParserReadAhead >= qsizetype(simdjson::SIMDJSON_PADDING));
+
 namespace {
 
 // Why the bytes are not UTF-8 text holding one JSON document (empty when they are), found
 // without building the document: the server reads it, so it travels as it came.
-QString jsonDocumentFault(const QByteArray& bytes)
+QString jsonDocumentFault(QByteArray bytes)
 {
     if (!simdjson::validate_utf8(bytes.constData(), static_cast<std::size_t>(bytes.size())))
         return QStringLiteral("The file is not valid UTF-8 text");
     simdjson::dom::parser parser;
-    const simdjson::padded_string padded(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (const auto error = parser.parse(padded).error())
+    const auto size = static_cast<std::size_t>(bytes.size());
+    // Bytes read with the parser's room after them are parsed where they are; others copied.
+    // (This copy shares the caller's bytes: asking for its storage does not copy them.)
+    const bool roomy = bytes.data_ptr().freeSpaceAtEnd() >= qsizetype(simdjson::SIMDJSON_PADDING);
+    const simdjson::padded_string padded =
+        roomy ? simdjson::padded_string() : simdjson::padded_string(bytes.constData(), size);
+    const auto parsed = roomy ? parser.parse(bytes.constData(), size, false) : parser.parse(padded);
+    if (const auto error = parsed.error())
         return QStringLiteral("The file is not valid JSON: ") +
                QString::fromUtf8(simdjson::error_message(error));
     return {};

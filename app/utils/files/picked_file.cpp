@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vellumora {
@@ -26,7 +27,7 @@ std::optional<QString> PickedFile::tooLarge(const QString& path, qint64 maxBytes
     return std::nullopt;
 }
 
-QByteArray PickedFile::read(const QString& path, qint64 maxBytes)
+QByteArray PickedFile::read(const QString& path, qint64 maxBytes, qsizetype roomAfter)
 {
     if (const auto refused = tooLarge(path, maxBytes))
         throw std::runtime_error(refused->toStdString());
@@ -35,7 +36,27 @@ QByteArray PickedFile::read(const QString& path, qint64 maxBytes)
         throw std::runtime_error(
             (QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString())
                 .toStdString());
-    QByteArray bytes = file.read(maxBytes + 1);
+    QByteArray bytes;
+    if (roomAfter > 0) {
+        // Read into a buffer of the file's size and the room, a byte more to see one that grew.
+        const qint64 expected = std::min(file.size(), maxBytes) + 1;
+        bytes.reserve(static_cast<qsizetype>(expected) + roomAfter);
+        bytes.resize(static_cast<qsizetype>(expected));
+        qint64 got = 0;
+        while (got < expected) {
+            const qint64 n = file.read(bytes.data() + got, expected - got);
+            if (n < 0)
+                throw std::runtime_error((QStringLiteral("Cannot read ") + path +
+                                          QStringLiteral(": ") + file.errorString())
+                                             .toStdString());
+            if (n == 0)
+                break;
+            got += n;
+        }
+        bytes.resize(static_cast<qsizetype>(got));
+    } else {
+        bytes = file.read(maxBytes + 1);
+    }
     if (bytes.size() > maxBytes)
         throw std::runtime_error(limitMessage(path, maxBytes).toStdString());
     return bytes;

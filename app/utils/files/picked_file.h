@@ -17,10 +17,15 @@ struct PickedFile
     // A picture made a cover: a camera's largest photos, with room.
     static constexpr qint64 kMaxCoverImageBytes = qint64(50) << 20;
 
+    // Room a JSON parser that reads ahead in blocks needs allocated past the end of what it reads.
+    static constexpr qsizetype kParserReadAhead = 64;
+
     // "The file <name> is larger than <limit> MiB"; none when it fits.
     static std::optional<QString> tooLarge(const QString& path, qint64 maxBytes);
     // The whole file; throws std::runtime_error with the text above, or why it cannot be read.
-    static QByteArray read(const QString& path, qint64 maxBytes);
+    // With `roomAfter` bytes allocated past its end (not part of it), so that a parser can read
+    // it where it is.
+    static QByteArray read(const QString& path, qint64 maxBytes, qsizetype roomAfter = 0);
 };
 
 } // namespace vellumora

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -116,14 +117,67 @@ std::string where(const TableRows& rows, std::size_t index)
     return "Table \"" + rows.table->name + "\", row " + std::to_string(index + 1);
 }
 
-// Binds one value of `column`; `keep` holds the texts until the row is written.
-void bindValue(SQLite::Statement& insert, int index, const std::string& column,
-               const element& value, std::string& keep, std::vector<std::uint8_t>& blob,
-               const TableRows& rows, std::size_t row)
+// A prepared statement of the connection, finalized when it goes. Rows are bound straight from
+// the parsed document: its texts stay where the parser keeps them until the row is written.
+class RowInsert
+{
+public:
+    RowInsert(SQLite::Database& db, const std::string& sql) : db_(db.getHandle())
+    {
+        if (const int code = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                                                SQLITE_PREPARE_PERSISTENT, &statement_, nullptr);
+            code != SQLITE_OK)
+            throw SQLite::Exception(db_, code);
+    }
+    ~RowInsert() { sqlite3_finalize(statement_); }
+    RowInsert(const RowInsert&) = delete;
+    RowInsert& operator=(const RowInsert&) = delete;
+
+    void bindNull(int index) { check(sqlite3_bind_null(statement_, index)); }
+    void bind(int index, std::int64_t value)
+    {
+        check(sqlite3_bind_int64(statement_, index, value));
+    }
+    void bind(int index, double value) { check(sqlite3_bind_double(statement_, index, value)); }
+    // `text` must outlive the row's step.
+    void bindText(int index, std::string_view text)
+    {
+        check(sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_STATIC,
+                                  SQLITE_UTF8));
+    }
+    void bindBlob(int index, const std::vector<std::uint8_t>& bytes)
+    {
+        check(sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_STATIC));
+    }
+    // Writes the bound row; the step's result code (SQLITE_DONE when written), with the
+    // connection's message in `error` otherwise. The statement is reset for the next row.
+    int step(std::string& error)
+    {
+        const int code = sqlite3_step(statement_);
+        if (code != SQLITE_DONE)
+            error = sqlite3_errmsg(db_);
+        sqlite3_reset(statement_);
+        return code;
+    }
+
+private:
+    void check(int code) const
+    {
+        if (code != SQLITE_OK)
+            throw SQLite::Exception(db_, code);
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// Binds one value of `column`; `blob` holds decoded bytes until the row is written.
+void bindValue(RowInsert& insert, int index, const std::string& column, const element& value,
+               std::vector<std::uint8_t>& blob, const TableRows& rows, std::size_t row)
 {
     switch (value.type()) {
     case simdjson::dom::element_type::NULL_VALUE:
-        insert.bind(index);
+        insert.bindNull(index);
         return;
     case simdjson::dom::element_type::INT64:
         insert.bind(index, static_cast<std::int64_t>(value.get_int64().value_unsafe()));
@@ -132,7 +186,7 @@ void bindValue(SQLite::Statement& insert, int index, const std::string& column,
         insert.bind(index, value.get_double().value_unsafe());
         return;
     case simdjson::dom::element_type::BOOL:
-        insert.bind(index, value.get_bool().value_unsafe() ? 1 : 0);
+        insert.bind(index, std::int64_t{value.get_bool().value_unsafe() ? 1 : 0});
         return;
     case simdjson::dom::element_type::STRING: {
         // The same limits as every other way in (store/text_limits.h), by column name.
@@ -140,8 +194,7 @@ void bindValue(SQLite::Statement& insert, int index, const std::string& column,
         if (const auto limit = store::TextLimits::limitOf(column); text.size() > limit)
             reject(where(rows, row) + ": " + column + " is longer than " + std::to_string(limit) +
                    " bytes");
-        keep = std::string(text);
-        insert.bindNoCopy(index, keep);
+        insert.bindText(index, text);
         return;
     }
     case simdjson::dom::element_type::OBJECT: {
@@ -151,7 +204,7 @@ void bindValue(SQLite::Statement& insert, int index, const std::string& column,
             auto bytes = crypto::fromBase64(text);
             if (bytes) {
                 blob = std::move(*bytes);
-                insert.bindNoCopy(index, blob.data(), static_cast<int>(blob.size()));
+                insert.bindBlob(index, blob);
                 return;
             }
         }
@@ -186,12 +239,12 @@ std::int64_t insertRows(SQLite::Database& db, const TableRows& rows,
         bound.push_back(i);
     }
     sql += ") VALUES (" + marks + ")";
-    SQLite::Statement insert(db, sql);
+    RowInsert insert(db, sql);
 
     const std::size_t width = rows.columns.size();
-    std::vector<std::string> texts(width);
     std::vector<std::vector<std::uint8_t>> blobs(width);
     std::vector<element> values(width);
+    std::string error;
     std::int64_t written = 0;
     std::size_t index = 0;
     for (element row : rows.rows) {
@@ -207,23 +260,21 @@ std::int64_t insertRows(SQLite::Database& db, const TableRows& rows,
             ++place;
             const auto& name = rows.columns[c];
             if (appended && name == "shelf_position" && values[c].is_int64()) {
-                insert.bind(place, values[c].get_int64().value_unsafe() + appended->positionOffset);
+                insert.bind(place, static_cast<std::int64_t>(values[c].get_int64().value_unsafe() +
+                                                             appended->positionOffset));
                 continue;
             }
-            bindValue(insert, place, name, values[c], texts[c], blobs[c], rows, index);
+            bindValue(insert, place, name, values[c], blobs[c], rows, index);
         }
-        try {
-            insert.exec();
-        } catch (const SQLite::Exception& e) {
+        if (const int code = insert.step(error); code != SQLITE_DONE) {
             // What the table refuses (a missing required value, a repeated id, a failed check)
             // is the document's fault; anything else is the database's.
-            const int code = e.getErrorCode() & 0xff;
-            if (code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH || code == SQLITE_TOOBIG)
-                reject(where(rows, index) + ": " + e.what());
-            throw;
+            const int primary = code & 0xff;
+            if (primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH ||
+                primary == SQLITE_TOOBIG)
+                reject(where(rows, index) + ": " + error);
+            throw SQLite::Exception(error, code);
         }
-        insert.reset();
-        insert.clearBindings();
         ++written;
         ++index;
     }
@@ -352,8 +403,12 @@ std::map<std::string, std::int64_t> appendRows(SQLite::Database& connection, con
 std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db,
                                                              const std::string& document)
 {
+    // The document is parsed on a thread of its own while the old catalogue goes, and checked
+    // before anything of it is written: a document refused for its JSON or its shape rolls the
+    // clearing back with the rest. The parser outlives the thread.
     simdjson::dom::parser parser;
-    const element root = parsedDocument(parser, document);
+    std::future<element> parsing =
+        std::async(std::launch::async, [&] { return parsedDocument(parser, document); });
     // Rows may refer to rows that come later (a shelf to a parent created after it): the
     // references are checked once everything is in, and not row by row, which also lets the
     // old catalogue go a table at a time rather than a row at a time.
@@ -361,12 +416,12 @@ std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db
         const auto cache = largePageCache(connection);
         const auto freeing = pagesFreedAsTheyAre(connection);
         const auto tables = CatalogueTables::present(connection);
-        const auto found = checkedTables(root, tables);
 
         // The log's own trigger (the linked devices' outboxes) follows the log rows that the
         // tables' triggers write for the deleted and the new rows: it catches up last.
         store::DeferredInsertTriggers deferredLog(connection, "operation_log");
         CatalogueTables::clearIn(connection);
+        const auto found = checkedTables(parsing.get(), tables);
         std::map<std::string, std::int64_t> counts;
         for (const auto& table : tables) {
             counts[table.name] = 0;

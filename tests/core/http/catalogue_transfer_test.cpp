@@ -281,6 +281,7 @@ TEST_F(CatalogueTransfer, FaultyDocumentsChangeNothing)
     {
         const char* what;
         std::string body;
+        const char* error = nullptr; // the reason told, where it names the row
     };
     const std::vector<Case> cases = {
         {"not JSON", "{\"format\": "},
@@ -295,8 +296,10 @@ TEST_F(CatalogueTransfer, FaultyDocumentsChangeNothing)
         {"short row", with([&](Json& d) { bookRow(d).erase(bookRow(d).size() - 1); })},
         {"row not a list", with([&](Json& d) { bookRow(d) = Json::object(); })},
         {"list as a value", with([&](Json& d) { bookRow(d)[1] = Json::array(); })},
-        {"missing required title", with([&](Json& d) { bookRow(d)[1] = nullptr; })},
-        {"repeated id", with([&](Json& d) { d["tables"]["books"]["rows"][1][0] = bookRow(d)[0]; })},
+        {"missing required title", with([&](Json& d) { bookRow(d)[1] = nullptr; }),
+         "Table \"books\", row 1: NOT NULL constraint failed: books.title"},
+        {"repeated id", with([&](Json& d) { d["tables"]["books"]["rows"][1][0] = bookRow(d)[0]; }),
+         "Table \"books\", row 2: UNIQUE constraint failed: books.id"},
         {"copy of a missing book", with([](Json& d) {
              auto& copies = d["tables"]["copies"];
              copies["rows"][0][1] = 999999;
@@ -313,6 +316,9 @@ TEST_F(CatalogueTransfer, FaultyDocumentsChangeNothing)
         const auto reply = send("POST", "/api/import", c.body);
         EXPECT_EQ(reply.status, 400) << c.what << ": " << reply.raw;
         EXPECT_TRUE(reply.body["error"].is_string()) << c.what;
+        if (c.error) {
+            EXPECT_EQ(reply.body["error"], c.error) << c.what;
+        }
         EXPECT_EQ(snapshot(), before) << c.what;
     }
 }

@@ -60,7 +60,9 @@ struct ReadResult
 ReadResult readCatalogueJson(const QString& path)
 {
     try {
-        return {PickedFile::read(path, PickedFile::kMaxCatalogueJsonBytes), {}};
+        return {PickedFile::read(path, PickedFile::kMaxCatalogueJsonBytes,
+                                 PickedFile::kParserReadAhead),
+                {}};
     } catch (const std::exception& e) {
         return {{}, QString::fromUtf8(e.what())};
     }

@@ -4,6 +4,8 @@
 
 #include "app/services/api/api_core_fixture.h"
 
+#include "utils/files/picked_file.h"
+
 #include <QTemporaryDir>
 
 using namespace vellumora;
@@ -93,8 +95,11 @@ TEST_P(ApiCoreTest, ExportThenResetThenImportRestoresTheCatalogue)
         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         return file.fileName();
     };
-    const ApiResponse imported = awaitTask(
-        api->importBackup(*exported.bytes, fileHolding("catalogue.json", *exported.bytes)));
+    // Read as the settings read it: with room for the parser after it, checked where it is.
+    const QString chosen = fileHolding("catalogue.json", *exported.bytes);
+    const ApiResponse imported = awaitTask(api->importBackup(
+        PickedFile::read(chosen, PickedFile::kMaxCatalogueJsonBytes, PickedFile::kParserReadAhead),
+        chosen));
     EXPECT_TRUE(imported.hasStatus(200)) << imported.data.dump();
     EXPECT_EQ(titles(), (QStringList{"Dune", "Emma"}));
     // Nothing was lost on the way: the catalogue exports as it did before.

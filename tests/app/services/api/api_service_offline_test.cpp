@@ -5,6 +5,7 @@
 #include "app/services/api/api_service_fixture.h"
 
 #include "services/translation_service.h"
+#include "utils/files/picked_file.h"
 
 #include <QTemporaryDir>
 
@@ -193,13 +194,22 @@ TEST_F(ApiOfflineTest, BrokenBackupFilesAnswer500WithoutAnyRequest)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(c.bytes);
             file.close();
-            const ApiResponse reply = awaitTask(api->importBackup(c.bytes, chosen));
-            EXPECT_TRUE(reply.hasStatus(500));
-            EXPECT_EQ(reply.requestPath, "/api/import");
-            const QString error = QString::fromStdString(reply.data["error"].get<std::string>());
-            EXPECT_TRUE(error.startsWith("Failed to parse backup file: Exception: The file is "))
-                << error.toStdString();
-            EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+            // As given, and as the settings read the file: with room for the parser after it,
+            // where it is checked without a copy and no further than its end.
+            const QByteArray read = PickedFile::read(chosen, PickedFile::kMaxCatalogueJsonBytes,
+                                                     PickedFile::kParserReadAhead);
+            ASSERT_EQ(read, c.bytes);
+            for (const QByteArray& bytes : {c.bytes, read}) {
+                const ApiResponse reply = awaitTask(api->importBackup(bytes, chosen));
+                EXPECT_TRUE(reply.hasStatus(500));
+                EXPECT_EQ(reply.requestPath, "/api/import");
+                const QString error =
+                    QString::fromStdString(reply.data["error"].get<std::string>());
+                EXPECT_TRUE(
+                    error.startsWith("Failed to parse backup file: Exception: The file is "))
+                    << error.toStdString();
+                EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+            }
         }
     }
     EXPECT_EQ(server.totalHits(), 0);
