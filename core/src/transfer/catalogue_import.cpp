@@ -11,6 +11,7 @@
 #include <simdjson.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -358,6 +359,50 @@ ConnectionSetting pagesFreedAsTheyAre(SQLite::Database& db)
             }};
 }
 
+// The shelf index of the document's books as they are written; none when the table may store
+// an id or a shelf list otherwise than the document gives it (an id that is not an integer, a
+// list that is neither a text nor null, either column left to the table, a row of another
+// width): the index is then read back from the table.
+std::optional<CatalogueTables::ShelfIndex> shelfIndexOf(const std::vector<TableRows>& found)
+{
+    CatalogueTables::ShelfIndex index;
+    for (const auto& rows : found) {
+        if (rows.table->name != "books")
+            continue;
+        const auto column = [&](std::string_view name) {
+            return std::find(rows.columns.begin(), rows.columns.end(), name) - rows.columns.begin();
+        };
+        const auto idAt = static_cast<std::size_t>(column("id"));
+        const auto subjectsAt = static_cast<std::size_t>(column("subjects"));
+        if (idAt == rows.columns.size() || subjectsAt == rows.columns.size())
+            return std::nullopt;
+        for (element row : rows.rows) {
+            array list;
+            if (row.get_array().get(list) || list.size() != rows.columns.size())
+                return std::nullopt;
+            element id;
+            element subjects;
+            std::size_t at = 0;
+            for (element value : list) {
+                if (at == idAt)
+                    id = value;
+                if (at == subjectsAt)
+                    subjects = value;
+                ++at;
+            }
+            if (!id.is_int64())
+                return std::nullopt;
+            if (subjects.is_null())
+                continue;
+            std::string_view text;
+            if (subjects.get_string().get(text))
+                return std::nullopt;
+            index.add(id.get_int64().value_unsafe(), std::string(text));
+        }
+    }
+    return index;
+}
+
 // The document's root; `parser` holds it.
 element parsedDocument(simdjson::dom::parser& parser, const std::string& document)
 {
@@ -422,6 +467,9 @@ std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db
         store::DeferredInsertTriggers deferredLog(connection, "operation_log");
         CatalogueTables::clearIn(connection);
         const auto found = checkedTables(parsing.get(), tables);
+        // The shelf index of the new books is worked out from the document while they go in.
+        std::future<std::optional<CatalogueTables::ShelfIndex>> shelves =
+            std::async(std::launch::async, [&] { return shelfIndexOf(found); });
         std::map<std::string, std::int64_t> counts;
         for (const auto& table : tables) {
             counts[table.name] = 0;
@@ -431,7 +479,10 @@ std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db
                     counts[table.name] = insertRows(connection, rows);
             deferred.finish();
         }
-        CatalogueTables::rebuildDerived(connection);
+        if (auto index = shelves.get())
+            CatalogueTables::rebuildDerived(connection, std::move(*index));
+        else
+            CatalogueTables::rebuildDerived(connection);
         checkReferences(connection, tables);
         checkReferences(connection, CatalogueTables::dependantTables(connection));
         deferredLog.finish();

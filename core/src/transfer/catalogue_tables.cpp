@@ -7,8 +7,6 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
-#include <map>
-#include <unordered_map>
 
 namespace vellumora::core::transfer {
 
@@ -122,28 +120,35 @@ void CatalogueTables::clearIn(SQLite::Database& db)
         store::deleteEveryRow(db, table->name);
 }
 
+void CatalogueTables::ShelfIndex::add(std::int64_t bookId, const std::string& subjects)
+{
+    auto known = keysOfList_.find(subjects);
+    if (known == keysOfList_.end())
+        known = keysOfList_.emplace(subjects, store::BookRepository::subjectKeys(subjects)).first;
+    const std::string id = std::to_string(bookId);
+    for (const auto& key : known->second) {
+        std::string& ids = idsOfKey_[key];
+        ids.append(ids.empty() ? "[" : ",").append(id);
+    }
+}
+
 void CatalogueTables::rebuildDerived(SQLite::Database& db)
 {
-    db.exec("DELETE FROM book_subjects");
-    // Books share a few shelf lists: each is read once, and each key's books go in with one
-    // statement (the ids as a JSON array) rather than a statement per book and key.
-    std::unordered_map<std::string, std::vector<std::string>> keysOfList;
-    std::map<std::string, std::string> idsOfKey;
+    ShelfIndex index;
     SQLite::Statement books(db, "SELECT id, subjects FROM books WHERE subjects IS NOT NULL");
-    while (books.executeStep()) {
-        const std::string list = books.getColumn(1).getString();
-        auto known = keysOfList.find(list);
-        if (known == keysOfList.end())
-            known = keysOfList.emplace(list, store::BookRepository::subjectKeys(list)).first;
-        const std::string id = std::to_string(books.getColumn(0).getInt64());
-        for (const auto& key : known->second) {
-            std::string& ids = idsOfKey[key];
-            ids.append(ids.empty() ? "[" : ",").append(id);
-        }
-    }
+    while (books.executeStep())
+        index.add(books.getColumn(0).getInt64(), books.getColumn(1).getString());
+    rebuildDerived(db, std::move(index));
+}
+
+void CatalogueTables::rebuildDerived(SQLite::Database& db, ShelfIndex index)
+{
+    db.exec("DELETE FROM book_subjects");
+    // Each key's books go in with one statement (the ids as a JSON array) rather than a
+    // statement per book and key.
     SQLite::Statement insert(db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) "
                                  "SELECT value, ?2 FROM json_each(?1)");
-    for (auto& [key, ids] : idsOfKey) {
+    for (auto& [key, ids] : index.idsOfKey_) {
         ids += ']';
         insert.bind(1, ids);
         insert.bind(2, key);

@@ -4,7 +4,10 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vellumora::core::transfer {
@@ -39,9 +42,25 @@ public:
     static void clearIn(SQLite::Database& connection);
     // The tables outside the catalogue whose rows refer to catalogue rows.
     static std::vector<std::string> dependantTables(SQLite::Database& connection);
+    // The shelf index of books, from each book's id and shelf list (its `subjects` as stored).
+    class ShelfIndex
+    {
+    public:
+        void add(std::int64_t bookId, const std::string& subjects);
+
+    private:
+        friend class CatalogueTables;
+        // Books share a few shelf lists: each is read once.
+        std::unordered_map<std::string, std::vector<std::string>> keysOfList_;
+        // Each key's books as a JSON array of their ids, without the closing bracket.
+        std::map<std::string, std::string> idsOfKey_;
+    };
+
     // Rebuilds what the store derives from the catalogue tables (the shelf index of the books)
-    // after they were written row by row.
+    // after they were written row by row: from the books as stored, or from `index` when it was
+    // built from the very ids and shelf lists that were written.
     static void rebuildDerived(SQLite::Database& connection);
+    static void rebuildDerived(SQLite::Database& connection, ShelfIndex index);
 };
 
 } // namespace vellumora::core::transfer

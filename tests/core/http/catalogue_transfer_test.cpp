@@ -4,6 +4,7 @@
 #include "http/local_api_fixture.h"
 
 #include "core/core_context.h"
+#include "core/transfer/catalogue_tables.h"
 #include "protocol/calls/book_calls.h"
 #include "protocol/calls/note_calls.h"
 #include "support/core_fixture.h"
@@ -11,7 +12,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include <sys/stat.h>
@@ -229,6 +232,67 @@ TEST_F(CatalogueTransfer, ImportLogsWhatItReplacesAndLeavesNothingPointingAtTheO
     const auto noted = query("SELECT book_id FROM book_notes").at(0);
     exec("DELETE FROM books WHERE id = " + noted);
     EXPECT_THAT(query("SELECT id FROM book_notes WHERE book_id = " + noted), ::testing::IsEmpty());
+}
+
+TEST_F(CatalogueTransfer, ImportIndexesTheShelvesOfTheBooksAsTheyAreStored)
+{
+    fillCatalogue();
+    const auto exported = Json::parse(this->exported());
+    const auto& columns = exported["tables"]["books"]["columns"];
+    const auto column = [&](const char* name) {
+        return static_cast<std::size_t>(std::find(columns.begin(), columns.end(), name) -
+                                        columns.begin());
+    };
+    const std::size_t id = column("id");
+    const std::size_t shelves = column("subjects");
+    ASSERT_LT(shelves, columns.size());
+    const auto indexed = [] {
+        return CoreContext::instance().database()->read([](SQLite::Database& db) {
+            std::vector<std::string> rows;
+            SQLite::Statement query(db, "SELECT book_id || ' ' || subject_key FROM book_subjects "
+                                        "ORDER BY book_id, subject_key");
+            while (query.executeStep())
+                rows.push_back(query.getColumn(0).getString());
+            return rows;
+        });
+    };
+    const auto rebuiltFromTheBooks = [&] {
+        CoreContext::instance().database()->write(
+            [](SQLite::Database& db) { transfer::CatalogueTables::rebuildDerived(db); });
+        return indexed();
+    };
+    // Lists whose shelves fold alike or repeat, lists that are none, and ids or lists the table
+    // stores otherwise than the document gives them.
+    const std::vector<std::pair<const char*, std::function<void(Json&)>>> cases = {
+        {"lists",
+         [&](Json& rows) {
+             rows[0][shelves] = R"(["Été", "ÉTÉ", "Jeunesse", "jeunesse"])";
+             rows[1][shelves] = "not a list";
+         }},
+        {"empty and none",
+         [&](Json& rows) {
+             rows[0][shelves] = "[]";
+             rows[1][shelves] = nullptr;
+         }},
+        {"ids as texts",
+         [&](Json& rows) {
+             for (auto& row : rows)
+                 row[id] = std::to_string(row[id].get<std::int64_t>());
+         }},
+        {"a list as a number", [&](Json& rows) { rows[1][shelves] = 12; }},
+    };
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        Json document = exported;
+        change(document["tables"]["books"]["rows"]);
+        const auto reply = send("POST", "/api/import", document.dump());
+        ASSERT_EQ(reply.status, 200) << reply.raw;
+        const auto after = indexed();
+        EXPECT_EQ(after, rebuiltFromTheBooks());
+        if (std::string(what) == "lists") {
+            EXPECT_THAT(after, ::testing::Contains(::testing::EndsWith(" été")));
+        }
+    }
 }
 
 TEST_F(CatalogueTransfer, AppendAddsTheBooksAndContactsWithNewIdsAllOrNone)
