@@ -41,11 +41,13 @@ int runBackup(SQLite::Database& from, SQLite::Database& to, const std::string& w
 
 } // namespace
 
-SQLite::Database openConnection(const std::filesystem::path& file, Access access)
+SQLite::Database openConnection(const std::filesystem::path& file, Access access, bool oneThread)
 {
     SQLite::Database db(file.string(),
-                        access == Access::ReadOnly ? SQLite::OPEN_READONLY
-                                                   : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                        (access == Access::ReadOnly
+                             ? SQLite::OPEN_READONLY
+                             : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) |
+                            (oneThread ? SQLite::OPEN_NOMUTEX : 0),
                         kBusyTimeoutMs);
     // No memory mapping for the sources of whole-file copies: measured, page reads copy faster.
     if (access == Access::ReadOnly)
@@ -59,9 +61,10 @@ SQLite::Database openConnection(const std::filesystem::path& file, Access access
 }
 
 SQLite::Database openWithAttached(const std::filesystem::path& file, Access access,
-                                  const std::filesystem::path& other, const std::string& schema)
+                                  const std::filesystem::path& other, const std::string& schema,
+                                  bool oneThread)
 {
-    auto db = openConnection(file, access);
+    auto db = openConnection(file, access, oneThread);
     SQLite::Statement attach(db, "ATTACH DATABASE ? AS " + schema);
     attach.bind(1, other.string());
     attach.exec();
