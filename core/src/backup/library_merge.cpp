@@ -11,6 +11,7 @@
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -323,7 +324,10 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
             options.beforeCommit();
         db.exec("COMMIT");
     } catch (...) {
-        db.exec("ROLLBACK");
+        // SQLite has already rolled back after some failures (a full disk, an I/O error): the
+        // reason is that failure, not the refused ROLLBACK.
+        if (!sqlite3_get_autocommit(db.getHandle()))
+            db.exec("ROLLBACK");
         throw;
     }
     db.exec("DETACH DATABASE archive");
