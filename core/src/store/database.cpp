@@ -2,6 +2,7 @@
 
 #include "core/base/core_error.h"
 #include "core/store/schema_migrations.h"
+#include "core/store/sql/batched_log_vfs.h"
 #include "core/store/sql/log_json.h"
 
 #include <SQLiteCpp/Exception.h>
@@ -227,10 +228,12 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& file)
             std::filesystem::create_directories(file.parent_path());
         withoutAllocationCounts();
         std::shared_ptr<Database> db(new Database(file));
-        // Every use of the writer holds writeMutex_, so SQLite need not lock it around each call.
+        // Every use of the writer holds writeMutex_, so SQLite need not lock it around each call;
+        // and its write-ahead log is written in large pieces: the commit of a whole catalogue
+        // otherwise writes each of its pages to the log with two system calls.
         db->writer_ = std::make_unique<SQLite::Database>(
             file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
-            kBusyTimeoutMs);
+            kBusyTimeoutMs, batchedLogVfs());
         db->writer_->exec("PRAGMA journal_mode = WAL");
         // WAL with NORMAL keeps every committed transaction across a crash of the process; only a
         // power loss may drop the last ones.
