@@ -251,6 +251,10 @@ void rollBack(benchmark::State& state, bool cold)
 const fs::path& otherArchive()
 {
     static const fs::path made = [] {
+        // The core sets SQLite up before its first use in the process, as in the application,
+        // which opens no database of its own; this process's own connection below would come
+        // first when only the merge runs.
+        openDatabase(work() / "between-runs.db");
         const fs::path other = work() / "other.db";
         copyLibrary(other);
         {

@@ -1,5 +1,6 @@
 #include "core/backup/library_merge.h"
 
+#include "core/backup/added_books_table.h"
 #include "core/backup/library_counts.h"
 #include "core/backup/sqlite_copy.h"
 #include "core/backup/table_merge.h"
@@ -10,6 +11,7 @@
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -89,73 +91,9 @@ std::vector<std::string> bookColumnNamesOf(SQLite::Database& db, const std::stri
     return columns;
 }
 
-// Writes the rows of temp.merge_books a few hundred per statement rather than one statement per
-// book of the archive.
-class MapWriter
-{
-public:
-    explicit MapWriter(SQLite::Database& db) : db_(db), full_(db, insertOf(kRowsPerInsert)) {}
-
-    void add(std::int64_t archiveId, std::int64_t liveId, std::optional<std::int64_t> position)
-    {
-        rows_.push_back({archiveId, liveId, position});
-        if (rows_.size() == kRowsPerInsert)
-            flush();
-    }
-
-    void flush()
-    {
-        if (rows_.empty())
-            return;
-        if (rows_.size() == kRowsPerInsert) {
-            write(full_);
-        } else {
-            SQLite::Statement rest(db_, insertOf(rows_.size()));
-            write(rest);
-        }
-        rows_.clear();
-    }
-
-private:
-    static constexpr std::size_t kRowsPerInsert = 200;
-    struct Row
-    {
-        std::int64_t archiveId, liveId;
-        std::optional<std::int64_t> position;
-    };
-
-    static std::string insertOf(std::size_t rows)
-    {
-        std::string sql =
-            "INSERT INTO temp.merge_books (archive_id, live_id, added, position) VALUES ";
-        for (std::size_t i = 0; i < rows; ++i)
-            sql += i ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
-        return sql;
-    }
-
-    void write(SQLite::Statement& insert)
-    {
-        int at = 0;
-        for (const auto& row : rows_) {
-            insert.bind(++at, row.archiveId);
-            insert.bind(++at, row.liveId);
-            insert.bind(++at, row.position ? 1 : 0);
-            if (row.position)
-                insert.bind(++at, *row.position);
-            else
-                insert.bind(++at);
-        }
-        insert.exec();
-        insert.reset();
-    }
-
-    SQLite::Database& db_;
-    SQLite::Statement full_;
-    std::vector<Row> rows_;
-};
-
+// `addedBooks` is what the connection's merge_added_books shows (empty on the way in).
 void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& ids,
-                MergeResult& result)
+                MergeResult& result, std::vector<AddedBook>& addedBooks)
 {
     // The added books are logged and journalled as their triggers would, for all of them at once
     // (a same-library book that keeps its id may lie below the ids already there).
@@ -167,7 +105,6 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
     const auto& liveCreatedAt = readNow ? readNow->createdAtById : options.bookKeys->createdAtById;
     ids.reserve("books", bookCount(db, "archive"));
 
-    MapWriter map(db);
     std::int64_t position =
         db.execAndGet("SELECT ifnull(max(shelf_position), 0) FROM main.books").getInt64();
     // An added book takes the next id the library would give. In a same-library merge a book
@@ -205,15 +142,19 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
             addedBelow = addedBelow || liveId <= deferred.rowidBefore();
         }
         ids.record("books", archiveId, liveId);
-        map.add(archiveId, liveId, added ? std::optional(++position) : std::nullopt);
+        if (added)
+            addedBooks.push_back({archiveId, liveId, ++position});
     }
-    map.flush();
 
     // The added books in one statement (a statement per book opened every index of the table
     // for each), in the order of their ids, which is the order in which the catch-up below logs
-    // them; read in that order from an index rather than sorting the rows themselves (100 MB for
-    // 100k books).
-    db.exec("CREATE INDEX temp.merge_books_added ON merge_books (added, live_id)");
+    // them; taken from memory in that order rather than sorting the rows themselves (100 MB for
+    // 100k books). Only a same-library merge, where books keep their ids, adds them out of order.
+    const auto byLiveId = [](const AddedBook& a, const AddedBook& b) {
+        return a.liveId < b.liveId;
+    };
+    if (!std::is_sorted(addedBooks.begin(), addedBooks.end(), byLiveId))
+        std::sort(addedBooks.begin(), addedBooks.end(), byLiveId);
     std::string columns, archiveColumns;
     for (const auto& column : bookColumnNamesOf(db, "main", "books")) {
         if (column == "id" || column == "shelf_position")
@@ -224,21 +165,20 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
     }
     db.exec(store::sqlText({"INSERT INTO main.books (id", columns,
                             ", shelf_position) SELECT m.live_id", archiveColumns,
-                            ", m.position FROM temp.merge_books m JOIN archive.books a ON a.id = "
-                            "m.archive_id WHERE m.added = 1 ORDER BY m.live_id"}));
+                            ", m.position FROM merge_added_books m CROSS JOIN archive.books a ON "
+                            "a.id = m.archive_id ORDER BY m.live_id"}));
 
     // The added books are those above the ids that were there, unless one kept a lower id
     // (found by a range of ids rather than a list of them: a tenth of a second for 100k books).
     if (addedBelow)
-        deferred.finishFor(
-            "\"books\".rowid IN (SELECT live_id FROM temp.merge_books WHERE added = 1)");
+        deferred.finishFor("\"books\".rowid IN (SELECT live_id FROM merge_added_books)");
     else
         deferred.finish();
 
     // The subjects index follows books.subjects: only an added book brings its own.
     db.exec("INSERT OR IGNORE INTO main.book_subjects (book_id, subject_key) "
-            "SELECT m.live_id, s.subject_key FROM archive.book_subjects s "
-            "JOIN temp.merge_books m ON m.archive_id = s.book_id WHERE m.added = 1");
+            "SELECT m.live_id, s.subject_key FROM merge_added_books m "
+            "CROSS JOIN archive.book_subjects s ON s.book_id = m.archive_id");
 }
 
 void mergeShelves(SQLite::Database& db, MergedIds& ids, MergeResult& result)
@@ -343,7 +283,10 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
                          const std::filesystem::path& archiveDb, const MergeOptions& options,
                          const std::vector<MergeRule>& rules)
 {
-    auto db = openWithAttached(liveDb, Access::ReadWrite, archiveDb, "archive");
+    // The books the merge adds, read by the connection's statements: kept longer than it.
+    std::vector<AddedBook> addedBooks;
+    auto db = openWithAttached(liveDb, Access::ReadWrite, archiveDb, "archive", true);
+    addAddedBooksTable(db.getHandle(), addedBooks);
     // A merge that adds a large library rewrites the pages of the tables and indexes it adds to
     // within one transaction; in SQLite's usual 2 MB of cache those pages were spilled to the log
     // and read back again and again (a 100k-book merge wrote its log almost twice over). The
@@ -359,8 +302,6 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
     // The books' log rows, written for all of them at once, build their payloads with the
     // writer's own json_object twin (the same text).
     store::addLogJsonObject(db.getHandle());
-    db.exec("CREATE TEMP TABLE merge_books (archive_id INTEGER PRIMARY KEY, live_id INTEGER NOT "
-            "NULL, added INTEGER NOT NULL, position INTEGER)");
     db.exec("BEGIN IMMEDIATE");
     MergeResult result;
     MergedIds ids;
@@ -368,7 +309,7 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
         // The log's own trigger (the linked devices' outboxes) follows the log rows that the
         // tables' triggers write for the added rows: it catches up last.
         store::DeferredInsertTriggers deferredLog(db, "operation_log");
-        mergeBooks(db, options, ids, result);
+        mergeBooks(db, options, ids, result, addedBooks);
         mergeShelves(db, ids, result);
         if (options.addIdentity &&
             db.execAndGet("SELECT COUNT(*) FROM main.identities").getInt64() == 0)
@@ -383,7 +324,10 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
             options.beforeCommit();
         db.exec("COMMIT");
     } catch (...) {
-        db.exec("ROLLBACK");
+        // SQLite has already rolled back after some failures (a full disk, an I/O error): the
+        // reason is that failure, not the refused ROLLBACK.
+        if (!sqlite3_get_autocommit(db.getHandle()))
+            db.exec("ROLLBACK");
         throw;
     }
     db.exec("DETACH DATABASE archive");

@@ -1,6 +1,7 @@
 #include "core/backup/sqlite_copy.h"
 
 #include "core/base/core_error.h"
+#include "core/store/sql/batched_log_vfs.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -41,12 +42,14 @@ int runBackup(SQLite::Database& from, SQLite::Database& to, const std::string& w
 
 } // namespace
 
-SQLite::Database openConnection(const std::filesystem::path& file, Access access)
+SQLite::Database openConnection(const std::filesystem::path& file, Access access, bool bulkWriter)
 {
     SQLite::Database db(file.string(),
-                        access == Access::ReadOnly ? SQLite::OPEN_READONLY
-                                                   : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                        kBusyTimeoutMs);
+                        (access == Access::ReadOnly
+                             ? SQLite::OPEN_READONLY
+                             : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) |
+                            (bulkWriter ? SQLite::OPEN_NOMUTEX : 0),
+                        kBusyTimeoutMs, bulkWriter ? store::batchedLogVfs() : "");
     // No memory mapping for the sources of whole-file copies: measured, page reads copy faster.
     if (access == Access::ReadOnly)
         return db;
@@ -59,9 +62,10 @@ SQLite::Database openConnection(const std::filesystem::path& file, Access access
 }
 
 SQLite::Database openWithAttached(const std::filesystem::path& file, Access access,
-                                  const std::filesystem::path& other, const std::string& schema)
+                                  const std::filesystem::path& other, const std::string& schema,
+                                  bool bulkWriter)
 {
-    auto db = openConnection(file, access);
+    auto db = openConnection(file, access, bulkWriter);
     SQLite::Statement attach(db, "ATTACH DATABASE ? AS " + schema);
     attach.bind(1, other.string());
     attach.exec();

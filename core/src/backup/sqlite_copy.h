@@ -22,11 +22,15 @@ enum class Access {
 };
 
 // Opens a library file for the backup code's own work on it (busy timeout, foreign keys on).
-SQLite::Database openConnection(const std::filesystem::path& file, Access access);
+// `bulkWriter`: only the calling thread uses the connection, for large write transactions: it
+// takes no locks of its own, and its write-ahead log is written in large pieces (batchedLogVfs).
+SQLite::Database openConnection(const std::filesystem::path& file, Access access,
+                                bool bulkWriter = false);
 
 // The same, with the database `other` attached as `schema` (a name of ours, never outside input).
 SQLite::Database openWithAttached(const std::filesystem::path& file, Access access,
-                                  const std::filesystem::path& other, const std::string& schema);
+                                  const std::filesystem::path& other, const std::string& schema,
+                                  bool bulkWriter = false);
 
 // Copies the database at `source` (it may be open and written elsewhere) to a new file `target`
 // as a single-file (rollback journal) database. The copy is one read transaction of the source;
