@@ -254,7 +254,10 @@ SearchTimes timeSearches(ApiService& api, NetworkSearchController::PeerList peer
     ApiService* a = &api;
     NetworkSearchController controller(NetworkSearchController::Deps{
         .peers = std::move(peers),
-        .books = [a](QString url, QString query) { return a->getPeerBooksByUrl(url, query); },
+        .books =
+            [a](QString url, QString query, std::function<void()> received) {
+                return a->getPeerBooksByUrl(url, query, std::move(received));
+            },
         .requestBook = {},
         .snackBars = snackBars,
         .timers = TimerScheduler::system(),
@@ -365,7 +368,8 @@ void InFlightOf500Saved(benchmark::State& state)
     SnackBarHost snackBars;
     NetworkSearchController controller(NetworkSearchController::Deps{
         .peers = [peers] { return benchPeerList(peers); },
-        .books = [&count](QString, QString) { return answerAfter20ms(&count); },
+        .books = [&count](QString, QString,
+                          std::function<void()>) { return answerAfter20ms(&count); },
         .requestBook = {},
         .snackBars = snackBars,
         .timers = TimerScheduler::system(),

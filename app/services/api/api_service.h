@@ -385,8 +385,10 @@ public:
     // A peer's public catalogue. Bridge mode asks the core's proxy search (which keeps the stored
     // copy up to date); HTTP mode asks the peer through the catalogue cache. Failures are logged
     // and raised. In bridge mode `query` narrows the answer to the books whose title, author or
-    // ISBN holds it, case folded (HTTP mode always answers the whole catalogue).
-    QCoro::Task<ApiResponse> getPeerBooksByUrl(QString peerUrl, QString query = {});
+    // ISBN holds it, case folded (HTTP mode always answers the whole catalogue). `received`, when
+    // given, is called on the event loop once the answer's bytes are all in, before they are read.
+    QCoro::Task<ApiResponse> getPeerBooksByUrl(QString peerUrl, QString query = {},
+                                               std::function<void()> received = {});
     // One page (from 0) of 20 books, the same ways.
     QCoro::Task<ApiResponse> getPeerBooksPage(QString peerUrl, int page);
     // The catalogue through the cache in both modes (a "not modified" or a delta when the peer
@@ -436,7 +438,8 @@ private:
     QCoro::Task<std::optional<QList<Book>>> wholeCatalogue();
     // The catalogue at `url` through the cache: a delta from the cached cursor when there is
     // one, else a full fetch with the cached entity tag.
-    QCoro::Task<ApiResponse> fetchPeerCatalogWithEtag(QString url);
+    QCoro::Task<ApiResponse> fetchPeerCatalogWithEtag(QString url,
+                                                      std::function<void()> received = {});
     // The client of the relay endpoints of the core's local server.
     HttpClient relayConfigClient() const;
 

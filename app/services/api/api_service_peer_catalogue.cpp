@@ -8,6 +8,7 @@
 #include "utils/async/off_loop.h"
 #include "utils/log_redaction.h"
 
+#include <QCoreApplication>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -108,6 +109,13 @@ DeltaStep applyDelta(const QByteArray& bytes, const ParsedPeerCatalog& cached)
     return step;
 }
 
+// Calls `received` on the event loop: the answer it stands for is all in, only reading it is left.
+void reportReceived(const std::function<void()>& received)
+{
+    if (received)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), received, Qt::QueuedConnection);
+}
+
 QCoro::Task<ApiResponse> sendTo(HttpClient client, HttpRequest request)
 {
     const HttpResponse response = co_await client.send(std::move(request));
@@ -149,7 +157,8 @@ struct FullFetch
     std::shared_ptr<const PeerBookList> received;
 };
 
-QCoro::Task<FullFetch> fetchFull(QString url, std::optional<QByteArray> entityTag)
+QCoro::Task<FullFetch> fetchFull(QString url, std::optional<QByteArray> entityTag,
+                                 std::function<void()> received)
 {
     const HttpClient client({}, 5s, 10s);
     HttpRequest request = HttpRequest::make("GET", url);
@@ -162,6 +171,7 @@ QCoro::Task<FullFetch> fetchFull(QString url, std::optional<QByteArray> entityTa
         request.setHeader("If-None-Match", *entityTag);
     FullFetch out;
     out.response = co_await client.send(std::move(request));
+    reportReceived(received);
     if (out.response.statusCode != 304) {
         // A catalogue the cache keeps is packed as it is read, off the event loop, and the answer
         // shares the packed list with the cache; the unpacked one (holding the answer's text) goes
@@ -183,11 +193,13 @@ QCoro::Task<FullFetch> fetchFull(QString url, std::optional<QByteArray> entityTa
 
 // The whole catalogue is received and read on a thread of its own: tens of megabytes arriving
 // would otherwise keep the event loop busy in long bursts.
-QCoro::Task<FullFetch> fetchFullOnOwnThread(QString url, std::optional<QByteArray> entityTag)
+QCoro::Task<FullFetch> fetchFullOnOwnThread(QString url, std::optional<QByteArray> entityTag,
+                                            std::function<void()> received)
 {
-    return runOnOwnThread<FullFetch>([url = std::move(url), entityTag = std::move(entityTag)] {
-        return fetchFull(url, entityTag);
-    });
+    return runOnOwnThread<FullFetch>(
+        [url = std::move(url), entityTag = std::move(entityTag), received = std::move(received)] {
+            return fetchFull(url, entityTag, received);
+        });
 }
 
 // A catalogue answer of the core's local server (its proxy search or its stored copy), received
@@ -200,7 +212,8 @@ struct LocalCatalogue
 
 QCoro::Task<LocalCatalogue> sendLocalCatalogue(HttpRequest request, ApiService::LocalHost host,
                                                std::chrono::milliseconds connect,
-                                               std::chrono::milliseconds receive)
+                                               std::chrono::milliseconds receive,
+                                               std::function<void()> received)
 {
     request.responseType = HttpResponseType::Bytes;
     request.setHeader("Accept-Encoding", "identity");
@@ -208,6 +221,7 @@ QCoro::Task<LocalCatalogue> sendLocalCatalogue(HttpRequest request, ApiService::
     const HttpClient local = ApiService::localServerClient(host, connect, receive);
     LocalCatalogue out;
     out.response = co_await local.send(std::move(request));
+    reportReceived(received);
     out.read = readFull(out.response.bytes);
     out.response.bytes = QByteArray();
     co_return out;
@@ -216,11 +230,13 @@ QCoro::Task<LocalCatalogue> sendLocalCatalogue(HttpRequest request, ApiService::
 QCoro::Task<LocalCatalogue> sendLocalCatalogueOnOwnThread(HttpRequest request,
                                                           ApiService::LocalHost host,
                                                           std::chrono::milliseconds connect,
-                                                          std::chrono::milliseconds receive)
+                                                          std::chrono::milliseconds receive,
+                                                          std::function<void()> received = {})
 {
-    return runOnOwnThread<LocalCatalogue>([request = std::move(request), host, connect, receive] {
-        return sendLocalCatalogue(request, host, connect, receive);
-    });
+    return runOnOwnThread<LocalCatalogue>(
+        [request = std::move(request), host, connect, receive, received = std::move(received)] {
+            return sendLocalCatalogue(request, host, connect, receive, received);
+        });
 }
 
 // The answer of a local catalogue request: the books shared, the body's other keys as data.
@@ -344,7 +360,8 @@ struct ReleaseAtEnd
 
 } // namespace
 
-QCoro::Task<ApiResponse> ApiService::fetchPeerCatalogWithEtag(QString url)
+QCoro::Task<ApiResponse> ApiService::fetchPeerCatalogWithEtag(QString url,
+                                                              std::function<void()> received)
 {
     const QString key = PeerCatalogCache::stripSinceParam(url);
     const bool paged = QUrlQuery(QUrl(url)).hasQueryItem(QStringLiteral("page"));
@@ -361,7 +378,8 @@ QCoro::Task<ApiResponse> ApiService::fetchPeerCatalogWithEtag(QString url)
     }
 
     QCoro::Task<FullFetch> fetching = fetchFullOnOwnThread(
-        url, entry ? std::optional<QByteArray>(entry->entityTag) : std::nullopt);
+        url, entry ? std::optional<QByteArray>(entry->entityTag) : std::nullopt,
+        std::move(received));
     FullFetch fetched = co_await std::move(fetching);
     const HttpResponse& full = fetched.response;
     const auto cursor = cursorHeader(full);
@@ -386,7 +404,8 @@ QCoro::Task<ApiResponse> ApiService::fetchPeerCatalogWithEtag(QString url)
     co_return answer;
 }
 
-QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl, QString query)
+QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl, QString query,
+                                                       std::function<void()> received)
 {
     if (useFfi_) {
         log(QStringLiteral("📡 Fetching peer books via local backend for ") + redactForLog(peerUrl));
@@ -395,8 +414,8 @@ QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl, QString 
             HttpRequest request = HttpRequest::make(
                 "POST", QStringLiteral("/api/peers/proxy_search"),
                 ordered_json{{"peer_url", utf8(peerUrl)}, {"query", utf8(query)}});
-            QCoro::Task<LocalCatalogue> sending =
-                sendLocalCatalogueOnOwnThread(std::move(request), LocalHost::Loopback, 5s, 15s);
+            QCoro::Task<LocalCatalogue> sending = sendLocalCatalogueOnOwnThread(
+                std::move(request), LocalHost::Loopback, 5s, 15s, std::move(received));
             LocalCatalogue fetched = co_await std::move(sending);
             ApiResponse answer = answerOf(fetched);
             const auto books = PeerCatalogCache::booksOf(answer);
@@ -413,7 +432,8 @@ QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl, QString 
     log(QStringLiteral("P2P: Fetching books from ") + redactForLog(url));
     const QString prefix =
         QStringLiteral("P2P: Error fetching books from ") + redactForLog(peerUrl) + " - ";
-    ApiResponse response = co_await rethrowLogged(prefix, fetchPeerCatalogWithEtag(url));
+    ApiResponse response =
+        co_await rethrowLogged(prefix, fetchPeerCatalogWithEtag(url, std::move(received)));
     co_return response;
 }
 

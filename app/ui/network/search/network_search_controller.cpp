@@ -13,7 +13,9 @@
 
 #include <QThreadPool>
 
+#include <coroutine>
 #include <stdexcept>
+#include <utility>
 
 namespace vellumora {
 
@@ -135,9 +137,37 @@ struct NetworkSearchController::Run
     std::vector<Peer> peers;
     QString query;
     std::size_t next = 0;
-    // The matching of each library that answered, by its place in the list: it runs after the
-    // library's slot went to the next one.
-    std::vector<std::pair<std::size_t, QCoro::Task<std::vector<NetworkSearchHit>>>> matching;
+    // Each library's search by its place in the list: its answer is read and matched after its
+    // slot went to the next library.
+    std::vector<std::pair<std::size_t, QCoro::Task<std::vector<NetworkSearchHit>>>> searching;
+};
+
+// One of the request slots: freed once its library's answer is all in (reading a large catalogue
+// takes about as long as receiving it) or once its search ended, whichever comes first.
+class NetworkSearchController::RequestSlot
+{
+public:
+    void free()
+    {
+        if (freed_)
+            return;
+        freed_ = true;
+        if (const std::coroutine_handle<> waiter = std::exchange(waiter_, {}))
+            waiter.resume();
+    }
+
+    struct Freed
+    {
+        RequestSlot& slot;
+        bool await_ready() const noexcept { return slot.freed_; }
+        void await_suspend(std::coroutine_handle<> waiter) { slot.waiter_ = waiter; }
+        void await_resume() const noexcept {}
+    };
+    Freed freed() { return Freed{*this}; }
+
+private:
+    bool freed_ = false;
+    std::coroutine_handle<> waiter_;
 };
 
 NetworkSearchController::NetworkSearchController(Deps deps, QObject* parent)
@@ -235,8 +265,8 @@ QCoro::Task<void> NetworkSearchController::search(QString text)
     for (auto& worker : workers)
         co_await std::move(worker);
     std::vector<std::vector<NetworkSearchHit>> hits(run->peers.size());
-    for (auto& [index, matching] : run->matching)
-        hits[index] = co_await std::move(matching);
+    for (auto& [index, searching] : run->searching)
+        hits[index] = co_await std::move(searching);
     if (!self || generation != generation_)
         co_return;
     std::vector<NetworkSearchHit> joined;
@@ -252,27 +282,45 @@ QCoro::Task<void> NetworkSearchController::askPeers(std::shared_ptr<Run> run)
     QPointer self(this);
     while (run->next < run->peers.size()) {
         const std::size_t index = run->next++;
-        const Peer& peer = run->peers[index];
-        QCoro::Task<std::optional<PeerCatalogue>> asking = askPeer(peer, run->query);
-        std::optional<PeerCatalogue> catalogue = co_await std::move(asking);
+        auto slot = std::make_shared<RequestSlot>();
+        run->searching.emplace_back(index, searchPeer(run->peers[index], run->query, slot));
+        co_await slot->freed();
         if (!self)
             co_return;
-        // The books are matched off the event loop while this slot asks the next library.
-        if (catalogue)
-            run->matching.emplace_back(index, matchPeer(peer, run->query, std::move(*catalogue)));
     }
 }
 
+QCoro::Task<std::vector<NetworkSearchHit>>
+NetworkSearchController::searchPeer(Peer peer, QString query, std::shared_ptr<RequestSlot> slot)
+{
+    QPointer self(this);
+    QCoro::Task<std::optional<PeerCatalogue>> asking =
+        askPeer(peer, query, [slot] { slot->free(); });
+    std::optional<PeerCatalogue> catalogue = co_await std::move(asking);
+    slot->free();
+    if (!catalogue)
+        co_return {};
+    if (!self) {
+        PeerCatalogCache::releaseOffLoop(std::move(catalogue->books));
+        PeerCatalogCache::releaseOffLoop(std::move(catalogue->received));
+        co_return {};
+    }
+    // The books are matched off the event loop.
+    QCoro::Task<std::vector<NetworkSearchHit>> matching =
+        matchPeer(peer, std::move(query), std::move(*catalogue));
+    co_return co_await std::move(matching);
+}
+
 QCoro::Task<std::optional<NetworkSearchController::PeerCatalogue>>
-NetworkSearchController::askPeer(Peer peer, QString query)
+NetworkSearchController::askPeer(Peer peer, QString query, std::function<void()> received)
 {
     QPointer self(this);
     std::exception_ptr failure;
     std::optional<ApiResponse> answer;
     try {
-        QCoro::Task<std::optional<ApiResponse>> waiting =
-            withinTime(deps_.timers, kPeerTimeout,
-                       deps_.books(peer.url, deps_.queryInCore ? query : QString()));
+        QCoro::Task<std::optional<ApiResponse>> waiting = withinTime(
+            deps_.timers, kPeerTimeout,
+            deps_.books(peer.url, deps_.queryInCore ? query : QString(), std::move(received)));
         answer = co_await std::move(waiting);
         if (!answer)
             throw std::runtime_error(

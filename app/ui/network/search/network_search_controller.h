@@ -50,9 +50,10 @@ private:
 };
 
 // The search for a book across the connected libraries (/network-search): each accepted library
-// with an address is asked for its catalogue (at most four at a time, five seconds each), the
-// books whose title or author holds the text are listed, and a card asks its library for the
-// book. A library that is slow, unreachable or failing only drops out of that search.
+// with an address is asked for its catalogue (at most four requests under way at a time, five
+// seconds each), the books whose title or author holds the text are listed, and a card asks its
+// library for the book. A library that is slow, unreachable or failing only drops out of that
+// search.
 class NetworkSearchController : public QObject
 {
     Q_OBJECT
@@ -68,7 +69,10 @@ public:
 
     using PeerList = std::function<QCoro::Task<ApiResponse>()>;
     // A library's catalogue at its address; with `query`, the core may narrow it down first.
-    using PeerBooks = std::function<QCoro::Task<ApiResponse>(QString url, QString query)>;
+    // `received` may be called, on the event loop, once the answer's bytes are all in and only
+    // reading them is left: the library's request slot then goes to the next library.
+    using PeerBooks = std::function<QCoro::Task<ApiResponse>(QString url, QString query,
+                                                             std::function<void()> received)>;
     using RequestBook =
         std::function<QCoro::Task<ApiResponse>(std::int64_t peerId, QString isbn, QString title)>;
 
@@ -111,6 +115,7 @@ private:
         QString url;
     };
     struct Run;
+    class RequestSlot;
     struct KeyCache
     {
         std::weak_ptr<const PeerBookList> list;
@@ -127,7 +132,10 @@ private:
     };
 
     QCoro::Task<void> askPeers(std::shared_ptr<Run> run);
-    QCoro::Task<std::optional<PeerCatalogue>> askPeer(Peer peer, QString query);
+    QCoro::Task<std::vector<NetworkSearchHit>> searchPeer(Peer peer, QString query,
+                                                          std::shared_ptr<RequestSlot> slot);
+    QCoro::Task<std::optional<PeerCatalogue>> askPeer(Peer peer, QString query,
+                                                      std::function<void()> received);
     QCoro::Task<std::vector<NetworkSearchHit>> matchPeer(Peer peer, QString query,
                                                          PeerCatalogue catalogue);
     void log(const QString& line) const;

@@ -13,28 +13,29 @@ namespace vellumora {
 void registerNetworkSearchScreens(ScreenRegistry& screens, AppState& state)
 {
     AppState* s = &state;
-    screens.add(
-        QStringLiteral("NetworkSearchScreen"),
-        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/search/NetworkSearchScreen.qml")),
-        [s](const RoutePage::Contents&) -> QObject* {
-            ApiService* api = &s->api();
-            return new NetworkSearchController(NetworkSearchController::Deps{
-                .peers = [api] { return api->getPeers(); },
-                .books = [api](QString url,
-                               QString query) { return api->getPeerBooksByUrl(url, query); },
-                .requestBook =
-                    [api](std::int64_t peerId, QString isbn, QString title) {
-                        return api->requestBook(peerId, isbn, title);
-                    },
-                .snackBars = s->snackBars(),
-                .timers = TimerScheduler::system(),
-                .translate =
-                    [s](const QString& key) {
-                        return TranslationService::translate(s->settings().locale(), key);
-                    },
-                .queryInCore = api->useFfi(),
-            });
-        });
+    screens.add(QStringLiteral("NetworkSearchScreen"),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/search/NetworkSearchScreen.qml")),
+                [s](const RoutePage::Contents&) -> QObject* {
+                    ApiService* api = &s->api();
+                    return new NetworkSearchController(NetworkSearchController::Deps{
+                        .peers = [api] { return api->getPeers(); },
+                        .books =
+                            [api](QString url, QString query, std::function<void()> received) {
+                                return api->getPeerBooksByUrl(url, query, std::move(received));
+                            },
+                        .requestBook =
+                            [api](std::int64_t peerId, QString isbn, QString title) {
+                                return api->requestBook(peerId, isbn, title);
+                            },
+                        .snackBars = s->snackBars(),
+                        .timers = TimerScheduler::system(),
+                        .translate =
+                            [s](const QString& key) {
+                                return TranslationService::translate(s->settings().locale(), key);
+                            },
+                        .queryInCore = api->useFfi(),
+                    });
+                });
 }
 
 } // namespace vellumora

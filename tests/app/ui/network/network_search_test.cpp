@@ -8,6 +8,7 @@
 #include "app/support/wait_until.h"
 #include "utils/async/scheduled_wait.h"
 
+#include "services/peers/peer_catalog_cache.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/search/network_search_controller.h"
 
@@ -42,7 +43,10 @@ struct SearchHarness
         ApiService* a = &api;
         controller = std::make_unique<NetworkSearchController>(NetworkSearchController::Deps{
             .peers = [a] { return a->getPeers(); },
-            .books = [a](QString url, QString query) { return a->getPeerBooksByUrl(url, query); },
+            .books =
+                [a](QString url, QString query, std::function<void()> received) {
+                    return a->getPeerBooksByUrl(url, query, std::move(received));
+                },
             .requestBook = [a](std::int64_t id, QString isbn,
                                QString title) { return a->requestBook(id, isbn, title); },
             .snackBars = snackBars,
@@ -344,6 +348,23 @@ TEST_P(NetworkSearchHttp, NoMoreThanFourLibrariesAreAskedAtOnce)
     EXPECT_GE(stubs.maxInFlight(), 2);
 }
 
+// The client reports each answer as in once, a "not modified" one too.
+TEST_P(NetworkSearchHttp, EachAnswerIsReportedInOnce)
+{
+    stubs.answer("/bee", {book("Dune", "Frank Herbert")}, "\"v1\"");
+    const QString url = QString::fromStdString(stubs.url("/bee"));
+    for (int round = 0; round < 2; ++round) {
+        int reported = 0;
+        const ApiResponse answer =
+            awaitTask(api->getPeerBooksByUrl(url, {}, [&reported] { ++reported; }));
+        const auto books = PeerCatalogCache::booksOf(answer);
+        ASSERT_TRUE(books) << round;
+        EXPECT_EQ(books->size(), 1u) << round;
+        EXPECT_EQ(reported, 1) << round;
+    }
+    EXPECT_EQ(stubs.notModified("/bee"), 1);
+}
+
 namespace {
 
 QCoro::Task<ApiResponse> peerListOfOne()
@@ -382,7 +403,7 @@ TEST(NetworkSearchSeams, OnlyTheLatestSearchWritesAndAFailedPeerListKeepsTheResu
         .peers = [&] { return listFails ? failingPeerList() : peerListOfOne(); },
         // The first search's catalogue comes late, the second's at once.
         .books =
-            [&](QString, QString) {
+            [&](QString, QString, std::function<void()>) {
                 ++searches;
                 return catalogueAfter(&timers, searches == 1 ? 1000 : 0,
                                       searches == 1 ? "Dune, early" : "Dune, late");
@@ -433,6 +454,67 @@ QCoro::Task<ApiResponse> twoBooksAfter(TimerScheduler* timers, int delayMs, std:
                        {{"id", 3}, {"title", "Dune again at " + library}}}}});
 }
 
+// The controller over `libraries` connected libraries answering through `books`.
+std::unique_ptr<NetworkSearchController> controllerOver(int libraries,
+                                                        NetworkSearchController::PeerBooks books,
+                                                        SnackBarHost& snackBars,
+                                                        TimerScheduler& timers)
+{
+    return std::make_unique<NetworkSearchController>(NetworkSearchController::Deps{
+        .peers = [libraries] { return peerListOf(libraries); },
+        .books = std::move(books),
+        .requestBook = {},
+        .snackBars = snackBars,
+        .timers = timers,
+        .translate = [](const QString& key) { return key; },
+    });
+}
+
+// Runs the search on fake time, a tenth of a second per step.
+void searchOnFakeTime(QCoro::Task<void> search, FakeTimers& timers)
+{
+    for (int step = 0; step < 30 && !search.isReady(); ++step) {
+        timers.advance(100);
+        waitUntil([&] { return search.isReady(); }, 50);
+    }
+    awaitTask(std::move(search));
+}
+
+// "title / library" of each result, in order.
+QStringList hitsWithLibrary(NetworkSearchController& controller)
+{
+    QStringList titles;
+    for (const auto& hit : controller.results()->hits())
+        titles << hit.title + QStringLiteral(" / ") + hit.peerName;
+    return titles;
+}
+
+// The libraries asked, in order, and how many were under way at most.
+struct Asked
+{
+    std::vector<int> libraries;
+    int underWay = 0;
+    int most = 0;
+
+    // The library at `url`, counted as under way.
+    int ask(const QString& url)
+    {
+        const int library = url.section(':', 2).toInt() - 8000;
+        libraries.push_back(library);
+        most = std::max(most, ++underWay);
+        return library;
+    }
+};
+
+QStringList twoDunesAtEach(int libraries)
+{
+    QStringList expected;
+    for (int i = 1; i <= libraries; ++i)
+        expected << QStringLiteral("Dune at %1 / Library %1").arg(i)
+                 << QStringLiteral("Dune again at %1 / Library %1").arg(i);
+    return expected;
+}
+
 } // namespace
 
 // A library's slot goes to the next one as soon as it answered, its books matched meanwhile; the
@@ -441,40 +523,52 @@ TEST(NetworkSearchSeams, LibrariesAnsweringInAnyOrderGiveTheirBooksInPeerListOrd
 {
     FakeTimers timers;
     SnackBarHost snackBars;
-    int inFlight = 0;
-    int mostInFlight = 0;
-    std::vector<int> asked;
-    NetworkSearchController controller(NetworkSearchController::Deps{
-        .peers = [] { return peerListOf(6); },
+    Asked asked;
+    const auto controller = controllerOver(
+        6,
         // Later libraries answer sooner.
-        .books = [&](QString url, QString) -> QCoro::Task<ApiResponse> {
-            const int library = url.section(':', 2).toInt() - 8000;
-            asked.push_back(library);
-            mostInFlight = std::max(mostInFlight, ++inFlight);
+        [&](QString url, QString, std::function<void()>) -> QCoro::Task<ApiResponse> {
+            const int library = asked.ask(url);
             ApiResponse answer =
                 co_await twoBooksAfter(&timers, (7 - library) * 100, std::to_string(library));
-            --inFlight;
+            --asked.underWay;
             co_return answer;
         },
-        .requestBook = {},
-        .snackBars = snackBars,
-        .timers = timers,
-        .translate = [](const QString& key) { return key; },
-    });
-    QCoro::Task<void> search = controller.search(QStringLiteral("dune"));
-    for (int step = 0; step < 20 && !search.isReady(); ++step) {
-        timers.advance(100);
-        waitUntil([&] { return search.isReady(); }, 50);
-    }
-    awaitTask(std::move(search));
-    EXPECT_THAT(asked, ::testing::ElementsAre(1, 2, 3, 4, 5, 6));
-    EXPECT_EQ(mostInFlight, int(NetworkSearchController::kMaxPeersInFlight));
-    QStringList titles;
-    for (const auto& hit : controller.results()->hits())
-        titles << hit.title + QStringLiteral(" / ") + hit.peerName;
-    QStringList expected;
-    for (int i = 1; i <= 6; ++i)
-        expected << QStringLiteral("Dune at %1 / Library %1").arg(i)
-                 << QStringLiteral("Dune again at %1 / Library %1").arg(i);
-    EXPECT_EQ(titles, expected);
+        snackBars, timers);
+    searchOnFakeTime(controller->search(QStringLiteral("dune")), timers);
+    EXPECT_THAT(asked.libraries, ::testing::ElementsAre(1, 2, 3, 4, 5, 6));
+    EXPECT_EQ(asked.most, int(NetworkSearchController::kMaxPeersInFlight));
+    EXPECT_EQ(hitsWithLibrary(*controller), twoDunesAtEach(6));
+}
+
+// A library whose answer is in gives its slot to the next one while the answer is read: still at
+// most four requests under way, and the results in peer-list order.
+TEST(NetworkSearchSeams, ALibraryGivesItsSlotOnOnceItsAnswerIsIn)
+{
+    FakeTimers timers;
+    SnackBarHost snackBars;
+    Asked asked;
+    const auto controller = controllerOver(
+        7,
+        // The first library's answer is in last; each is read for a second.
+        [&](QString url, QString, std::function<void()> received) -> QCoro::Task<ApiResponse> {
+            const int library = asked.ask(url);
+            co_await waitOn(timers, std::chrono::milliseconds(library == 1 ? 500 : 100));
+            --asked.underWay;
+            received();
+            // Told twice, as a late report after the end would be: no second slot.
+            received();
+            ApiResponse answer = co_await twoBooksAfter(&timers, 1000, std::to_string(library));
+            co_return answer;
+        },
+        snackBars, timers);
+    QCoro::Task<void> search = controller->search(QStringLiteral("dune"));
+    EXPECT_THAT(asked.libraries, ElementsAre(1, 2, 3, 4));
+    timers.advance(100);
+    waitUntil([&] { return asked.libraries.size() == 7; }, 1000);
+    EXPECT_THAT(asked.libraries, ElementsAre(1, 2, 3, 4, 5, 6, 7))
+        << "asked before any answer was read";
+    searchOnFakeTime(std::move(search), timers);
+    EXPECT_EQ(asked.most, int(NetworkSearchController::kMaxPeersInFlight));
+    EXPECT_EQ(hitsWithLibrary(*controller), twoDunesAtEach(7));
 }
