@@ -13,18 +13,33 @@ enum Column { ArchiveId, LiveId, Position };
 struct Table
 {
     sqlite3_vtab base{};
-    const std::vector<AddedBook>* books = nullptr;
+    const AddedBooks* books = nullptr;
 };
 
 struct Cursor
 {
     sqlite3_vtab_cursor base{};
     std::size_t at = 0;
+    bool atEnd = false;
 };
 
-const std::vector<AddedBook>& booksOf(sqlite3_vtab_cursor* cursor)
+const AddedBooks& booksOf(sqlite3_vtab_cursor* cursor)
 {
     return *reinterpret_cast<Table*>(cursor->pVtab)->books;
+}
+
+// Waits for the cursor's book; a failure to find the books fails the statement.
+int arrive(sqlite3_vtab_cursor* handle)
+{
+    auto* cursor = reinterpret_cast<Cursor*>(handle);
+    try {
+        cursor->atEnd = !booksOf(handle).waitFor(cursor->at);
+        return SQLITE_OK;
+    } catch (const std::exception& e) {
+        sqlite3_free(handle->pVtab->zErrMsg);
+        handle->pVtab->zErrMsg = sqlite3_mprintf("%s", e.what());
+        return SQLITE_ERROR;
+    }
 }
 
 int connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** table, char**)
@@ -34,7 +49,7 @@ int connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** tabl
     if (rc != SQLITE_OK)
         return rc;
     auto* made = new Table;
-    made->books = static_cast<const std::vector<AddedBook>*>(aux);
+    made->books = static_cast<const AddedBooks*>(aux);
     *table = &made->base;
     return SQLITE_OK;
 }
@@ -46,11 +61,10 @@ int disconnect(sqlite3_vtab* table)
 }
 
 // Only whole scans: SQLite checks every constraint on the rows itself.
-int bestIndex(sqlite3_vtab* table, sqlite3_index_info* info)
+int bestIndex(sqlite3_vtab*, sqlite3_index_info* info)
 {
-    const auto rows = static_cast<double>(reinterpret_cast<Table*>(table)->books->size());
-    info->estimatedCost = rows + 1;
-    info->estimatedRows = static_cast<sqlite3_int64>(rows) + 1;
+    info->estimatedCost = 1e6;
+    info->estimatedRows = 100'000;
     if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn == LiveId && !info->aOrderBy[0].desc)
         info->orderByConsumed = 1;
     return SQLITE_OK;
@@ -71,18 +85,18 @@ int close(sqlite3_vtab_cursor* cursor)
 int filter(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**)
 {
     reinterpret_cast<Cursor*>(cursor)->at = 0;
-    return SQLITE_OK;
+    return arrive(cursor);
 }
 
 int next(sqlite3_vtab_cursor* cursor)
 {
     ++reinterpret_cast<Cursor*>(cursor)->at;
-    return SQLITE_OK;
+    return arrive(cursor);
 }
 
 int eof(sqlite3_vtab_cursor* cursor)
 {
-    return reinterpret_cast<Cursor*>(cursor)->at >= booksOf(cursor).size();
+    return reinterpret_cast<Cursor*>(cursor)->atEnd;
 }
 
 int column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column)
@@ -122,10 +136,50 @@ const sqlite3_module kModule = makeModule();
 
 } // namespace
 
-void addAddedBooksTable(sqlite3* db, const std::vector<AddedBook>& books)
+void AddedBooks::add(const AddedBook& book)
+{
+    // Growing would move the books under a reader.
+    if (books_.size() == books_.capacity())
+        throw CoreError("The merge found more books to add than the archive holds");
+    books_.push_back(book);
+    const auto count = published_.load(std::memory_order_relaxed) + 1;
+    published_.store(count, std::memory_order_release);
+    // A reader waiting for a book is woken now and then rather than for each.
+    if (count % 256 == 0) {
+        {
+            std::lock_guard lock(mutex_);
+        }
+        changed_.notify_all();
+    }
+}
+
+void AddedBooks::finish(std::exception_ptr failure)
+{
+    {
+        std::lock_guard lock(mutex_);
+        complete_ = true;
+        failure_ = std::move(failure);
+        published_.store(books_.size(), std::memory_order_release);
+    }
+    changed_.notify_all();
+}
+
+bool AddedBooks::waitFor(std::size_t i) const
+{
+    if (i < published_.load(std::memory_order_acquire))
+        return true;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock,
+                  [&] { return i < published_.load(std::memory_order_acquire) || complete_; });
+    if (failure_)
+        std::rethrow_exception(failure_);
+    return i < published_.load(std::memory_order_acquire);
+}
+
+void addAddedBooksTable(sqlite3* db, const AddedBooks& books)
 {
     const int rc = sqlite3_create_module_v2(db, "merge_added_books", &kModule,
-                                            const_cast<std::vector<AddedBook>*>(&books), nullptr);
+                                            const_cast<AddedBooks*>(&books), nullptr);
     if (rc != SQLITE_OK)
         throw CoreError(std::string("Cannot prepare the merge: ") + sqlite3_errmsg(db));
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -91,9 +92,60 @@ std::vector<std::string> bookColumnNamesOf(SQLite::Database& db, const std::stri
     return columns;
 }
 
+// What the matching of the archive's books found, besides the books it adds.
+struct Matched
+{
+    std::int64_t added = 0;
+    bool addedBelow = false; // an added book keeps an id below those of the library's books
+};
+
+struct MatchInput
+{
+    const std::unordered_map<std::string, std::int64_t>& liveByKey;
+    const std::unordered_map<std::int64_t, std::string>& liveCreatedAt;
+    bool sameLibrary;
+    std::int64_t nextId;   // the largest id taken so far
+    std::int64_t position; // the last shelf place
+    std::int64_t rowidBefore;
+};
+
+// Which book of the archive (its "books" in `schema` of `source`) is which of the library's, and
+// the id and place of each added, in the archive's shelf order.
+Matched matchBooks(SQLite::Database& source, const std::string& schema, MatchInput in,
+                   MergedIds& ids, AddedBooks& addedBooks)
+{
+    Matched matched;
+    SQLite::Statement archive(source, "SELECT id, isbn, title, author, created_at FROM " + schema +
+                                          ".books ORDER BY shelf_position, id");
+    while (archive.executeStep()) {
+        const auto archiveId = archive.getColumn(0).getInt64();
+        const auto sameId =
+            in.sameLibrary ? in.liveCreatedAt.find(archiveId) : in.liveCreatedAt.end();
+        std::int64_t liveId = 0;
+        bool added = false;
+        if (sameId != in.liveCreatedAt.end() &&
+            sameId->second == archive.getColumn(4).getString()) {
+            liveId = archiveId;
+        } else if (auto found = in.liveByKey.find(bookKey(archive, 1, 2, 3));
+                   found != in.liveByKey.end()) {
+            liveId = found->second;
+        } else {
+            liveId = in.sameLibrary && sameId == in.liveCreatedAt.end() ? archiveId : ++in.nextId;
+            added = true;
+            ++matched.added;
+            matched.addedBelow = matched.addedBelow || liveId <= in.rowidBefore;
+        }
+        ids.record("books", archiveId, liveId);
+        if (added)
+            addedBooks.add({archiveId, liveId, ++in.position});
+    }
+    return matched;
+}
+
 // `addedBooks` is what the connection's merge_added_books shows (empty on the way in).
-void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& ids,
-                MergeResult& result, std::vector<AddedBook>& addedBooks)
+void mergeBooks(SQLite::Database& db, const std::filesystem::path& archiveDb,
+                const MergeOptions& options, MergedIds& ids, MergeResult& result,
+                AddedBooks& addedBooks)
 {
     // The added books are logged and journalled as their triggers would, for all of them at once
     // (a same-library book that keeps its id may lie below the ids already there).
@@ -103,15 +155,17 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
         readNow = bookKeysOf(db, options.sameLibrary);
     const auto& liveByKey = readNow ? readNow->idByKey : options.bookKeys->idByKey;
     const auto& liveCreatedAt = readNow ? readNow->createdAtById : options.bookKeys->createdAtById;
-    ids.reserve("books", bookCount(db, "archive"));
+    const auto archiveBooks = bookCount(db, "archive");
+    ids.reserve("books", archiveBooks);
+    addedBooks.reserve(archiveBooks);
 
-    std::int64_t position =
+    const std::int64_t position =
         db.execAndGet("SELECT ifnull(max(shelf_position), 0) FROM main.books").getInt64();
     // An added book takes the next id the library would give. In a same-library merge a book
     // keeps its id when the library does not use it, and one whose id the library gave to
     // another book (a library restored from an older archive reuses ids) takes an id above every
     // id of both sides: the next free one could be the one a book later in the archive keeps.
-    std::int64_t nextId =
+    const std::int64_t nextId =
         db
             .execAndGet(store::sqlText(
                 {"SELECT max(ifnull((SELECT max(id) FROM main.books), 0), ",
@@ -119,42 +173,35 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
                  "ifnull((SELECT max(seq) FROM main.sqlite_sequence WHERE name = "
                  "'books'), 0))"}))
             .getInt64();
+    const MatchInput input{liveByKey, liveCreatedAt, options.sameLibrary,
+                           nextId,    position,      deferred.rowidBefore()};
 
-    // Which book of the archive is which of the library's, and the id and place of each added.
-    bool addedBelow = false; // an added book keeps an id below those of the library's books
-    SQLite::Statement archive(db, "SELECT id, isbn, title, author, created_at FROM archive.books "
-                                  "ORDER BY shelf_position, id");
-    while (archive.executeStep()) {
-        const auto archiveId = archive.getColumn(0).getInt64();
-        const auto sameId = liveCreatedAt.find(archiveId);
-        std::int64_t liveId = 0;
-        bool added = false;
-        if (options.sameLibrary && sameId != liveCreatedAt.end() &&
-            sameId->second == archive.getColumn(4).getString()) {
-            liveId = archiveId;
-        } else if (auto found = liveByKey.find(bookKey(archive, 1, 2, 3));
-                   found != liveByKey.end()) {
-            liveId = found->second;
-        } else {
-            liveId = options.sameLibrary && sameId == liveCreatedAt.end() ? archiveId : ++nextId;
-            added = true;
-            ++result.added["books"];
-            addedBelow = addedBelow || liveId <= deferred.rowidBefore();
-        }
-        ids.record("books", archiveId, liveId);
-        if (added)
-            addedBooks.push_back({archiveId, liveId, ++position});
+    // The added books go in in the order of their ids, which is the order in which the catch-up
+    // below logs them. Books of another library take new ids in the order they are found: they
+    // are matched on a thread of their own, on a connection of its own to the archive, while the
+    // insert below takes each as it comes. A same-library merge adds books that keep their ids,
+    // out of that order: they are all found and put in order first.
+    Matched matched;
+    std::future<Matched> matching;
+    if (options.sameLibrary) {
+        matched = matchBooks(db, "archive", input, ids, addedBooks);
+        addedBooks.finish();
+        auto& all = addedBooks.all();
+        std::sort(all.begin(), all.end(),
+                  [](const AddedBook& a, const AddedBook& b) { return a.liveId < b.liveId; });
+    } else {
+        matching = std::async(std::launch::async, [&] {
+            try {
+                auto source = openConnection(archiveDb, Access::ReadOnly);
+                const auto found = matchBooks(source, "main", input, ids, addedBooks);
+                addedBooks.finish();
+                return found;
+            } catch (...) {
+                addedBooks.finish(std::current_exception());
+                throw;
+            }
+        });
     }
-
-    // The added books in one statement (a statement per book opened every index of the table
-    // for each), in the order of their ids, which is the order in which the catch-up below logs
-    // them; taken from memory in that order rather than sorting the rows themselves (100 MB for
-    // 100k books). Only a same-library merge, where books keep their ids, adds them out of order.
-    const auto byLiveId = [](const AddedBook& a, const AddedBook& b) {
-        return a.liveId < b.liveId;
-    };
-    if (!std::is_sorted(addedBooks.begin(), addedBooks.end(), byLiveId))
-        std::sort(addedBooks.begin(), addedBooks.end(), byLiveId);
     std::string columns, archiveColumns;
     for (const auto& column : bookColumnNamesOf(db, "main", "books")) {
         if (column == "id" || column == "shelf_position")
@@ -163,14 +210,28 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
         columns.append(", ").append(name);
         archiveColumns.append(", a.").append(name);
     }
-    db.exec(store::sqlText({"INSERT INTO main.books (id", columns,
-                            ", shelf_position) SELECT m.live_id", archiveColumns,
-                            ", m.position FROM merge_added_books m CROSS JOIN archive.books a ON "
-                            "a.id = m.archive_id ORDER BY m.live_id"}));
+    // One statement for all of them: a statement per book opened every index of the table for
+    // each. Taken from memory in the order of their ids rather than sorting the rows themselves
+    // (100 MB for 100k books).
+    try {
+        db.exec(store::sqlText({"INSERT INTO main.books (id", columns,
+                                ", shelf_position) SELECT m.live_id", archiveColumns,
+                                ", m.position FROM merge_added_books m CROSS JOIN archive.books "
+                                "a ON a.id = m.archive_id ORDER BY m.live_id"}));
+    } catch (...) {
+        // The matching's own failure, when it stopped the insert.
+        if (matching.valid())
+            matching.get();
+        throw;
+    }
+    if (matching.valid())
+        matched = matching.get();
+    if (matched.added)
+        result.added["books"] += matched.added;
 
     // The added books are those above the ids that were there, unless one kept a lower id
     // (found by a range of ids rather than a list of them: a tenth of a second for 100k books).
-    if (addedBelow)
+    if (matched.addedBelow)
         deferred.finishFor("\"books\".rowid IN (SELECT live_id FROM merge_added_books)");
     else
         deferred.finish();
@@ -284,7 +345,7 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
                          const std::vector<MergeRule>& rules)
 {
     // The books the merge adds, read by the connection's statements: kept longer than it.
-    std::vector<AddedBook> addedBooks;
+    AddedBooks addedBooks;
     auto db = openWithAttached(liveDb, Access::ReadWrite, archiveDb, "archive", true);
     addAddedBooksTable(db.getHandle(), addedBooks);
     // A merge that adds a large library rewrites the pages of the tables and indexes it adds to
@@ -309,7 +370,7 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
         // The log's own trigger (the linked devices' outboxes) follows the log rows that the
         // tables' triggers write for the added rows: it catches up last.
         store::DeferredInsertTriggers deferredLog(db, "operation_log");
-        mergeBooks(db, options, ids, result, addedBooks);
+        mergeBooks(db, archiveDb, options, ids, result, addedBooks);
         mergeShelves(db, ids, result);
         if (options.addIdentity &&
             db.execAndGet("SELECT COUNT(*) FROM main.identities").getInt64() == 0)

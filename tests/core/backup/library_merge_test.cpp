@@ -16,6 +16,7 @@ using namespace vellumora;
 using namespace vellumora::core::backup;
 using ::testing::ContainerEq;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 namespace fs = std::filesystem;
@@ -321,6 +322,28 @@ TEST_F(LibraryMerge, AMergeThatFailsHalfWayLeavesTheLibraryAsItWas)
     EXPECT_THAT(rows(live(), "SELECT entity_id FROM operation_log WHERE entity_type = 'book' AND "
                              "operation = 'INSERT' AND entity_id IN (2, 5, 6) ORDER BY id"),
                 ElementsAre("2", "5", "6"));
+}
+
+TEST_F(LibraryMerge, ABooksInsertRefusedWhileTheArchiveIsStillBeingMatchedFailsWithItsReason)
+{
+    // Another library's books are matched on a thread of their own while they go in.
+    sql(live(), kOlderCopy);
+    sql(archive(), kOwnLibrary);
+    sql(live(), "CREATE TRIGGER books_refused BEFORE INSERT ON books "
+                "BEGIN SELECT RAISE(ABORT, 'no room for books'); END");
+    const auto before = [&] {
+        auto db = openConnection(live(), Access::ReadOnly);
+        return vellumora::testing::contentWithoutClock(db);
+    }();
+
+    try {
+        mergeLibrary(live(), archive(), {false, false});
+        ADD_FAILURE() << "the merge went through";
+    } catch (const std::exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("no room for books"));
+    }
+    auto db = openConnection(live(), Access::ReadOnly);
+    EXPECT_THAT(vellumora::testing::contentWithoutClock(db), ContainerEq(before));
 }
 
 TEST_F(LibraryMerge, WhatRunsBeforeTheCommitReadsTheLibraryAsItWasAndCanStillCallTheMergeOff)
