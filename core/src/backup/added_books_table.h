@@ -35,6 +35,8 @@ public:
     // Throws the failure the adding stopped with.
     bool waitFor(std::size_t i) const;
     const AddedBook& operator[](std::size_t i) const { return books_[i]; }
+    // The books there so far (all of them once complete).
+    std::size_t size() const { return published_.load(std::memory_order_acquire); }
     // Once complete.
     std::vector<AddedBook>& all() { return books_; }
 

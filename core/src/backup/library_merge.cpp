@@ -1,5 +1,6 @@
 #include "core/backup/library_merge.h"
 
+#include "core/backup/added_book_payloads.h"
 #include "core/backup/added_books_table.h"
 #include "core/backup/library_counts.h"
 #include "core/backup/sqlite_copy.h"
@@ -142,10 +143,11 @@ Matched matchBooks(SQLite::Database& source, const std::string& schema, MatchInp
     return matched;
 }
 
-// `addedBooks` is what the connection's merge_added_books shows (empty on the way in).
+// `addedBooks` is what the connection's merge_added_books shows (empty on the way in); `payloads`
+// builds their log payloads while they go in.
 void mergeBooks(SQLite::Database& db, const std::filesystem::path& archiveDb,
                 const MergeOptions& options, MergedIds& ids, MergeResult& result,
-                AddedBooks& addedBooks)
+                AddedBooks& addedBooks, std::optional<AddedBookPayloads>& payloads)
 {
     // The added books are logged and journalled as their triggers would, for all of them at once
     // (a same-library book that keeps its id may lie below the ids already there).
@@ -158,6 +160,16 @@ void mergeBooks(SQLite::Database& db, const std::filesystem::path& archiveDb,
     const auto archiveBooks = bookCount(db, "archive");
     ids.reserve("books", archiveBooks);
     addedBooks.reserve(archiveBooks);
+    const auto payloadQuery = AddedBookPayloads::queryFor(db, deferred.logPayload());
+    if (!payloadQuery.empty()) {
+        payloads.emplace(addedBooks, archiveBooks);
+        payloads->addTo(db.getHandle());
+        deferred.takeLogPayloadsFrom(AddedBookPayloads::kFunction);
+    }
+    const auto buildPayloads = [&] {
+        if (payloads)
+            payloads->start(archiveDb, payloadQuery, 2);
+    };
 
     const std::int64_t position =
         db.execAndGet("SELECT ifnull(max(shelf_position), 0) FROM main.books").getInt64();
@@ -189,6 +201,7 @@ void mergeBooks(SQLite::Database& db, const std::filesystem::path& archiveDb,
         auto& all = addedBooks.all();
         std::sort(all.begin(), all.end(),
                   [](const AddedBook& a, const AddedBook& b) { return a.liveId < b.liveId; });
+        buildPayloads();
     } else {
         matching = std::async(std::launch::async, [&] {
             try {
@@ -201,6 +214,7 @@ void mergeBooks(SQLite::Database& db, const std::filesystem::path& archiveDb,
                 throw;
             }
         });
+        buildPayloads();
     }
     std::string columns, archiveColumns;
     for (const auto& column : bookColumnNamesOf(db, "main", "books")) {
@@ -235,6 +249,8 @@ void mergeBooks(SQLite::Database& db, const std::filesystem::path& archiveDb,
         deferred.finishFor("\"books\".rowid IN (SELECT live_id FROM merge_added_books)");
     else
         deferred.finish();
+    if (payloads)
+        payloads->stop();
 
     // The subjects index follows books.subjects: only an added book brings its own.
     db.exec("INSERT OR IGNORE INTO main.book_subjects (book_id, subject_key) "
@@ -346,6 +362,7 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
 {
     // The books the merge adds, read by the connection's statements: kept longer than it.
     AddedBooks addedBooks;
+    std::optional<AddedBookPayloads> payloads;
     auto db = openWithAttached(liveDb, Access::ReadWrite, archiveDb, "archive", true);
     addAddedBooksTable(db.getHandle(), addedBooks);
     // A merge that adds a large library rewrites the pages of the tables and indexes it adds to
@@ -370,7 +387,7 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
         // The log's own trigger (the linked devices' outboxes) follows the log rows that the
         // tables' triggers write for the added rows: it catches up last.
         store::DeferredInsertTriggers deferredLog(db, "operation_log");
-        mergeBooks(db, archiveDb, options, ids, result, addedBooks);
+        mergeBooks(db, archiveDb, options, ids, result, addedBooks, payloads);
         mergeShelves(db, ids, result);
         if (options.addIdentity &&
             db.execAndGet("SELECT COUNT(*) FROM main.identities").getInt64() == 0)

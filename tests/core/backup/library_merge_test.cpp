@@ -2,11 +2,14 @@
 // found by their key, rows whose parent did not come across left out, and rules that cannot apply
 // skipped without harm. Also the counts of a library file whatever tables it has.
 
+#include "core/backup/added_book_payloads.h"
 #include "core/backup/library_counts.h"
 #include "core/backup/library_merge.h"
 #include "core/backup/sqlite_copy.h"
 #include "core/store/database.h"
 #include "core/store/schema_sql.h"
+#include "core/store/sql/deferred_insert_triggers.h"
+#include "core/store/sql/log_json.h"
 #include "support/core_fixture.h"
 #include "support/database_content.h"
 
@@ -294,6 +297,74 @@ TEST_F(LibraryMerge, RowsAddedInBulkLeaveWhatTheTriggersWriteRowByRow)
                     ContainerEq(vellumora::testing::contentWithoutClock(plainDb)));
         EXPECT_GT(bulkDb.execAndGet("SELECT COUNT(*) FROM device_sync_outbox").getInt(), 3);
     }
+}
+
+TEST_F(LibraryMerge, PayloadsBuiltAheadAreTheTextTheLogRowsBuildThemselves)
+{
+    // Texts that need escapes, a NULL, a real, and books that take other ids and places here.
+    sql(archive(), "INSERT INTO books (id, title, author, summary, price, shelf_position, "
+                   "created_at, updated_at) VALUES (8, 'Say \"hi\" \\ ' || char(10, 1, 233), "
+                   "NULL, 'A\ttab', 12.5, 1, 't', 't'), (3, 'Emma', 'Austen', '', 3, 2, 'u', 'u')");
+    const std::vector<AddedBook> added = {{8, 20, 7}, {3, 21, 8}};
+    auto db = openWithAttached(live(), Access::ReadWrite, archive(), "archive", true);
+    core::store::addLogJsonObject(db.getHandle());
+    db.exec("BEGIN");
+    core::store::DeferredInsertTriggers deferred(db, "books");
+    const auto query = AddedBookPayloads::queryFor(db, deferred.logPayload());
+    ASSERT_FALSE(query.empty());
+
+    AddedBooks books;
+    books.reserve(added.size());
+    for (const auto& book : added)
+        books.add(book);
+    books.finish();
+    AddedBookPayloads payloads(books, added.size());
+    payloads.addTo(db.getHandle());
+    payloads.start(archive(), query, 2);
+    payloads.join();
+    std::vector<std::string> ready;
+    for (const auto& book : added) {
+        const auto take = "SELECT " + std::string(AddedBookPayloads::kFunction) + "(" +
+                          std::to_string(book.liveId) + ")";
+        ready.push_back(db.execAndGet(take).getString());
+        // A payload is handed over once; an unknown book has none.
+        EXPECT_TRUE(db.execAndGet(take).isNull());
+    }
+    EXPECT_TRUE(db.execAndGet("SELECT merge_ready_payload(8)").isNull());
+
+    // The books go in as a merge adds them, and their log rows build the payloads themselves.
+    std::string columns, values;
+    SQLite::Statement info(db, "SELECT name FROM pragma_table_info('books')");
+    while (info.executeStep()) {
+        const auto name = info.getColumn(0).getString();
+        columns += (columns.empty() ? "" : ", ") + name;
+        values += (values.empty() ? "" : ", ") + (name == "id"               ? "?1"
+                                                  : name == "shelf_position" ? "?2"
+                                                                             : "a." + name);
+    }
+    SQLite::Statement insert(db, "INSERT INTO main.books (" + columns + ") SELECT " + values +
+                                     " FROM archive.books a WHERE a.id = ?3");
+    for (const auto& book : added) {
+        insert.bind(1, book.liveId);
+        insert.bind(2, book.position);
+        insert.bind(3, book.archiveId);
+        insert.exec();
+        insert.reset();
+    }
+    deferred.finish();
+    SQLite::Statement logged(db, "SELECT payload FROM operation_log WHERE entity_type = 'book' "
+                                 "ORDER BY entity_id");
+    std::vector<std::string> built;
+    while (logged.executeStep())
+        built.push_back(logged.getColumn(0).getString());
+    EXPECT_THAT(built, ContainerEq(ready));
+    db.exec("ROLLBACK");
+
+    // Books whose columns the two sides declare differently are left to the log rows.
+    sql(archive(), "ALTER TABLE books ADD COLUMN shelf_note TEXT");
+    auto other = openWithAttached(live(), Access::ReadOnly, archive(), "archive", true);
+    EXPECT_TRUE(
+        AddedBookPayloads::queryFor(other, "vl_log_json_object('id', \"books\".id)").empty());
 }
 
 TEST_F(LibraryMerge, AMergeThatFailsHalfWayLeavesTheLibraryAsItWas)

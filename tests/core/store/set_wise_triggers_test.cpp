@@ -178,6 +178,51 @@ TEST_F(SetWiseTriggers, RowsAddedWithDeferredTriggersAreLoggedAsTheTriggersWould
     }
 }
 
+// Gives the payload "ready" for rowid 12 and none for the others.
+void readyFor12(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_int64(argv[0]) == 12)
+        sqlite3_result_text(context, "ready", -1, SQLITE_STATIC);
+    else
+        sqlite3_result_null(context);
+}
+
+TEST_F(SetWiseTriggers, LogRowsTakeTheirPayloadReadyMadeWhereOneIsGiven)
+{
+    const char* insert = "INSERT INTO books (id, title, shelf_position, created_at, updated_at) "
+                         "VALUES (11, 'Walden', 4, 't', 't'), (12, 'Ulysses', 5, 't', 't')";
+    const auto logged = [](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT entity_id, payload FROM operation_log WHERE "
+                                    "entity_type = 'book' AND entity_id > 10 ORDER BY id");
+        std::vector<std::string> rows;
+        while (query.executeStep())
+            rows.push_back(query.getColumn(0).getString() + " " + query.getColumn(1).getString());
+        return rows;
+    };
+    SQLite::Database plainDb(plain().string(), SQLite::OPEN_READWRITE);
+    plainDb.exec(insert);
+    auto expected = logged(plainDb);
+    ASSERT_EQ(expected.size(), 2u);
+    expected[1] = "12 ready";
+
+    SQLite::Database db(restated().string(), SQLite::OPEN_READWRITE);
+    addLogJsonObject(db.getHandle());
+    sqlite3_create_function_v2(db.getHandle(), "ready", 1, SQLITE_UTF8, nullptr, &readyFor12,
+                               nullptr, nullptr, nullptr);
+    db.exec("BEGIN");
+    DeferredInsertTriggers deferred(db, "books");
+    EXPECT_THAT(deferred.logPayload(), ::testing::StartsWith(std::string(kLogJsonObject) + "("));
+    deferred.takeLogPayloadsFrom("ready");
+    db.exec(insert);
+    deferred.finish();
+    db.exec("COMMIT");
+    EXPECT_THAT(logged(db), ::testing::ElementsAreArray(expected));
+    // The journal rows are written as always.
+    EXPECT_EQ(
+        db.execAndGet("SELECT count(*) FROM catalog_journal WHERE book_id IN (11, 12)").getInt(),
+        2);
+}
+
 TEST(LogJsonObject, WritesTheTextAndTheErrorsOfJsonObject)
 {
     SQLite::Database db(":memory:", SQLite::OPEN_READWRITE);

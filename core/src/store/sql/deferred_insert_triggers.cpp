@@ -43,12 +43,33 @@ void DeferredInsertTriggers::finishFor(const std::string& newRows)
             newRows);
 }
 
+std::string DeferredInsertTriggers::logPayload() const
+{
+    for (const auto& t : triggers_)
+        if (const auto call = t.perRow ? logPayloadCall(t.head) : std::nullopt)
+            return t.head.substr(call->first, call->second - call->first);
+    return {};
+}
+
 void DeferredInsertTriggers::catchUp(bool added, const std::string& newRows)
 {
+    bool payloadTaken = readyPayloads_.empty();
     for (const auto& t : triggers_) {
         if (!added)
             break;
-        db_.exec(t.statementFor(newRows));
+        std::string statement = t.statementFor(newRows);
+        // The trigger whose payload logPayload tells; coalesce builds it only where none is ready.
+        const auto call = payloadTaken || !t.perRow || !logPayloadCall(t.head)
+                              ? std::nullopt
+                              : logPayloadCall(statement);
+        if (call) {
+            payloadTaken = true;
+            statement = statement.substr(0, call->first) + "coalesce(" + readyPayloads_ + "(" +
+                        quotedIdentifier(table_) + ".rowid), " +
+                        statement.substr(call->first, call->second - call->first) + ")" +
+                        statement.substr(call->second);
+        }
+        db_.exec(statement);
     }
     for (const auto& t : triggers_)
         db_.exec(t.sql);

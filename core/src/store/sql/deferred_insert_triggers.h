@@ -31,6 +31,13 @@ public:
     // when the table was empty).
     std::int64_t rowidBefore() const { return before_; }
 
+    // The payload the operation log's trigger writes for a row (its kLogJsonObject call, over
+    // the table's quoted name); empty when no deferred trigger writes one.
+    std::string logPayload() const;
+    // The log rows written on finishing take their payload from `function(rowid)` where it gives
+    // one, and build it as the trigger does where it gives NULL.
+    void takeLogPayloadsFrom(std::string function) { readyPayloads_ = std::move(function); }
+
     // Writes what the triggers would have written for the rows inserted since, then puts the
     // triggers back. A failure before this leaves the triggers to the transaction's rollback.
     void finish();
@@ -47,6 +54,7 @@ private:
     bool empty_ = false;
     std::int64_t before_ = 0;
     std::vector<SetWiseTrigger> triggers_;
+    std::string readyPayloads_;
 };
 
 } // namespace vellumora::core::store

@@ -54,26 +54,35 @@ std::size_t findWord(const std::string& sql, const std::string& word, std::size_
     return std::string::npos;
 }
 
+// The parentheses open at a point of SQL text, followed a character at a time outside quotes.
+struct Nesting
+{
+    int depth = 0;
+    char quote = 0;
+
+    void take(char c)
+    {
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        }
+    }
+};
+
 // As findWord, outside parentheses only (not inside a subquery or a call).
 std::size_t findTopWord(const std::string& sql, const std::string& word, std::size_t from = 0)
 {
     for (std::size_t at = findWord(sql, word, from); at != std::string::npos;
          at = findWord(sql, word, at + 1)) {
-        int depth = 0;
-        char quote = 0;
-        for (std::size_t i = from; i < at; ++i) {
-            const char c = sql[i];
-            if (quote) {
-                quote = c == quote ? 0 : quote;
-            } else if (c == '\'' || c == '"' || c == '`') {
-                quote = c;
-            } else if (c == '(') {
-                ++depth;
-            } else if (c == ')') {
-                --depth;
-            }
-        }
-        if (depth == 0)
+        Nesting nesting;
+        for (std::size_t i = from; i < at; ++i)
+            nesting.take(sql[i]);
+        if (nesting.depth == 0)
             return at;
     }
     return std::string::npos;
@@ -291,6 +300,26 @@ bool withoutRowid(SQLite::Database& db, const std::string& table)
 }
 
 } // namespace
+
+std::optional<std::pair<std::size_t, std::size_t>> logPayloadCall(const std::string& sql)
+{
+    const std::string name = kLogJsonObject;
+    const std::size_t at = findWord(sql, name);
+    if (at == std::string::npos || findWord(sql, name, at + 1) != std::string::npos)
+        return std::nullopt;
+    std::size_t i = at + name.size();
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])))
+        ++i;
+    if (i == sql.size() || sql[i] != '(')
+        return std::nullopt;
+    Nesting nesting;
+    for (; i < sql.size(); ++i) {
+        nesting.take(sql[i]);
+        if (sql[i] == ')' && !nesting.quote && nesting.depth == 0)
+            return std::make_pair(at, i + 1);
+    }
+    return std::nullopt;
+}
 
 std::string SetWiseTrigger::statementFor(const std::string& condition) const
 {

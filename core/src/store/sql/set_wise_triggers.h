@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vellumora::core::store {
@@ -32,6 +33,10 @@ struct SetWiseTrigger
     std::string head; // up to the WHERE of the restated statement
     std::string tail; // after its condition: the trigger's own condition and the order
 };
+
+// Where the single kLogJsonObject call of `sql` starts and ends (one past its closing
+// parenthesis); none when `sql` has no such call or more than one.
+std::optional<std::pair<std::size_t, std::size_t>> logPayloadCall(const std::string& sql);
 
 // The AFTER triggers of `event` on `table`, restated. Only triggers of a shape that can be
 // restated are: a body of one statement, either an INSERT ... VALUES (...) of the row's columns,
