@@ -38,13 +38,17 @@ QByteArray PickedFile::read(const QString& path, qint64 maxBytes, qsizetype room
                 .toStdString());
     QByteArray bytes;
     if (roomAfter > 0) {
-        // Read into a buffer of the file's size and the room, a byte more to see one that grew.
-        const qint64 expected = std::min(file.size(), maxBytes) + 1;
-        bytes.reserve(static_cast<qsizetype>(expected) + roomAfter);
-        bytes.resize(static_cast<qsizetype>(expected));
+        // Read into a buffer of the file's size and the room, a byte more to see a file that grew
+        // past the bound; grown as it fills for a file whose size is not known before (a pipe).
+        const qint64 limit = maxBytes + 1;
+        qint64 capacity = std::min(file.size(), maxBytes) + 1;
         qint64 got = 0;
-        while (got < expected) {
-            const qint64 n = file.read(bytes.data() + got, expected - got);
+        while (got < limit) {
+            if (got == capacity)
+                capacity = std::min(limit, capacity * 2);
+            bytes.reserve(static_cast<qsizetype>(capacity) + roomAfter);
+            bytes.resize(static_cast<qsizetype>(capacity));
+            const qint64 n = file.read(bytes.data() + got, capacity - got);
             if (n < 0)
                 throw std::runtime_error((QStringLiteral("Cannot read ") + path +
                                           QStringLiteral(": ") + file.errorString())
