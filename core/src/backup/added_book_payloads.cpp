@@ -86,9 +86,8 @@ void AddedBookPayloads::start(const std::filesystem::path& archiveDb, const std:
                               int threads)
 {
     for (int i = 0; i < threads; ++i)
-        threads_.emplace_back([this, archiveDb, payload, i, threads] {
-            build(archiveDb, payload, i, threads);
-        });
+        threads_.emplace_back(
+            [this, archiveDb, payload, i, threads] { build(archiveDb, payload, i, threads); });
 }
 
 void AddedBookPayloads::stop()
