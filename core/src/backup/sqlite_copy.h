@@ -23,7 +23,7 @@ enum class Access {
 
 // Opens a library file for the backup code's own work on it (busy timeout, foreign keys on).
 // `bulkWriter`: only the calling thread uses the connection, for large write transactions: it
-// takes no locks of its own, and its write-ahead log is written in large pieces (batchedLogVfs).
+// takes no locks of its own, and its write-ahead log is written in large batches (batchedLogVfs).
 SQLite::Database openConnection(const std::filesystem::path& file, Access access,
                                 bool bulkWriter = false);
 

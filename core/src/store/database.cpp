@@ -229,7 +229,7 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& file)
         withoutAllocationCounts();
         std::shared_ptr<Database> db(new Database(file));
         // Every use of the writer holds writeMutex_, so SQLite need not lock it around each call;
-        // and its write-ahead log is written in large pieces: the commit of a whole catalogue
+        // and its write-ahead log is written in large batches: the commit of a whole catalogue
         // otherwise writes each of its pages to the log with two system calls.
         db->writer_ = std::make_unique<SQLite::Database>(
             file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,

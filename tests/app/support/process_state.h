@@ -4,7 +4,7 @@
 // server state of the API client, the retry probe, preferences, translation and environment
 // tables, the outside catalogues' addresses, the avatar image service, the platform seams tests
 // replace). Fixtures put all of it back in one place, so that no test sees what an earlier one
-// left behind and a new piece of such state needs one line here.
+// left behind and a new kind of such state needs one line here.
 
 #include "app/support/catalogue_environment.h"
 #include "models/gamification/avatar_config.h"

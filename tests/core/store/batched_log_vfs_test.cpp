@@ -1,4 +1,4 @@
-// A connection whose write-ahead log is written in large pieces commits what a plain one commits:
+// A connection whose write-ahead log is written in large batches commits what a plain one commits:
 // other connections see each commit whole and at once, a copy of the files taken right after a
 // commit (as a crash leaves them) recovers it, and pages the writer spills and reads back inside
 // its transaction come back as written.

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kName = "vellumora-batched-log";
 // The default layer writes at most 128 KiB a call (larger writes fail as a full disk).
-constexpr std::size_t kPieceBytes = 120 << 10;
+constexpr std::size_t kBatchBytes = 120 << 10;
 // A log frame starts with a header of 24 bytes; bytes 4 to 7 hold the database's size in pages
 // after a commit in the frame that ends it, and 0 in every other frame.
 constexpr int kFrameHeaderBytes = 24;
@@ -28,7 +28,7 @@ struct File
     File* database;
     bool isLog;
     // The gathered writes: `used` bytes for the file from `start` on.
-    unsigned char* piece;
+    unsigned char* batch;
     std::size_t used;
     sqlite3_int64 start;
     // The header of a commit's frame was just gathered: its page goes out with it.
@@ -68,7 +68,7 @@ int flush(File* file)
 {
     if (!file->used)
         return SQLITE_OK;
-    const int rc = file->real->pMethods->xWrite(file->real, file->piece,
+    const int rc = file->real->pMethods->xWrite(file->real, file->batch,
                                                 static_cast<int>(file->used), file->start);
     file->used = 0;
     return rc;
@@ -98,7 +98,7 @@ int fileClose(sqlite3_file* handle)
         }
     }
     const int closed = file->real->pMethods->xClose(file->real);
-    std::free(file->piece);
+    std::free(file->batch);
     return rc == SQLITE_OK ? closed : rc;
 }
 
@@ -117,20 +117,20 @@ int fileWrite(sqlite3_file* handle, const void* data, int size, sqlite3_int64 of
         return file->real->pMethods->xWrite(file->real, data, size, offset);
     const auto bytes = static_cast<std::size_t>(size);
     if (file->used && (offset != file->start + static_cast<sqlite3_int64>(file->used) ||
-                       file->used + bytes > kPieceBytes)) {
+                       file->used + bytes > kBatchBytes)) {
         if (const int rc = flush(file); rc != SQLITE_OK)
             return rc;
     }
-    if (bytes > kPieceBytes)
+    if (bytes > kBatchBytes)
         return file->real->pMethods->xWrite(file->real, data, size, offset);
-    if (!file->piece) {
-        file->piece = static_cast<unsigned char*>(std::malloc(kPieceBytes));
-        if (!file->piece)
+    if (!file->batch) {
+        file->batch = static_cast<unsigned char*>(std::malloc(kBatchBytes));
+        if (!file->batch)
             return file->real->pMethods->xWrite(file->real, data, size, offset);
     }
     if (!file->used)
         file->start = offset;
-    std::memcpy(file->piece + file->used, data, bytes);
+    std::memcpy(file->batch + file->used, data, bytes);
     file->used += bytes;
     if (file->commitFrame) {
         file->commitFrame = false;

@@ -3,7 +3,7 @@
 namespace vellumora::core::store {
 
 // The name of a file system layer over SQLite's default one (registered on the first call) that
-// gathers the writes into a write-ahead log in large pieces. SQLite writes each frame of the log
+// gathers the writes into a write-ahead log in large batches. SQLite writes each frame of the log
 // as two small writes, its header and its page: a transaction that adds hundreds of megabytes made
 // a hundred thousand system calls at its commit, most of its time. Everything else goes straight
 // to the default layer.
