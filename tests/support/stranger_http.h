@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -195,6 +196,39 @@ inline Answer exchange(const std::string& host, std::uint16_t port, const std::s
     ::close(fd);
     return answer;
 }
+
+// GET `path` (the connection closed after the answer) from `source`.
+inline Answer get(const std::string& host, std::uint16_t port, const std::string& path,
+                  const std::string& source = {})
+{
+    return exchange(host, port, "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                    source);
+}
+
+// Connections a stranger opens from `source` and holds without a word; closed with the object.
+class HeldConnections
+{
+public:
+    HeldConnections(const std::string& host, std::uint16_t port, std::size_t count,
+                    const std::string& source = {})
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            fds_.push_back(connectFrom(host, port, source));
+    }
+    ~HeldConnections()
+    {
+        for (const int fd : fds_)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    HeldConnections(const HeldConnections&) = delete;
+    HeldConnections& operator=(const HeldConnections&) = delete;
+
+    bool allOpen() const { return std::find(fds_.begin(), fds_.end(), -1) == fds_.end(); }
+
+private:
+    std::vector<int> fds_;
+};
 
 // One body a stranger sends: extra header lines (each ending in CRLF) and the bytes after the
 // head, and the status the server must answer.
