@@ -1,12 +1,11 @@
 #pragma once
 
-#include "protocol/records/device_records.h"
+#include "ui/devices/sync_review/pending_op_words.h"
 
 #include <QAbstractListModel>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <vector>
 
 namespace vellumora {
@@ -23,20 +22,29 @@ public:
     enum Roles {
         IdRole = Qt::UserRole + 1,
         OperationRole,
-        // "green", "blue", "red" or "grey": the badge's colour family.
         ToneRole,
         EntityTypeRole,
-        EntityIdRole,
         TimeRole,
         PayloadRole,
         FromRole,
-        LabelRole
+        LabelRole,
+        StateRole,
+        HeadlineRole,
+        SublineRole,
+        ReasonRole,
+        ReasonDetailRole,
+        ChangesRole,
+        HereLabelRole,
+        IncomingLabelRole,
+        GoesWithRole,
+        ApproveLabelRole,
+        RejectLabelRole,
+        CanApproveRole
     };
 
-    // `fromText` is the translated "sync_review_from".
-    void setOperations(const std::vector<protocol::CorePendingReviewOp>& operations,
-                       const QString& fromText);
-    int count() const { return int(ops_.size()); }
+    void setCards(std::vector<PendingOpCard> cards);
+    int count() const { return int(cards_.size()); }
+    const std::vector<PendingOpCard>& cards() const { return cards_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -49,8 +57,7 @@ signals:
     void countChanged();
 
 private:
-    std::vector<protocol::CorePendingReviewOp> ops_;
-    QString from_;
+    std::vector<PendingOpCard> cards_;
 };
 
 } // namespace vellumora
