@@ -2,12 +2,23 @@
 
 namespace vellumora {
 
-void PendingOpListModel::setCards(std::vector<PendingOpCard> cards)
+void PendingOpListModel::setOperations(std::vector<protocol::CorePendingReviewOp> operations,
+                                       PendingOpWords words)
 {
     beginResetModel();
-    cards_ = std::move(cards);
+    operations_ = std::move(operations);
+    words_.emplace(std::move(words));
+    cards_.assign(operations_.size(), std::nullopt);
     endResetModel();
     emit countChanged();
+}
+
+const PendingOpCard& PendingOpListModel::cardAt(int row) const
+{
+    auto& card = cards_.at(std::size_t(row));
+    if (!card)
+        card = words_->card(operations_[std::size_t(row)]);
+    return *card;
 }
 
 QString PendingOpListModel::toneOf(const QString& operation)
@@ -23,14 +34,14 @@ QString PendingOpListModel::toneOf(const QString& operation)
 
 int PendingOpListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(cards_.size());
+    return parent.isValid() ? 0 : int(operations_.size());
 }
 
 QVariant PendingOpListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || std::size_t(index.row()) >= cards_.size())
+    if (!index.isValid() || std::size_t(index.row()) >= operations_.size())
         return {};
-    const PendingOpCard& card = cards_[std::size_t(index.row())];
+    const PendingOpCard& card = cardAt(index.row());
     switch (role) {
     case IdRole:
         return card.id;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <vector>
 
 namespace vellumora {
@@ -42,9 +43,10 @@ public:
         CanApproveRole
     };
 
-    void setCards(std::vector<PendingOpCard> cards);
-    int count() const { return int(cards_.size()); }
-    const std::vector<PendingOpCard>& cards() const { return cards_; }
+    // The cards are worded as they are first read: a long queue costs only what is shown.
+    void setOperations(std::vector<protocol::CorePendingReviewOp> operations, PendingOpWords words);
+    int count() const { return int(operations_.size()); }
+    const PendingOpCard& cardAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -57,7 +59,9 @@ signals:
     void countChanged();
 
 private:
-    std::vector<PendingOpCard> cards_;
+    std::vector<protocol::CorePendingReviewOp> operations_;
+    std::optional<PendingOpWords> words_;
+    mutable std::vector<std::optional<PendingOpCard>> cards_;
 };
 
 } // namespace vellumora

@@ -12,23 +12,46 @@ namespace {
 namespace texts = device_sync_texts;
 
 // The core's entity types that have words of their own; any other shows as the core names it.
-constexpr const char* kNamedTypes[] = {"book", "copy",    "note", "tag",        "contact",
-                                       "loan", "sale",    "collection", "collection_book"};
+constexpr const char* kNamedTypes[] = {
+    "book", "copy", "note", "tag", "contact", "loan", "sale", "collection", "collection_book"};
 
 // The reasons the core gives for an operation that waits; an unknown one reads in general words.
-constexpr const char* kReasonCodes[] = {"unknown_row",       "deleted_here",      "changed_here",
-                                        "conflict",          "unknown_reference", "before_identities",
-                                        "bad_operation",     "apply_failed"};
+constexpr const char* kReasonCodes[] = {"unknown_row",   "deleted_here",      "changed_here",
+                                        "conflict",      "unknown_reference", "before_identities",
+                                        "bad_operation", "apply_failed"};
 
 // The columns a user knows by name; any other shows as the column's own name.
-constexpr const char* kNamedFields[] = {
-    "title",       "author",           "isbn",          "summary",    "publisher",
-    "publication_year", "language",    "page_count",    "reading_status", "user_rating",
-    "price",       "subjects",         "owned",         "private",    "status",
-    "notes",       "acquisition_date", "content",       "page",       "name",
-    "first_name",  "email",            "phone",         "address",    "city",
-    "description", "loan_date",        "due_date",      "return_date", "sale_price",
-    "sold_at"};
+constexpr const char* kNamedFields[] = {"title",
+                                        "author",
+                                        "isbn",
+                                        "summary",
+                                        "publisher",
+                                        "publication_year",
+                                        "language",
+                                        "page_count",
+                                        "reading_status",
+                                        "user_rating",
+                                        "price",
+                                        "subjects",
+                                        "owned",
+                                        "private",
+                                        "status",
+                                        "notes",
+                                        "acquisition_date",
+                                        "content",
+                                        "page",
+                                        "name",
+                                        "first_name",
+                                        "email",
+                                        "phone",
+                                        "address",
+                                        "city",
+                                        "description",
+                                        "loan_date",
+                                        "due_date",
+                                        "return_date",
+                                        "sale_price",
+                                        "sold_at"};
 
 // What a delete can take with it, counted; anything else counts as "other".
 constexpr const char* kCountedTypes[] = {"copy", "loan", "note", "sale", "collection_book", "tag"};
@@ -148,7 +171,8 @@ QString PendingOpWords::goesWithText(const std::vector<std::pair<QString, qint64
     for (const auto& [type, count] : goesWith) {
         const QString key = QStringLiteral("sync_goes_with_") + type;
         if (listed(kCountedTypes, type))
-            parts << (counted_ ? counted_(key, count) : key + QLatin1Char(' ') + QString::number(count));
+            parts << (counted_ ? counted_(key, count)
+                               : key + QLatin1Char(' ') + QString::number(count));
         else
             others += count;
     }
@@ -177,7 +201,7 @@ PendingOpCard PendingOpWords::card(const protocol::CorePendingReviewOp& op) cons
 
     if (const auto& row = review.named()) {
         const QString rowType = row->entityType.isEmpty() ? type : row->entityType;
-        card.headline = !row->title.isEmpty() ? row->title
+        card.headline = !row->title.isEmpty()  ? row->title
                         : !row->name.isEmpty() ? row->name
                                                : row->display;
         if (rowType == QLatin1String("loan") && !row->name.isEmpty() && !row->title.isEmpty())

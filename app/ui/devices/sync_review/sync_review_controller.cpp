@@ -36,13 +36,9 @@ PendingOpWords SyncReviewController::words() const
 
 void SyncReviewController::rebuild()
 {
-    std::vector<PendingOpCard> cards;
-    if (provider_) {
-        const PendingOpWords named = words();
-        for (const auto& op : provider_->pendingReview())
-            cards.push_back(named.card(op));
-    }
-    operations_.setCards(std::move(cards));
+    operations_.setOperations(provider_ ? provider_->pendingReview()
+                                        : std::vector<protocol::CorePendingReviewOp>(),
+                              words());
     emit changed();
 }
 

@@ -169,9 +169,9 @@ TEST_P(SyncReview, AnApprovalTheCoreCouldNotApplyKeepsItsCardAndSaysWhy)
     SyncReviewController& page = review(*provider);
     auto* ops = page.operations();
     const auto idOf = [&](const char* type) {
-        for (const auto& card : ops->cards())
-            if (provider->pendingOp(card.id)->entityType == type)
-                return card.id;
+        for (int row = 0; row < ops->rowCount(); ++row)
+            if (provider->pendingOp(ops->cardAt(row).id)->entityType == type)
+                return ops->cardAt(row).id;
         return -1;
     };
     awaitTask(page.decideOne(idOf("book"), false));
@@ -187,14 +187,14 @@ TEST_P(SyncReview, AnApprovalTheCoreCouldNotApplyKeepsItsCardAndSaysWhy)
         << "with the reason";
     ASSERT_NE(provider->pendingOp(copy), nullptr) << "the card stays";
     EXPECT_EQ(ops->rowCount(), 2);
-    EXPECT_FALSE(ops->cards()[0].reason.isEmpty() && ops->cards()[1].reason.isEmpty())
+    EXPECT_FALSE(ops->cardAt(0).reason.isEmpty() && ops->cardAt(1).reason.isEmpty())
         << "the card shows why it waits";
 
     // Approve all applies what it can and says what stays.
     awaitTask(page.decideAll(true));
     EXPECT_EQ(messages.last(), "warning: sync_review_applied_count 1, sync_review_stay_count 1");
     ASSERT_EQ(ops->rowCount(), 1);
-    EXPECT_EQ(ops->cards()[0].id, copy);
+    EXPECT_EQ(ops->cardAt(0).id, copy);
     EXPECT_EQ(titles(), QStringList{"Beloved"});
 
     // The pairing page's sheet leads to the review, and its approve-all says the same.
