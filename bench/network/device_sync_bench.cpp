@@ -7,10 +7,10 @@
 
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
-#include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/local_installation.h"
-#include "core/devices/sync_backfill.h"
+#include "core/devices/sync/device_sync_client.h"
+#include "core/devices/sync/sync_backfill.h"
 #include "fixtures/catalogue_fill.h"
 #include "fixtures/core_process.h"
 #include "ui/devices/sync_review/pending_op_list_model.h"

@@ -1,4 +1,4 @@
-#include "core/devices/sync_queue.h"
+#include "core/devices/sync/sync_queue.h"
 
 #include "core/store/sql/sql_values.h"
 
