@@ -137,7 +137,8 @@ TEST_F(AppScene, ABrokenStoreKeepsTheLoginPageWithItsErrorAndRetry)
 // without the invite it hands over; the invite then opens in it.
 TEST_F(AppScene, ASecondStartBringsTheWindowForwardAndOpensItsInvite)
 {
-    const QString name = QStringLiteral("vellumora-test-%1").arg(QCoreApplication::applicationPid());
+    const QString name =
+        QStringLiteral("vellumora-test-%1").arg(QCoreApplication::applicationPid());
     DeepLinkReceiver receiver(name);
     ASSERT_TRUE(receiver.listen());
     receiver_ = &receiver;
