@@ -67,9 +67,10 @@ std::uint32_t DeviceApp::backfill()
 SyncReviewController& DeviceApp::review()
 {
     if (!review_) {
-        review_ = std::make_unique<SyncReviewController>(
-            *sync_, *snackBars_,
-            [](const QString& key) { return TranslationService::translate(english(), key); });
+        review_ =
+            std::make_unique<SyncReviewController>(*sync_, *snackBars_, [](const QString& key) {
+                return TranslationService::translate(english(), key);
+            });
         review_->setCounted([](const QString& key, qint64 count) {
             return TranslationService::plural(english(), key, count);
         });

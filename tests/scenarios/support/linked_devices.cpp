@@ -34,9 +34,9 @@ void confirmBoth(const Installation& offerer, const Json& onOfferer, const Insta
 {
     if (onOfferer["check_code"] != joined["check_code"])
         throw std::runtime_error("the two screens show different check codes");
-    required(offerer.post("/api/devices/" + std::to_string(onOfferer["id"].get<int>()) +
-                          "/confirm"),
-             offerer.name() + " confirming");
+    required(
+        offerer.post("/api/devices/" + std::to_string(onOfferer["id"].get<int>()) + "/confirm"),
+        offerer.name() + " confirming");
     required(joiner.post("/api/devices/" + std::to_string(joined["id"].get<int>()) + "/confirm"),
              joiner.name() + " confirming");
 }
@@ -47,14 +47,13 @@ DeviceLink linkDevices(const Installation& offerer, const std::string& offererNa
                        const Installation& joiner, const std::string& joinerName,
                        const std::string& offererUrl)
 {
-    const auto offer = required(
-        offerer.post("/api/devices/pairing/offer", {{"device_name", offererName}}),
-        "the pairing offer of " + offerer.name());
-    const auto joined = required(joiner.post("/api/devices/pair/join",
-                                             {{"peer_url", offererUrl},
-                                              {"code", offer["code"]},
-                                              {"device_name", joinerName},
-                                              {"name", offererName}}),
+    const auto offer =
+        required(offerer.post("/api/devices/pairing/offer", {{"device_name", offererName}}),
+                 "the pairing offer of " + offerer.name());
+    const auto joined = required(joiner.post("/api/devices/pair/join", {{"peer_url", offererUrl},
+                                                                        {"code", offer["code"]},
+                                                                        {"device_name", joinerName},
+                                                                        {"name", offererName}}),
                                  joiner.name() + " joining " + offerer.name());
     const auto onOfferer = onlyPairing(offerer, "");
     confirmBoth(offerer, onOfferer, joiner, joined);
@@ -76,11 +75,11 @@ Json copyLibrary(const Installation& source, Installation& target, const std::st
         required(source.post("/api/auth/pairing/code",
                              {{"uuid", source.libraryUuid()}, {"device_name", source.name()}}),
                  "the copy code of " + source.name());
-    const auto joined = required(target.post("/api/devices/pair/join",
-                                             {{"peer_url", sourceUrl},
-                                              {"code", offer["code"]},
-                                              {"device_name", target.name()}}),
-                                 target.name() + " pairing for a copy");
+    const auto joined =
+        required(target.post("/api/devices/pair/join", {{"peer_url", sourceUrl},
+                                                        {"code", offer["code"]},
+                                                        {"device_name", target.name()}}),
+                 target.name() + " pairing for a copy");
     confirmBoth(source, onlyPairing(source, "?purpose=clone"), target, joined);
     const auto clonePath = "/api/devices/clone/" + std::to_string(joined["id"].get<int>());
     const auto fetched = required(target.post(clonePath + "/fetch", {{"peer_url", sourceUrl}}),
