@@ -16,9 +16,9 @@ constexpr const char* kNamedTypes[] = {
     "book", "copy", "note", "tag", "contact", "loan", "sale", "collection", "collection_book"};
 
 // The reasons the core gives for an operation that waits; an unknown one reads in general words.
-constexpr const char* kReasonCodes[] = {"unknown_row",   "deleted_here",      "changed_here",
-                                        "conflict",      "unknown_reference", "before_identities",
-                                        "bad_operation", "apply_failed"};
+constexpr const char* kReasonCodes[] = {"unknown_row",       "deleted_here",  "changed_here",
+                                        "active_loan",       "conflict",      "unknown_reference",
+                                        "before_identities", "bad_operation", "apply_failed"};
 
 // The columns a user knows by name; any other shows as the column's own name.
 constexpr const char* kNamedFields[] = {"title",
