@@ -162,6 +162,7 @@ protected:
             .wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; },
             .now = [] { return QDateTime::currentDateTimeUtc(); },
             .go = [this](QString location) { went.append(location); },
+            .push = [this](QString location) { went.append("push " + location); },
             .copy = [this](QString text) { copied = text; },
             .translate = deviceTestText,
             .listenToNudges = false,
