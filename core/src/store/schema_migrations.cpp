@@ -196,6 +196,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::devicePairingCheckStep(),
         schema::hubLoansStep(),
         schema::deviceClonePairingStep(),
+        schema::signedRequestNoncesStep(),
     };
     return list;
 }

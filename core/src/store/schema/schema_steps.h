@@ -50,5 +50,8 @@ std::string devicePairingCheckStep();
 std::string hubLoansStep();
 // 24: pairings made to copy a library onto another installation, kept apart from linked devices.
 std::string deviceClonePairingStep();
+// 25: the nonces of signed requests taken from other installations, until their clock window
+// closed.
+std::string signedRequestNoncesStep();
 
 } // namespace vellumora::core::store::schema
