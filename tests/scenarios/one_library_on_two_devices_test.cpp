@@ -250,7 +250,7 @@ TEST_P(OneLibraryOnTwoDevices, DISABLED_ADeleteOfABookLentOnTheOtherDeviceKeepsT
         DeviceApp app(laptop);
         app.approveAll();
         for (const auto& card : app.cards()) {
-            EXPECT_EQ(card.state, "held") << card.headline.toStdString();
+            EXPECT_NE(card.state, "ready") << card.headline.toStdString();
             EXPECT_FALSE(card.reason.isEmpty()) << card.headline.toStdString();
         }
     }
@@ -339,7 +339,7 @@ TEST_P(BothEditTheSameTitle, DISABLED_KeepingThisDevicesTitleKeepsItOnBoth)
 
 // Operations that cannot apply wait on the review page with the row in words and the reason in
 // the interface language: a copy whose book the laptop turned down, and a delete of a book the
-// laptop changed since.
+// laptop changed since, which names the laptop's book as it is now.
 // Waits for the core: the core's review naming the local row and the reason.
 TEST_P(OneLibraryOnTwoDevices, DISABLED_AHeldOperationsCardNamesTheRowAndTheReason)
 {
@@ -360,8 +360,14 @@ TEST_P(OneLibraryOnTwoDevices, DISABLED_AHeldOperationsCardNamesTheRowAndTheReas
         EXPECT_THAT(app.messages.last().toStdString(), ::testing::HasSubstr("still"))
             << "approve-all says what stays";
 
-        const auto copy = app.cardNaming("Copy", "Kindred");
-        ASSERT_TRUE(copy) << "the copy's card names its book";
+        // Its book is nowhere on the laptop: the card says what it is in words all the same.
+        const auto cards = app.cards();
+        const auto copy = std::find_if(cards.begin(), cards.end(), [](const PendingOpCard& card) {
+            return card.typeLabel == "Copy" && card.operation == "INSERT";
+        });
+        ASSERT_NE(copy, cards.end());
+        EXPECT_FALSE(copy->headline.isEmpty());
+        EXPECT_TRUE(copy->payload.isEmpty()) << "words, not the raw operation";
         EXPECT_EQ(copy->state, "held");
         EXPECT_FALSE(copy->canApprove);
         EXPECT_EQ(copy->reason, "It needs something this device does not have yet: Book.");

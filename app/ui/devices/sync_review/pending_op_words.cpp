@@ -232,7 +232,12 @@ PendingOpCard PendingOpWords::card(const protocol::CorePendingReviewOp& op) cons
     if (card.operation == QLatin1String("DELETE"))
         card.goesWith = goesWithText(review.goesWith);
 
-    if (review.state == PendingOpReview::State::Conflict) {
+    if (review.state == PendingOpReview::State::Conflict &&
+        card.operation == QLatin1String("DELETE")) {
+        // The other device's version of the row is its absence.
+        card.approveLabel = fill(text("sync_review_take_delete"), "{device}", card.incomingLabel);
+        card.rejectLabel = text("sync_review_keep_row");
+    } else if (review.state == PendingOpReview::State::Conflict) {
         card.approveLabel = fill(text("sync_review_take_incoming"), "{device}", card.incomingLabel);
         card.rejectLabel = text("sync_review_keep_here");
     } else {

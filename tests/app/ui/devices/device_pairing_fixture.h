@@ -50,6 +50,7 @@ inline QString deviceTestText(const QString& key)
         {"sync_review_loan_to", "sync_review_loan_to {name}"},
         {"sync_review_in_collection", "sync_review_in_collection {name}"},
         {"sync_review_take_incoming", "sync_review_take_incoming {device}"},
+        {"sync_review_take_delete", "sync_review_take_delete {device}"},
         {"sync_review_reason_unknown_reference", "sync_review_reason_unknown_reference {type}"}};
     if (counted.contains(key))
         return key + QStringLiteral(" %d");

@@ -392,6 +392,15 @@ TEST(PendingOpCards, AnEditShowsOldAndNewAConflictBothVersionsADeleteWhatGoesWit
     EXPECT_EQ(conflict.rejectLabel, "sync_review_keep_here");
     EXPECT_TRUE(conflict.canApprove);
 
+    // A delete of a row changed here: the other device's version is the row gone.
+    const PendingOpCard contested = cardOf(reviewedOp("book", "DELETE", R"({"state":"conflict",
+        "reason":{"code":"changed_here","entity_type":"book"},
+        "local":{"entity_type":"book","title":"Beloved, annotated"}})"));
+    EXPECT_EQ(contested.headline, "Beloved, annotated");
+    EXPECT_EQ(contested.reason, "sync_review_reason_changed_here");
+    EXPECT_EQ(contested.approveLabel, "sync_review_take_delete Office PC");
+    EXPECT_EQ(contested.rejectLabel, "sync_review_keep_row");
+
     const PendingOpCard removal = cardOf(reviewedOp("book", "DELETE", R"({"state":"ready",
         "local":{"entity_type":"book","title":"Middlemarch"},
         "goes_with":{"copy":2,"loan":1,"rating":3,"note":0,"sale":"two"}})"));
