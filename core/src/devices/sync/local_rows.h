@@ -53,8 +53,11 @@ public:
     // collection, a loan's contact) and "display", a short English line.
     RowJson words(const SyncedTable& table, const CarriedRow& row);
 
-private:
+    // `sql` prepared once for the life of this object, reset and without bindings; for the
+    // writers of the same transaction too.
     SQLite::Statement& statement(const std::string& sql);
+
+private:
     std::optional<CarriedRow> referenced(const SyncedTable& from, const CarriedRow& row,
                                          const std::string& column, const SyncedTable** table);
 

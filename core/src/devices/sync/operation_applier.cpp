@@ -27,14 +27,6 @@ void bindJson(SQLite::Statement& stmt, int index, const RowJson& value)
         stmt.bind(index, value.dump());
 }
 
-bool hasColumn(SQLite::Database& db, const std::string& table, const std::string& column)
-{
-    SQLite::Statement stmt(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
-    stmt.bind(1, table);
-    stmt.bind(2, column);
-    return stmt.executeStep();
-}
-
 // This device's own value of a local column for a row made here.
 std::string localValueSql(const std::string& column)
 {
@@ -53,6 +45,17 @@ std::optional<std::string> nameOf(const CarriedRow& row)
 }
 
 } // namespace
+
+bool OperationApplier::hasColumn(const std::string& table, const std::string& column)
+{
+    const auto key = table + "." + column;
+    if (const auto known = columns_.find(key); known != columns_.end())
+        return known->second;
+    auto& query = rows_.statement("SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+    query.bind(1, table);
+    query.bind(2, column);
+    return columns_[key] = query.executeStep();
+}
 
 RowJson OperationApplier::valueFor(const SyncedTable& table, const std::string& column,
                                    const CarriedRow& row)
@@ -106,7 +109,7 @@ void OperationApplier::insert(const SyncedTable& table, const std::string& ident
             values.push_back(valueFor(table, column, row));
         }
     }
-    if (hasColumn(db_, table.table, "name_key")) {
+    if (hasColumn(table.table, "name_key")) {
         if (const auto name = nameOf(row)) {
             names.push_back("name_key");
             marks.push_back("?");
@@ -120,7 +123,7 @@ void OperationApplier::insert(const SyncedTable& table, const std::string& ident
         list += (i ? ", " : "") + marks[i];
     }
     sql += ") VALUES (" + list + ")";
-    SQLite::Statement stmt(db_, sql);
+    auto& stmt = rows_.statement(sql);
     for (std::size_t i = 0; i < values.size(); ++i)
         bindJson(stmt, static_cast<int>(i + 1), values[i]);
     stmt.exec();
@@ -139,7 +142,7 @@ void OperationApplier::update(const SyncedTable& table, const std::string& ident
         sets += (sets.empty() ? "" : ", ") + quoted + " = " +
                 (SyncedTable::isBookkeeping(column) ? "max(ifnull(" + quoted + ", ''), ?)" : "?");
         values.push_back(valueFor(table, column, row));
-        if (column == "name" && hasColumn(db_, table.table, "name_key")) {
+        if (column == "name" && hasColumn(table.table, "name_key")) {
             if (const auto name = nameOf(row)) {
                 sets += ", \"name_key\" = ?";
                 values.push_back(store::foldCase(*name));
@@ -148,8 +151,8 @@ void OperationApplier::update(const SyncedTable& table, const std::string& ident
     }
     if (sets.empty())
         return;
-    SQLite::Statement stmt(db_, "UPDATE " + quoteIdentifier(table.table) + " SET " + sets +
-                                    " WHERE " + quoteIdentifier(table.identityColumn) + " = ?");
+    auto& stmt = rows_.statement("UPDATE " + quoteIdentifier(table.table) + " SET " + sets +
+                                 " WHERE " + quoteIdentifier(table.identityColumn) + " = ?");
     int at = 1;
     for (const auto& value : values)
         bindJson(stmt, at++, value);
@@ -184,19 +187,20 @@ void OperationApplier::reindexSubjects(const SyncedTable& table, const std::stri
 {
     if (table.table != "books")
         return;
-    SQLite::Statement book(db_, "SELECT id, subjects FROM books WHERE " +
-                                    quoteIdentifier(table.identityColumn) + " = ?");
+    auto& book = rows_.statement("SELECT id, subjects FROM books WHERE " +
+                                 quoteIdentifier(table.identityColumn) + " = ?");
     book.bind(1, identity);
     if (!book.executeStep())
         return;
     const auto id = book.getColumn(0).getInt64();
     const std::optional<std::string> subjects =
         book.getColumn(1).isNull() ? std::nullopt : std::optional(book.getColumn(1).getString());
-    SQLite::Statement clear(db_, "DELETE FROM book_subjects WHERE book_id = ?");
+    book.reset();
+    auto& clear = rows_.statement("DELETE FROM book_subjects WHERE book_id = ?");
     clear.bind(1, id);
     clear.exec();
-    SQLite::Statement add(
-        db_, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) VALUES (?, ?)");
+    auto& add =
+        rows_.statement("INSERT OR IGNORE INTO book_subjects (book_id, subject_key) VALUES (?, ?)");
     for (const auto& subjectKey : store::BookRepository::subjectKeys(subjects)) {
         add.bind(1, id);
         add.bind(2, subjectKey);

@@ -4,6 +4,10 @@
 #include "core/devices/sync/operation_check.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <map>
+#include <memory>
 
 #include <cstdint>
 #include <optional>
@@ -65,10 +69,12 @@ private:
     // The value a column of this device's row takes for `column` of `row`.
     RowJson valueFor(const SyncedTable& table, const std::string& column, const CarriedRow& row);
     void reindexSubjects(const SyncedTable& table, const std::string& identity);
+    bool hasColumn(const std::string& table, const std::string& column);
 
     SQLite::Database& db_;
     const SyncedTables& tables_;
     LocalRows& rows_;
+    std::map<std::string, bool> columns_;
 };
 
 } // namespace vellumora::core::devices

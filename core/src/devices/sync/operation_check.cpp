@@ -155,6 +155,11 @@ void deleteCheck(LocalRows& rows, const CarriedOperation& op, OperationCheck& ch
         const auto incoming = op.row.shared(table, column);
         if (SyncedTable::isBookkeeping(column) || sameValue(here, incoming))
             continue;
+        // The row it referred to went first (a book's copy deleted with the book): that names no
+        // change of this one.
+        if (table.referenceOf(column) && incoming.is_null() && op.row.values.contains(column) &&
+            !op.row.values[column].is_null())
+            continue;
         std::optional<RowJson> base;
         if (op.before) {
             base = op.before->shared(table, column);
