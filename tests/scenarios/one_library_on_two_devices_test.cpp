@@ -6,9 +6,6 @@
 // relay in front of the office's listener (the devices on two networks), which then must see
 // nothing of the library. Each user's review runs on the review page of the application opened
 // on that device.
-//
-// A story named DISABLED_ fails on the core as it is and says what it waits for; run them all with
-// --gtest_also_run_disabled_tests.
 
 #include "support/device_app.h"
 #include "support/library_network.h"
@@ -100,7 +97,7 @@ protected:
 };
 
 // Waits for the core: rows placed by their identity, not by the sender's number.
-TEST_P(OneLibraryOnTwoDevices, DISABLED_TwoLibrariesThatEachHadBooksEndWithTheBooksOfBoth)
+TEST_P(OneLibraryOnTwoDevices, TwoLibrariesThatEachHadBooksEndWithTheBooksOfBoth)
 {
     addBookWithCopy(office, "Office One", "9780000000109");
     addBookWithCopy(office, "Office Two", "9780000000116");
@@ -157,7 +154,7 @@ protected:
 };
 
 // Waits for the core: rows placed by identity and the core's review naming the local row.
-TEST_P(EditsAndDeletesReachTheSendersRows, DISABLED_ApprovedTheyChangeOnlyTheOfficesBooks)
+TEST_P(EditsAndDeletesReachTheSendersRows, ApprovedTheyChangeOnlyTheOfficesBooks)
 {
     {
         DeviceApp app(laptop);
@@ -185,7 +182,7 @@ TEST_P(EditsAndDeletesReachTheSendersRows, DISABLED_ApprovedTheyChangeOnlyTheOff
 }
 
 // Waits for the core: rows placed by their identity, not by the sender's number.
-TEST_P(EditsAndDeletesReachTheSendersRows, DISABLED_RejectedTheyChangeNothingOnTheLaptop)
+TEST_P(EditsAndDeletesReachTheSendersRows, RejectedTheyChangeNothingOnTheLaptop)
 {
     {
         DeviceApp app(laptop);
@@ -203,7 +200,7 @@ TEST_P(EditsAndDeletesReachTheSendersRows, DISABLED_RejectedTheyChangeNothingOnT
 // The laptop starts as a copy of the office's library; offline, each adds a book, and both give
 // it the same next number.
 // Waits for the core: a copy of the library that brings every synced table.
-TEST_P(OneLibraryOnTwoDevices, DISABLED_ACopyAndItsOriginalEachAddABookOffline)
+TEST_P(OneLibraryOnTwoDevices, ACopyAndItsOriginalEachAddABookOffline)
 {
     const auto shared = addBookWithCopy(office, "Shared One", "9780000000147");
     const auto taken = copyLibrary(office, laptop, officeUrl());
@@ -236,7 +233,7 @@ TEST_P(OneLibraryOnTwoDevices, DISABLED_ACopyAndItsOriginalEachAddABookOffline)
 // The laptop lent its copy to its contact and the office received all of it; then the office
 // deletes the book. The laptop's loan and copy stay, or the delete waits with its reason.
 // Waits for the core: rows placed by their identity, not by the sender's number.
-TEST_P(OneLibraryOnTwoDevices, DISABLED_ADeleteOfABookLentOnTheOtherDeviceKeepsTheLoan)
+TEST_P(OneLibraryOnTwoDevices, ADeleteOfABookLentOnTheOtherDeviceKeepsTheLoan)
 {
     const auto lent = addBookWithCopy(laptop, "Lent Here", "9780000000178");
     const auto copy = copiesOf(laptop, lent)[0]["id"].get<std::int64_t>();
@@ -265,7 +262,7 @@ TEST_P(OneLibraryOnTwoDevices, DISABLED_ADeleteOfABookLentOnTheOtherDeviceKeepsT
 // Both devices had a book #1 and a contact #1 of their own. The office lends a new copy of its
 // book to its contact: on the laptop, nothing hangs on the laptop's own book or contact.
 // Waits for the core: references inside a payload mapped to this device's rows.
-TEST_P(OneLibraryOnTwoDevices, DISABLED_ALoanToTheOfficesContactIsNeverTheLaptopsOwn)
+TEST_P(OneLibraryOnTwoDevices, ALoanToTheOfficesContactIsNeverTheLaptopsOwn)
 {
     const auto officeBook = addBookWithCopy(office, "Office One", "9780000000109");
     const auto alice = addBorrower(office, "Alice");
@@ -326,13 +323,13 @@ protected:
 };
 
 // Waits for the core: conflicts found from the values an edit replaced.
-TEST_P(BothEditTheSameTitle, DISABLED_TakingTheOtherDevicesTitleKeepsItOnBoth)
+TEST_P(BothEditTheSameTitle, TakingTheOtherDevicesTitleKeepsItOnBoth)
 {
     chooseOnTheLaptop(true);
 }
 
 // Waits for the core: conflicts found from the values an edit replaced.
-TEST_P(BothEditTheSameTitle, DISABLED_KeepingThisDevicesTitleKeepsItOnBoth)
+TEST_P(BothEditTheSameTitle, KeepingThisDevicesTitleKeepsItOnBoth)
 {
     chooseOnTheLaptop(false);
 }
@@ -341,7 +338,7 @@ TEST_P(BothEditTheSameTitle, DISABLED_KeepingThisDevicesTitleKeepsItOnBoth)
 // the interface language: a copy whose book the laptop turned down, and a delete of a book the
 // laptop changed since, which names the laptop's book as it is now.
 // Waits for the core: the core's review naming the local row and the reason.
-TEST_P(OneLibraryOnTwoDevices, DISABLED_AHeldOperationsCardNamesTheRowAndTheReason)
+TEST_P(OneLibraryOnTwoDevices, AHeldOperationsCardNamesTheRowAndTheReason)
 {
     addBookWithCopy(office, "Beloved", "9781400033416");
     linkAndShare();
