@@ -7,6 +7,7 @@
 // nothing of the library. Each user's review runs on the review page of the application opened
 // on that device.
 
+#include "support/build_tree.h"
 #include "support/device_app.h"
 #include "support/library_network.h"
 #include "support/linked_devices.h"
@@ -30,14 +31,14 @@ protected:
         return throughRelay() ? relay->url() : office.url();
     }
 
-    void link() { devices = linkDevices(office, "Office PC", laptop, "Laptop", officeUrl()); }
+    void link() { devices = linkDevices(office, "Office PC", *joiner, "Laptop", officeUrl()); }
     // The laptop's sync button: its changes go to the office, the office's come back.
-    void syncBoth() { syncDevices(laptop, devices.onJoiner, "both", officeUrl()); }
+    void syncBoth() { syncDevices(*joiner, devices.onJoiner, "both", officeUrl()); }
     // The pairing page on each, as its first load of the linked devices does.
     void backfillBoth()
     {
         DeviceApp{office}.backfill();
-        DeviceApp{laptop}.backfill();
+        DeviceApp{*joiner}.backfill();
     }
     static void approveAllOn(Installation& on)
     {
@@ -51,7 +52,7 @@ protected:
         backfillBoth();
         syncBoth();
         approveAllOn(office);
-        approveAllOn(laptop);
+        approveAllOn(*joiner);
     }
 
     static std::int64_t idOf(const Installation& on, const std::string& title)
@@ -92,6 +93,8 @@ protected:
 
     Installation& office = add("Office Library", {.address = "127.0.0.2", .relay = false});
     Installation& laptop = add("Laptop Library", {.address = "127.0.0.3", .relay = false});
+    // The installation that joins the office's offer and syncs with it.
+    Installation* joiner = &laptop;
     std::unique_ptr<RecordingProxy> relay;
     DeviceLink devices;
 };
@@ -378,6 +381,32 @@ TEST_P(OneLibraryOnTwoDevices, AHeldOperationsCardNamesTheRowAndTheReason)
                                      "Changed on both devices: choose the version to keep."));
     }
     EXPECT_FALSE(bookTitled(laptop, "Beloved, annotated").is_null()) << "nothing lost";
+}
+
+// The laptop's library was made by the build before synced rows had identities: it upgrades at
+// its first start and then links and syncs like any other, its numbers the same as the office's.
+TEST_P(OneLibraryOnTwoDevices, DISABLED_ALibraryOfTheEarlierBuildUpgradesAndSyncs)
+{
+    addBookWithCopy(office, "Office One", "9780000000109");
+    addBorrower(office, "Alice");
+    joiner = &add("Earlier Laptop", {.address = "127.0.0.5",
+                                     .relay = false,
+                                     .librarySql = testing::sourceDir() /
+                                                   "tests/fixtures/previous_library/library.sql"});
+    ASSERT_EQ(sortedTitles(*joiner), (std::vector<std::string>{"Laptop One", "Laptop Two"}));
+    linkAndShare();
+
+    const std::vector<std::string> all{"Laptop One", "Laptop Two", "Office One"};
+    for (const Installation* on : {&office, joiner}) {
+        EXPECT_EQ(sortedTitles(*on), all) << on->name();
+        for (const auto& title : all)
+            EXPECT_EQ(copiesOf(*on, idOf(*on, title)).size(), 1u) << on->name() << ": " << title;
+        const auto loans = loansOn(*on, "active");
+        ASSERT_EQ(loans.size(), 1u) << on->name();
+        EXPECT_EQ(loans[0]["contact_name"], "Bob") << on->name();
+        EXPECT_EQ(loans[0]["book_title"], "Laptop One") << on->name();
+    }
+    relaySawNothingOf({"Laptop One", "Bob"});
 }
 
 const auto routes = ::testing::Values(false, true);
