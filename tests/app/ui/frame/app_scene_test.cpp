@@ -68,6 +68,19 @@ TEST_F(AppScene, TheFirstPageShowsWholeOnceBuilt)
         << "the books tab is built after the page";
 }
 
+// The window opens at its usual size where the screen has room for it, and no larger than the
+// screen where it has not (the offscreen screen is 800 × 600): nothing of the page is out of reach.
+TEST_F(AppScene, TheWindowOpensNoLargerThanItsScreen)
+{
+    store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
+    startRoot();
+    QQuickWindow* window = root_->window();
+    const QRect room = window->screen()->availableVirtualGeometry();
+    ASSERT_LT(room.width(), 1280) << "a screen smaller than the usual window";
+    EXPECT_EQ(window->width(), room.width());
+    EXPECT_EQ(window->height(), std::min(800, room.height()));
+}
+
 TEST_F(AppScene, ADialogPushedAsAPageLeavesThePageBelowShown)
 {
     store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
