@@ -405,6 +405,8 @@ QCoro::Task<void> AuthService::clearAll()
                              kHubWriteToken, kLocalPasswordHash}) {
         co_await store->remove(key(name));
     }
+    // The removed UUID is not handed out again from memory: the next read makes a new one.
+    state().cachedUuid.reset();
 }
 
 } // namespace vellumora

@@ -7,10 +7,10 @@
 
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
-#include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/local_installation.h"
-#include "core/devices/sync_backfill.h"
+#include "core/devices/sync/device_sync_client.h"
+#include "core/devices/sync/sync_backfill.h"
 #include "fixtures/catalogue_fill.h"
 #include "fixtures/core_process.h"
 #include "ui/devices/sync_review/pending_op_list_model.h"
@@ -193,18 +193,26 @@ BENCHMARK(BackfillOf100kBooks)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 void ReviewModelOf10kOperations(benchmark::State& state)
 {
     std::vector<protocol::CorePendingReviewOp> waiting;
-    for (int i = 0; i < kOperations; ++i)
-        waiting.push_back({i, "book", i, i % 3 ? "INSERT" : "UPDATE",
-                           std::string(R"({"title":"The collected adventures, volume )") +
-                               std::to_string(i) + R"(","author":"Author Number 12"})",
-                           "device:Office PC", "2024-03-01T07:04:00Z"});
+    for (int i = 0; i < kOperations; ++i) {
+        const std::string title = "The collected adventures, volume " + std::to_string(i);
+        waiting.push_back(
+            {i, "book", i, i % 3 ? "INSERT" : "UPDATE",
+             R"({"title":")" + title + R"(","author":"Author Number 12"})", "device:Office PC",
+             "2024-03-01T07:04:00Z", "uid-" + std::to_string(i),
+             R"({"state":"ready","reason":null,"local":{"entity_type":"book","title":")" + title +
+                 R"(","author":"Author Number 12"},"incoming":null,"changes":[{"field":"title","here":")" +
+                 title + R"(","incoming":")" + title + R"(, revised"}],"goes_with":{}})"});
+    }
+    const PendingOpWords words(
+        [](const QString& key) { return key; },
+        [](const QString& key, qint64 count) { return key + QString::number(count); });
     PendingOpListModel model;
     for (auto _ : state) {
-        model.setOperations(waiting, QStringLiteral("From"));
+        model.setOperations(waiting, words);
         // What the first screenful of cards reads.
         for (int row = 0; row < 20; ++row)
-            for (const int role : {PendingOpListModel::TimeRole, PendingOpListModel::PayloadRole,
-                                   PendingOpListModel::FromRole})
+            for (const int role : {PendingOpListModel::TimeRole, PendingOpListModel::HeadlineRole,
+                                   PendingOpListModel::ChangesRole, PendingOpListModel::FromRole})
                 benchmark::DoNotOptimize(model.data(model.index(row, 0), role));
     }
 }

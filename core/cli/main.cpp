@@ -21,6 +21,7 @@ struct Options
     std::uint16_t port = 8000;
     std::optional<std::string> libraryUuid;
     std::optional<std::string> hubUrl;
+    std::optional<std::string> libraryName;
     bool printPort = false;
     bool help = false;
 };
@@ -28,7 +29,7 @@ struct Options
 const char* usage()
 {
     return "usage: vellumora-core --db <path> [--port <n>] [--print-port] [--library-uuid <id>]\n"
-           "                      [--hub-url <address>]\n"
+           "                      [--hub-url <address>] [--library-name <name>]\n"
            "  --db <path>     the library database (created when missing)\n"
            "  --port <n>      the port of the local API, 8000 by default; 0 asks for any free "
            "port\n"
@@ -36,7 +37,10 @@ const char* usage()
            "  --print-port    print \"port=<n>\" on stdout once the server listens\n"
            "  --library-uuid <id>\n"
            "                  open the library's identity (created for <id> when it has none),\n"
-           "                  which linked devices and peers need\n";
+           "                  which linked devices and peers need\n"
+           "  --library-name <name>\n"
+           "                  the name this library gives itself, as the application sends it at\n"
+           "                  every start\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args)
@@ -57,6 +61,8 @@ Options parseOptions(const std::vector<std::string>& args)
             options.libraryUuid = value();
         else if (arg == "--hub-url")
             options.hubUrl = value();
+        else if (arg == "--library-name")
+            options.libraryName = value();
         else if (arg == "--print-port")
             options.printPort = true;
         else if (arg == "--help" || arg == "-h")
@@ -95,6 +101,8 @@ int main(int argc, char** argv)
         std::clog << CoreContext::instance().initBackend(options.databasePath) << std::endl;
         if (options.hubUrl)
             CoreContext::instance().setHubUrl(*options.hubUrl);
+        if (options.libraryName)
+            CoreContext::instance().setLibraryName(*options.libraryName);
         if (options.libraryUuid) {
             bool created = false;
             CoreContext::instance().initIdentity(*options.libraryUuid, created);

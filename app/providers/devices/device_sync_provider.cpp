@@ -8,9 +8,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
-#include <set>
-
 namespace vellumora {
 
 namespace {
@@ -154,6 +151,14 @@ QCoro::Task<void> DeviceSyncProvider::loadPendingReview()
     emit changed();
 }
 
+const protocol::CorePendingReviewOp* DeviceSyncProvider::pendingOp(std::int32_t id) const
+{
+    for (const auto& op : pendingReview_)
+        if (op.id == id)
+            return &op;
+    return nullptr;
+}
+
 QCoro::Task<std::optional<int>> DeviceSyncProvider::approveOps(std::vector<std::int32_t> ids)
 {
     return decide(true, std::move(ids));
@@ -185,10 +190,11 @@ QCoro::Task<std::optional<int>> DeviceSyncProvider::decide(bool approve,
         emit changed();
         co_return std::nullopt;
     }
-    const std::set<std::int32_t> decided(ids.begin(), ids.end());
-    std::erase_if(pendingReview_, [&decided](const protocol::CorePendingReviewOp& op) {
-        return decided.contains(op.id);
-    });
+    // The core's list after the decision: an operation it could not apply stays, with its
+    // reason.
+    co_await loadPendingReviewSilent();
+    if (!self)
+        co_return std::nullopt;
     emit changed();
     co_return static_cast<int>(*count);
 }
@@ -227,7 +233,10 @@ DeviceSyncProvider::decideAll(std::function<QCoro::Task<std::uint32_t>()> call, 
         emit changed();
         co_return std::nullopt;
     }
-    pendingReview_.clear();
+    // What stays is the core's to say: an approval that could not apply keeps its operations.
+    co_await loadPendingReviewSilent();
+    if (!self)
+        co_return std::nullopt;
     emit changed();
     co_return static_cast<int>(*count);
 }

@@ -62,8 +62,12 @@ public:
     QCoro::Task<void> triggerSync(std::int32_t deviceId, QString direction,
                                   std::optional<QString> peerUrl, QStringList otherUrls = {});
     QCoro::Task<void> loadPendingReview();
+    // The waiting operation with that id; none when it is not (or no longer) waiting.
+    const protocol::CorePendingReviewOp* pendingOp(std::int32_t id) const;
+
     // Each answers the core's count, none after a failure (the list then stays as it was and
-    // error() tells why).
+    // error() tells why). After a decision the list is the core's again: what it could not
+    // apply stays, with its reason.
     QCoro::Task<std::optional<int>> approveOps(std::vector<std::int32_t> ids);
     QCoro::Task<std::optional<int>> rejectOps(std::vector<std::int32_t> ids);
     QCoro::Task<std::optional<int>> approveAll();

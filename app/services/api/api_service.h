@@ -345,6 +345,9 @@ public:
     static QCoro::Task<QString> fetchLibraryCopy(int deviceId);
     static QCoro::Task<nlohmann::ordered_json> commitLibraryCopy(int deviceId, QString libraryUuid);
     static QCoro::Task<void> discardLibraryCopy(int deviceId);
+    // The library UUID the own core speaks with now (none while it has no identity), answered
+    // once a copy being taken is in.
+    static QCoro::Task<std::optional<QString>> heldLibraryUuid();
     // Has the own core send the encrypted archive at `archivePath` to the linked device
     // `deviceId`, sealed for that device alone, at `peerUrls` (then where it last proved itself).
     // True once the device kept it; never raises (a failure is logged with the core's reason).

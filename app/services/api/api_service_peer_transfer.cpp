@@ -15,10 +15,6 @@ namespace vellumora {
 using namespace api_support;
 using nlohmann::ordered_json;
 
-namespace {
-
-} // namespace
-
 QCoro::Task<ApiResponse> ApiService::generatePairingCode(QString address, QString secret,
                                                          QString uuid)
 {
@@ -135,6 +131,17 @@ QCoro::Task<void> ApiService::discardLibraryCopy(int deviceId)
     HttpRequest request =
         HttpRequest::make("DELETE", QStringLiteral("/api/devices/clone/%1").arg(deviceId));
     co_await deviceCall(std::move(request), 10s);
+}
+
+QCoro::Task<std::optional<QString>> ApiService::heldLibraryUuid()
+{
+    HttpRequest request = HttpRequest::make("GET", QStringLiteral("/api/library/identity"));
+    // A copy still going in holds the core's writer: the answer waits for it.
+    const ordered_json held = co_await deviceCall(std::move(request), 660s);
+    const ordered_json uuid = valueOf(held, "library_uuid");
+    if (!uuid.is_string() || uuid.get<std::string>().empty())
+        co_return std::nullopt;
+    co_return QString::fromStdString(uuid.get<std::string>());
 }
 
 QCoro::Task<bool> ApiService::pushArchiveToDevice(int deviceId, QString archivePath,

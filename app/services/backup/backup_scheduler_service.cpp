@@ -511,10 +511,16 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString water
         // 10. The write.
         // Named: a temporary in a co_await expression may be destroyed twice (GCC 12).
         const BackupRunRequest request{partPath, secret, uuid, prefsJson, mode};
-        co_await parts_.runner(request);
+        // The runner outlives the scheduler it was taken from; the part is named here.
+        auto runner = parts_.runner;
+        co_await runner(request);
         sodium_memzero(secret->data(), secret->size());
-        if (!self)
+        if (!self) {
+            // Nobody is left to record the archive or rotate the folder: it goes like any run
+            // that did not finish, so no part of it stays behind.
+            QFile::remove(partPath);
             co_return BackupRunOutcome::failed;
+        }
         if (QFileInfo::exists(finalPath) && !QFile::remove(finalPath))
             throw std::runtime_error(("Cannot replace " + finalPath).toStdString());
         if (!QFile::rename(partPath, finalPath))

@@ -60,7 +60,10 @@ struct MdnsState
     std::unique_ptr<DnsSdBrowser> discovery;
     bool announcing = false;
     std::optional<QString> ownServiceName;
-    std::optional<QString> ownIp;
+    // The identity this installation announces: what tells its own announcement from another
+    // library's on the same machine, which announces the same address.
+    std::optional<QString> ownLibraryId;
+    std::optional<QString> ownEd25519;
     // Insertion-ordered; at most 50 entries, so a list is the simplest map.
     QList<QPair<QString, DiscoveredPeer>> peers;
 };
@@ -123,15 +126,27 @@ bool isLoopbackText(const QString& address)
     return parsed.setAddress(address) && parsed.isLoopback();
 }
 
+// Ours is the announcement of this installation's identity: its signing key, else its library
+// UUID, where both sides carry one (two devices of one library share the UUID, never the key).
+// Only an announcement without either is taken for ours by the very name the daemon registered
+// ours under. An address tells nothing: every library on this machine announces the same one.
 bool isOwnService(const DnsSdService& service, const DiscoveryTxt& txt)
 {
     const auto& s = mdnsState();
-    if (s.ownIp && txt.ip && *txt.ip == *s.ownIp) {
-        log("🔇 mDNS: Skipping own service by IP: " + service.name + " (" + *txt.ip + ")");
-        return true;
+    if (!s.broadcast)
+        return false;
+    std::optional<bool> same;
+    if (s.ownEd25519 && txt.ed25519)
+        same = txt.ed25519->compare(*s.ownEd25519, Qt::CaseInsensitive) == 0;
+    else if (s.ownLibraryId && txt.libraryId)
+        same = *txt.libraryId == *s.ownLibraryId;
+    if (same) {
+        if (*same)
+            log("🔇 mDNS: Skipping own service by identity: " + service.name);
+        return *same;
     }
-    if (s.ownServiceName && cleanServiceName(service.name) == *s.ownServiceName && !txt.ip) {
-        log("🔇 mDNS: Skipping own service by name (no IP): " + service.name);
+    if (service.name == s.broadcast->name()) {
+        log("🔇 mDNS: Skipping own service by name (no identity): " + service.name);
         return true;
     }
     return false;
@@ -322,10 +337,10 @@ QCoro::Task<bool> MdnsService::startAnnouncing(QString libraryName, qint64 port,
             throw DnsSdError("port " + std::to_string(port) + " is outside 0 to 65535");
         if (libraryUuid)
             service.attributes.append({"library_id", libraryUuid->toUtf8()});
-        if (ip) {
+        if (ip)
             service.attributes.append({"ip", ip->toUtf8()});
-            s.ownIp = ip;
-        }
+        s.ownLibraryId = libraryUuid;
+        s.ownEd25519 = ed25519PublicKey;
         const auto hostname = networkInfo().hostName();
         if (!hostname.isEmpty() && hostname != "localhost")
             service.attributes.append({"hostname", hostname.toUtf8()});
@@ -391,7 +406,8 @@ QCoro::Task<void> MdnsService::stop()
         s.peers.clear();
         s.announcing = false;
         s.ownServiceName.reset();
-        s.ownIp.reset();
+        s.ownLibraryId.reset();
+        s.ownEd25519.reset();
         log("📡 mDNS: Service stopped");
     } catch (...) {
         log("⚠️ mDNS: Error stopping - " + errorText(std::current_exception()));
@@ -487,7 +503,8 @@ void MdnsService::resetForTests()
     s.clock = nullptr;
     s.announcing = false;
     s.ownServiceName.reset();
-    s.ownIp.reset();
+    s.ownLibraryId.reset();
+    s.ownEd25519.reset();
     s.peers.clear();
 }
 

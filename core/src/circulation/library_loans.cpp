@@ -4,6 +4,7 @@
 #include "core/store/books/copy_repository.h"
 #include "core/store/circulation/contact_repository.h"
 #include "core/store/circulation/loan_repository.h"
+#include "core/store/library/library_repository.h"
 #include "core/store/statistics/calendar_day.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -68,7 +69,10 @@ std::int64_t addBorrowedCopy(SQLite::Database& c, const LentBook& book,
     copy.lenderPeerId = lenderPeerId;
     copy.borrowDueDate = dueDate;
     copy.borrowSource = source;
-    return store::CopyRepository::createIn(c, copy, std::nullopt).id;
+    // A library that holds nothing of its own yet has no row: the borrowed copy makes it, as a
+    // first book does.
+    const auto library = static_cast<std::int32_t>(store::LibraryRepository::ensureIn(c));
+    return store::CopyRepository::createIn(c, copy, library).id;
 }
 
 } // namespace vellumora::core::circulation

@@ -34,8 +34,8 @@ struct LentBook
 
 // Inside a caller's write: the copy this library borrowed, naming its lender, on the book it
 // already has under that ISBN, else on a new book it does not own. `source` is the copy's
-// "borrow_source" ("peer", "hub"). MissingLibrary before the library's set-up. Answers the copy's
-// id.
+// "borrow_source" ("peer", "hub"). A library without its row (never set up, no book of its own)
+// gets it. Answers the copy's id.
 std::int64_t addBorrowedCopy(SQLite::Database& c, const LentBook& book,
                              const std::string& lenderName,
                              std::optional<std::int32_t> lenderPeerId,

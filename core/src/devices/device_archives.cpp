@@ -4,10 +4,10 @@
 #include "core/backup/file_ops.h"
 #include "core/base/bounded_answer.h"
 #include "core/base/httplib_config.h"
-#include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_protocol.h"
 #include "core/devices/signature_headers.h"
+#include "core/devices/sync/device_sync_client.h"
 #include "core/devices/sync_signature.h"
 
 #include <nlohmann/json.hpp>

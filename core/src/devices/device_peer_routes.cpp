@@ -4,11 +4,11 @@
 #include "core/base/json_reply.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/device_archives.h"
-#include "core/devices/library_clone.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_protocol.h"
 #include "core/devices/peer_listener_demand.h"
-#include "core/devices/sync_exchange.h"
+#include "core/devices/sync/library_clone.h"
+#include "core/devices/sync/sync_exchange.h"
 #include "core/devices/sync_signature.h"
 
 #include <nlohmann/json.hpp>

@@ -6,9 +6,9 @@
 #include "core/crypto/signed_message.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/device_key_json.h"
-#include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_protocol.h"
+#include "core/devices/sync/device_sync_client.h"
 #include "core/store/sql/text_limits.h"
 
 #include <sodium.h>

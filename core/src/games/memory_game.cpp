@@ -6,9 +6,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 namespace vellumora::core::games {
+
+namespace {
+
+// What a card with this cover shows, as the application draws covers: an address on the network
+// (its own server's or another's) as it is, a file by the file it resolves to. None for a cover
+// the application cannot show (a relative path, a file that is gone or empty): every such card
+// would show the same placeholder, so two of them would make two pairs that look alike.
+std::optional<std::string> memoryPicture(const std::string& cover)
+{
+    if (cover.starts_with("http") || cover.starts_with("/api"))
+        return cover;
+    const std::filesystem::path file(cover);
+    std::error_code error;
+    if (!file.is_absolute() || !std::filesystem::is_regular_file(file, error) ||
+        std::filesystem::file_size(file, error) == 0 || error)
+        return std::nullopt;
+    auto resolved = std::filesystem::weakly_canonical(file, error);
+    if (error)
+        return std::nullopt;
+    return resolved.string();
+}
+
+} // namespace
 
 const std::vector<MemoryDifficulty>& memoryDifficulties()
 {
@@ -28,7 +53,8 @@ std::vector<std::string> availableMemoryDifficulties(SQLite::Database& db)
     const std::size_t needed = memoryDifficulties().back().pairs;
     std::set<std::string> covers;
     GameBooks(db).scan(true, [&](const GameBook& book) {
-        covers.insert(*book.cover);
+        if (auto picture = memoryPicture(*book.cover))
+            covers.insert(std::move(*picture));
         return covers.size() < needed;
     });
     std::vector<std::string> names;
@@ -51,8 +77,11 @@ dealMemory(SQLite::Database& db, const MemoryDifficulty& difficulty, GameRandom&
             throw CoreError("Not enough book covers for a memory game of " +
                             std::to_string(difficulty.pairs) + " pairs");
         const auto book = books.find(*id);
+        if (!book || !book->cover)
+            continue;
         // Two books sharing one picture would make two pairs that look alike.
-        if (!book || !book->cover || !covers.insert(*book->cover).second)
+        auto picture = memoryPicture(*book->cover);
+        if (!picture || !covers.insert(std::move(*picture)).second)
             continue;
         const protocol::CoreMemoryCard card{book->id, book->title, *book->cover};
         deck.push_back(card);

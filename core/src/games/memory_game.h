@@ -23,12 +23,14 @@ const std::vector<MemoryDifficulty>& memoryDifficulties();
 // Throws CoreError for a name that is none of them.
 const MemoryDifficulty& memoryDifficulty(std::string_view name);
 
-// The difficulties whose deck the library's distinct covers can fill, in offered order.
+// The difficulties whose deck the library's distinct covers can fill, in offered order. A cover
+// counts when the application can show it (a network address, or a file that is there) and once
+// per picture (two addresses of one file are one cover).
 std::vector<std::string> availableMemoryDifficulties(SQLite::Database& db);
 
-// A shuffled deck: `pairs` books with distinct covers drawn at random, two cards each. The two
-// cards of a pair share the book's id as `pairId` and carry its title as `extraText`. Throws
-// CoreError when the library has too few distinct covers.
+// A shuffled deck: `pairs` books with distinct covers that can be shown (as counted above) drawn
+// at random, two cards each. The two cards of a pair share the book's id as `pairId` and carry its
+// title as `extraText`. Throws CoreError when the library has too few such covers.
 std::vector<protocol::CoreMemoryCard>
 dealMemory(SQLite::Database& db, const MemoryDifficulty& difficulty, GameRandom& random);
 

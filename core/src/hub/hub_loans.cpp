@@ -193,7 +193,7 @@ void HubLoans::follow(BorrowDirection direction, const Json& requests)
                 }
             }
         } catch (const std::exception& e) {
-            // The next list tries again (a library not set up yet has nowhere to keep a copy).
+            // The next list tries again.
             std::clog << "Hub loan of request " << id << " waits: " << e.what() << std::endl;
         }
     }

@@ -241,35 +241,27 @@ bool PeerLoans::applyDecision(const PeerRow& lender, std::int64_t ownRequestId,
         boundedText(book, "title").value_or((*record)["book_title"].get<std::string>());
     const auto isbn = boundedText(book, "isbn");
     const auto remoteId = wholeNumber(decision, "id");
-    const auto markAccepted = [&](SQLite::Database& c, std::optional<std::int64_t> copyId) {
+    const auto markAccepted = [&](SQLite::Database& c, std::int64_t copyId) {
         SQLite::Statement update(c,
                                  "UPDATE peer_borrow_requests SET status = 'accepted', "
                                  "copy_id = ?, due_date = ?, remote_id = COALESCE(?, remote_id), "
                                  "updated_at = ? WHERE id = ?");
-        store::bindOptional(update, 1, copyId);
+        update.bind(1, copyId);
         store::bindOptional(update, 2, due);
         store::bindOptional(update, 3, remoteId);
         update.bind(4, store::utcNowText());
         update.bind(5, ownRequestId);
         update.exec();
     };
-    try {
-        db().write([&](SQLite::Database& c) {
-            const circulation::LentBook lent{title, boundedText(book, "author"), isbn,
-                                             boundedText(book, "cover_url")};
-            markAccepted(c, circulation::addBorrowedCopy(c, lent, peerNameOf(lender),
-                                                         static_cast<std::int32_t>(lender.id), due,
-                                                         "peer"));
-        });
-    } catch (const store::MissingLibrary& e) {
-        // A library that never ran its set-up has nowhere to keep a copy: the request is accepted
-        // and the copy follows at a later refresh, once it has.
-        std::clog << "Borrowed copy of request " << ownRequestId << " waits: " << e.what()
-                  << std::endl;
-        db().write([&](SQLite::Database& c) { markAccepted(c, std::nullopt); });
-        if (before == "accepted")
-            return false;
-    }
+    // A request accepted earlier whose copy never came (an older core waited for the library's
+    // set-up) gets it now.
+    db().write([&](SQLite::Database& c) {
+        const circulation::LentBook lent{title, boundedText(book, "author"), isbn,
+                                         boundedText(book, "cover_url")};
+        markAccepted(c, circulation::addBorrowedCopy(c, lent, peerNameOf(lender),
+                                                     static_cast<std::int32_t>(lender.id), due,
+                                                     "peer"));
+    });
     notifyLoans(db(), "borrow_accepted", peerNameOf(lender) + " accepted your request for " + title,
                 ownRequestId);
     return true;

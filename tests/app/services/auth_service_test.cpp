@@ -270,6 +270,7 @@ TEST_F(AuthClearingTest, ClearAllKeepsOnlyTheRecoveryCodeAndThePassphrase)
 {
     fill();
     prefs().setString("auth_fallback_library_uuid", "copy");
+    const QString before = awaitTask(auth_.getOrCreateLibraryUuid());
     awaitTask(auth_.clearAll());
     EXPECT_EQ(remaining(), (QStringList{"hub_recovery_code", "auto_backup_passphrase"}));
     EXPECT_FALSE(awaitTask(auth_.isLoggedIn()));
@@ -277,6 +278,11 @@ TEST_F(AuthClearingTest, ClearAllKeepsOnlyTheRecoveryCodeAndThePassphrase)
     EXPECT_EQ(awaitTask(auth_.getHubRecoveryCode()), "value of hub_recovery_code");
     EXPECT_EQ(awaitTask(auth_.getAutoBackupPassphrase()), "value of auto_backup_passphrase");
     EXPECT_EQ(prefs().getString("auth_fallback_library_uuid"), "copy");
+    // The identity is gone from memory too: the next read makes a new one and keeps it.
+    const QString after = awaitTask(auth_.getOrCreateLibraryUuid());
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.size(), 36);
+    EXPECT_EQ(awaitTask(auth_.getOrCreateLibraryUuid()), after);
 }
 
 TEST_F(AuthClearingTest, ClearAllStopsAtTheFirstFailedDelete)

@@ -6,7 +6,7 @@
 
 #include "core/backup/file_ops.h"
 #include "core/devices/device_archives.h"
-#include "core/devices/device_sync_client.h"
+#include "core/devices/sync/device_sync_client.h"
 #include "core/store/books/book_repository.h"
 #include "protocol/calls/backup_calls.h"
 

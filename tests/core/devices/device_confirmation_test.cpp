@@ -5,8 +5,8 @@
 
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
-#include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
+#include "core/devices/sync/device_sync_client.h"
 #include "core/devices/sync_signature.h"
 
 #include <SQLiteCpp/Statement.h>

@@ -5,8 +5,8 @@
 #include "devices/device_listener_fixture.h"
 
 #include "core/crypto/sodium_support.h"
-#include "core/devices/sync_queue.h"
-#include "core/devices/sync_review.h"
+#include "core/devices/sync/sync_queue.h"
+#include "core/devices/sync/sync_review.h"
 #include "support/core_process.h"
 
 #include <gmock/gmock.h>

@@ -5,8 +5,8 @@
 
 #include "core/core_context.h"
 #include "core/devices/linked_device_repository.h"
-#include "core/devices/sync_queue.h"
-#include "core/devices/sync_review.h"
+#include "core/devices/sync/sync_queue.h"
+#include "core/devices/sync/sync_review.h"
 #include "core/devices/sync_signature.h"
 #include "core/store/books/book_repository.h"
 #include "core/store/books/note_repository.h"

@@ -5,8 +5,8 @@
 
 #include "devices/device_listener_fixture.h"
 
-#include "core/devices/library_clone.h"
 #include "core/devices/pairing_offers.h"
+#include "core/devices/sync/library_clone.h"
 #include "core/devices/sync_signature.h"
 #include "core/store/books/book_repository.h"
 #include "core/store/circulation/contact_repository.h"

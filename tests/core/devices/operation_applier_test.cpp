@@ -1,9 +1,9 @@
 // Applying other devices' operations to the user's tables, and which tables device sync knows.
 
 #include "core/devices/linked_device_repository.h"
-#include "core/devices/operation_applier.h"
-#include "core/devices/sync_queue.h"
-#include "core/devices/sync_review.h"
+#include "core/devices/sync/operation_applier.h"
+#include "core/devices/sync/sync_queue.h"
+#include "core/devices/sync/sync_review.h"
 #include "core/store/collections/shelf_repository.h"
 #include "core/store/schema_sql.h"
 #include "support/core_fixture.h"

@@ -13,7 +13,10 @@
 #include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <set>
@@ -174,6 +177,65 @@ TEST_F(GameCalls, MemoryDeckNeedsEnoughCovers)
     EXPECT_EQ(core.call<protocol::MemoryGameSetup>(std::string("easy")).size(), 6u);
     EXPECT_THAT(errorOf<protocol::MemoryGameSetup>(std::string("medium")),
                 HasSubstr("Not enough book covers"));
+}
+
+// With 0 to 8 pictures among covers the application cannot show (a file gone, an empty file, a
+// relative path: each would show the one placeholder) and second addresses of the same picture,
+// only the difficulties those pictures fill are offered, and every deal holds pairs that can be
+// told apart.
+TEST_F(GameCalls, MemoryDealsOnlyPairsThatCanBeToldApart)
+{
+    const auto folder = dbPath().parent_path() / "covers";
+    std::filesystem::create_directories(folder);
+    addBook("Gone", (folder / "gone.jpg").string());
+    std::ofstream(folder / "empty.jpg").close();
+    addBook("Empty", (folder / "empty.jpg").string());
+    addBook("Relative", "covers/cover-1.jpg");
+    const auto shown = [](const std::string& cover) {
+        std::error_code error;
+        return std::filesystem::file_size(cover, error) > 0 && !error
+                   ? std::filesystem::weakly_canonical(cover).string()
+                   : std::string();
+    };
+    // clang-format off
+    const std::vector<Names> offered = {
+        {}, {}, {}, {"easy"}, {"easy"}, {"easy"}, {"easy", "medium"}, {"easy", "medium"},
+        {"easy", "medium", "hard"},
+    };
+    // clang-format on
+    for (std::size_t pictures = 0; pictures < offered.size(); ++pictures) {
+        SCOPED_TRACE(std::to_string(pictures) + " pictures");
+        if (pictures > 0) {
+            const auto name = "cover-" + std::to_string(pictures) + ".jpg";
+            std::ofstream(folder / name) << "picture " << pictures;
+            addBook("Volume " + std::to_string(pictures), (folder / name).string());
+            addBook("Volume " + std::to_string(pictures) + " again",
+                    (folder / ".." / "covers" / name).string());
+        }
+        ASSERT_EQ(core.call<protocol::MemoryGameAvailableDifficulties>(), offered[pictures]);
+        for (const auto& difficulty : core::games::memoryDifficulties()) {
+            const std::string level(difficulty.name);
+            if (std::find(offered[pictures].begin(), offered[pictures].end(), level) ==
+                offered[pictures].end()) {
+                EXPECT_THAT(errorOf<protocol::MemoryGameSetup>(level),
+                            HasSubstr("Not enough book covers"))
+                    << level;
+                continue;
+            }
+            for (int deal = 0; deal < 3; ++deal) {
+                std::map<std::int32_t, std::string> pictureOfPair;
+                for (const auto& card : core.call<protocol::MemoryGameSetup>(level)) {
+                    const auto picture = shown(card.coverUrl);
+                    ASSERT_FALSE(picture.empty()) << card.coverUrl << " cannot be shown";
+                    pictureOfPair[card.pairId] = picture;
+                }
+                std::set<std::string> distinct;
+                for (const auto& [pair, picture] : pictureOfPair)
+                    distinct.insert(picture);
+                EXPECT_EQ(distinct.size(), difficulty.pairs) << level << ": two pairs look alike";
+            }
+        }
+    }
 }
 
 // Memory and puzzle deals and their availability on a large catalogue with few or no covers: they

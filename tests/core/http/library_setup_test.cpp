@@ -178,11 +178,25 @@ TEST_F(LibrarySetup, ReadingGoalIsTheSettingGamificationReads)
               24);
 }
 
-TEST_F(LibrarySetup, McpConfigurationNamesThisServer)
+TEST_F(LibrarySetup, McpConfigurationNamesThisServerWhileTheModuleIsOn)
 {
-    const auto reply = get("/api/integrations/mcp-config");
-    ASSERT_EQ(reply.status, 200);
-    const auto config = Json::parse(reply.body["config_json"].get<std::string>());
-    EXPECT_EQ(config["mcpServers"]["vellumora"]["url"],
-              "http://127.0.0.1:" + std::to_string(port) + "/api");
+    const auto served = [&] {
+        const auto reply = get("/api/integrations/mcp-config");
+        if (reply.status != 200)
+            return reply.status;
+        const auto config = Json::parse(reply.body["config_json"].get<std::string>());
+        EXPECT_EQ(config["mcpServers"]["vellumora"]["url"],
+                  "http://127.0.0.1:" + std::to_string(port) + "/api");
+        return reply.status;
+    };
+    EXPECT_EQ(served(), 200) << "a core never sent a module list";
+    // What the settings page sends as the switch changes.
+    for (const auto& [modules, status] :
+         std::vector<std::pair<Json, int>>{{Json::array({"network", "mcp"}), 200},
+                                           {Json::array({"network", "games"}), 403},
+                                           {Json::array(), 403},
+                                           {Json::array({"mcp"}), 200}}) {
+        ASSERT_EQ(put("/api/profile", Json{{"enabled_modules", modules}}).status, 200);
+        EXPECT_EQ(served(), status) << modules;
+    }
 }

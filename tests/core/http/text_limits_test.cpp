@@ -5,7 +5,7 @@
 #include "http/catalogue_api_fixture.h"
 
 #include "core/core_context.h"
-#include "core/devices/operation_applier.h"
+#include "core/devices/sync/operation_applier.h"
 #include "core/store/database.h"
 #include "core/transfer/book_list_import.h"
 #include "fixtures/book_lists/xlsx_writer.h"

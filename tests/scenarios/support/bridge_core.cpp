@@ -23,6 +23,7 @@ InProcessCore bridgeCore()
                 testing::awaitTask(native::initBackend(installation.databaseFile().string()));
                 testing::awaitTask(native::initIdentityFfi(installation.libraryUuid()));
                 testing::awaitTask(native::setHubUrlFfi(hub.url()));
+                testing::awaitTask(native::updateLibraryNameFfi(installation.name()));
                 return testing::awaitTask(native::startServer(0));
             },
         .stop = [] { native::NativeLib::instance().resetForTests(); },

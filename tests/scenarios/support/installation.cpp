@@ -56,7 +56,8 @@ void Installation::start()
         process_ = std::make_unique<ScenarioProcess>(
             testing::buildDir() / "bin" / "vellumora-core",
             std::vector<std::string>{"--db", databaseFile().string(), "--port", "0", "--print-port",
-                                     "--library-uuid", libraryUuid(), "--hub-url", hub_.url()},
+                                     "--library-uuid", libraryUuid(), "--hub-url", hub_.url(),
+                                     "--library-name", name_},
             std::map<std::string, std::string>{{"VELLUMORA_ALLOW_LOOPBACK_PEERS", "1"},
                                                {"SSL_CERT_FILE", hub_.certificate().string()}},
             folder_.path() / "core.log");
@@ -64,7 +65,7 @@ void Installation::start()
             [](const std::string& text) { return text.rfind("port=", 0) == 0; });
         port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
     }
-    if (!setUp_) {
+    if (options_.setUp && !setUp_) {
         require(post("/api/setup", {{"library_name", name_}}), "the set-up of " + name_);
         setUp_ = true;
     }

@@ -48,6 +48,9 @@ struct InstallationOptions
     bool relay = true;
     // The core runs in this process instead of a program of its own; it cannot crash or restart.
     std::optional<InProcessCore> inProcess;
+    // Run the first-run set-up at the first start, which makes the library's own row. Off: the
+    // library as the application leaves it until its first book (it sends only its name).
+    bool setUp = true;
 };
 
 class Installation

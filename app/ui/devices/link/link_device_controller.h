@@ -85,6 +85,8 @@ public:
         std::function<QCoro::Task<QString>(int id)> fetchCopy;
         std::function<QCoro::Task<nlohmann::ordered_json>(int id, QString uuid)> commitCopy;
         std::function<QCoro::Task<void>(int id)> discardCopy;
+        // The library UUID the own core holds now (none without an identity).
+        std::function<QCoro::Task<std::optional<QString>>()> heldLibraryUuid;
         std::function<QString(const QString&)> translate;
         // The counted form of a key ("120 books") in the interface language.
         std::function<QString(const QString& key, qint64 count)> counted;

@@ -1,7 +1,8 @@
 // The join tab of the link-device page: the own core pairs with the typed code and address, the
 // user compares the check code, and then the core pulls the copy sealed over the pairing and
 // takes it in one transaction with the library's identity once the library UUID was taken over.
-// A failure at any step gives the UUID back and drops the copy and the pairing. Tasks are named
+// A failure at any step gives the UUID back and drops the copy and the pairing; when the last
+// step's answer is lost, the UUID kept is the one the core says it holds. Tasks are named
 // before they are awaited: GCC 12 hands an awaited call's temporaries over empty.
 
 #include "ui/devices/link/link_device_controller.h"
@@ -37,6 +38,18 @@ QString joinFailureText(const std::exception_ptr& failure, const QString& unknow
         return QString::fromUtf8(e.what());
     } catch (...) {
         return unknown;
+    }
+}
+
+// A failure that may have come after the core did the work: no answer, or not all of it.
+bool answerLost(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiRequestError& error) {
+        return error.kind() != ApiRequestError::Kind::BadResponse;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -133,6 +146,7 @@ QCoro::Task<ordered_json> LinkDeviceController::takeOver(int id, QString uuid)
     const auto currentUuid = deps_.libraryUuid;
     const auto storeUuid = deps_.setLibraryUuid;
     const auto commit = deps_.commitCopy;
+    const auto heldUuid = deps_.heldLibraryUuid;
     QCoro::Task<QString> reading = currentUuid();
     const QString previous = co_await std::move(reading);
     QCoro::Task<void> storing = storeUuid(uuid);
@@ -147,8 +161,24 @@ QCoro::Task<ordered_json> LinkDeviceController::takeOver(int id, QString uuid)
     }
     if (!failure)
         co_return taken;
-    // The copy was not taken: this installation stays the library it was.
-    QCoro::Task<void> restoring = storeUuid(previous);
+    // Without an answer the copy may have gone in all the same: the core says which library it
+    // speaks for now, and that one is kept, so that this installation never holds two.
+    std::optional<QString> held;
+    if (answerLost(failure) && heldUuid) {
+        try {
+            QCoro::Task<std::optional<QString>> asking = heldUuid();
+            held = co_await std::move(asking);
+        } catch (const std::exception& e) {
+            log(QStringLiteral("Link device: the core's library could not be read: ") +
+                QString::fromUtf8(e.what()));
+        }
+    }
+    if (held == uuid) {
+        log(QStringLiteral("Link device: the copy went in; only its answer was lost"));
+        co_return ordered_json{{"library_uuid", uuid.toStdString()}};
+    }
+    // The copy was not taken: this installation stays the library the core holds.
+    QCoro::Task<void> restoring = storeUuid(held.value_or(previous));
     co_await std::move(restoring);
     std::rethrow_exception(failure);
 }
@@ -199,14 +229,17 @@ QCoro::Task<void> LinkDeviceController::finishJoin(bool confirm)
         endLinking();
         co_return;
     }
-    const QString counts =
-        text("link_device_counts")
-            .replace(QStringLiteral("{books}"), counted("books_count", joinCount(taken, "books")))
-            .replace(QStringLiteral("{contacts}"),
-                     counted("contacts_count", joinCount(taken, "contacts")));
-    deps_.snackBars.success(text("link_device_success") + QStringLiteral(" (") + counts +
-                                QLatin1Char(')'),
-                            kLinkSuccessMs);
+    QString shown = text("link_device_success");
+    // A copy whose answer was lost went in without its counts.
+    if (taken.is_object() && taken.contains("books"))
+        shown += QStringLiteral(" (") +
+                 text("link_device_counts")
+                     .replace(QStringLiteral("{books}"),
+                              counted("books_count", joinCount(taken, "books")))
+                     .replace(QStringLiteral("{contacts}"),
+                              counted("contacts_count", joinCount(taken, "contacts"))) +
+                 QLatin1Char(')');
+    deps_.snackBars.success(shown, kLinkSuccessMs);
     endLinking();
     back();
 }

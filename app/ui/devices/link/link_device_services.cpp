@@ -68,6 +68,7 @@ LinkDeviceController::Deps linkDeviceDeps(ApiService& api, SnackBarHost& snackBa
         .fetchCopy = ApiService::fetchLibraryCopy,
         .commitCopy = ApiService::commitLibraryCopy,
         .discardCopy = ApiService::discardLibraryCopy,
+        .heldLibraryUuid = ApiService::heldLibraryUuid,
         .translate = std::move(translate),
         .close = std::move(close),
     };

@@ -8,8 +8,10 @@
 #include "providers/devices/device_sync_provider.h"
 #include "providers/devices/device_sync_texts.h"
 #include "providers/theme_provider.h"
+#include "services/translation_service.h"
 #include "src/native/api/core_devices.h"
 #include "ui/catalogue/view_prompts.h"
+#include "ui/devices/sync_review/pending_op_words.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
@@ -293,7 +295,10 @@ QCoro::Task<void> DevicePairingController::showPendingActions()
 {
     QPointer self(this);
     const int count = deps_.provider.pendingReviewCount();
+    // The review page names each one; approving all here takes them as they stand.
     const QVariantList entries{
+        deviceAction("review", "sync_pending_review_action", "rate_review",
+                     text("sync_pending_review_subtitle")),
         deviceAction("approve", "sync_review_approve_all", "check_circle",
                      counted("operations_count", count), "positive"),
         deviceAction("reset", "sync_reset_all", "cleaning_services", text("sync_reset_confirm"),
@@ -304,6 +309,10 @@ QCoro::Task<void> DevicePairingController::showPendingActions()
     const auto chosen = co_await prompts_->ask(QStringLiteral("deviceActions"), sheet);
     if (!self || !chosen)
         co_return;
+    if (chosen->toString() == QLatin1String("review")) {
+        deps_.go(QStringLiteral("/sync-review"));
+        co_return;
+    }
     const bool approve = chosen->toString() == QLatin1String("approve");
     if (!approve && chosen->toString() != QLatin1String("reset"))
         co_return;
@@ -312,8 +321,15 @@ QCoro::Task<void> DevicePairingController::showPendingActions()
     const auto decided = co_await std::move(decision);
     if (!self)
         co_return;
+    const int stay = deps_.provider.pendingReviewCount();
     if (!decided)
         errorSnack(deps_.provider.error().value_or(QString()));
+    else if (approve && stay > 0)
+        // What could not apply stays for the review page, which says why.
+        deps_.snackBars.warning(
+            PendingOpWords(deps_.translate, [this](const QString& key, qint64 n) {
+                return TranslationService::plural(deps_.settings.locale(), key, n);
+            }).appliedAndStayText(*decided, stay));
     else
         deps_.snackBars.info(
             counted(approve ? "operations_approved_count" : "operations_deleted_count", *decided));

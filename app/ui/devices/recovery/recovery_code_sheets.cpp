@@ -118,10 +118,17 @@ QString RecoveryCodeInputController::setGroup(int index, const QString& text)
 {
     if (index < 0 || index >= int(groups_.size()))
         return {};
-    QString kept = text.left(kGroupLength);
+    // Four characters, a character beyond the first plane being two UTF-16 units.
+    qsizetype end = 0;
+    int characters = 0;
+    while (end < text.size() && characters < kGroupLength) {
+        end += text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+        ++characters;
+    }
+    QString kept = text.left(end);
     wipeBytes(groups_[std::size_t(index)]);
     groups_[std::size_t(index)] = kept.toUtf8();
-    if (index < 2 && kept.size() == kGroupLength)
+    if (index < 2 && characters == kGroupLength)
         emit focusGroup(index + 1);
     return kept;
 }
@@ -135,11 +142,17 @@ QCoro::Task<void> RecoveryCodeInputController::submitCode()
 {
     if (busy_)
         co_return;
-    QByteArray code;
-    for (const QByteArray& group : groups_)
-        code += group.trimmed().toUpper();
-    if (code.size() < 3 * kGroupLength) {
-        wipeBytes(code);
+    QString code;
+    for (const QByteArray& group : groups_) {
+        QString typed = QString::fromUtf8(group);
+        code += typed.trimmed().toUpper();
+        wipeText(typed);
+    }
+    // Twelve characters, whatever their bytes: "É" or "文" is one character, not two or three.
+    const auto characters =
+        std::count_if(code.cbegin(), code.cend(), [](QChar c) { return !c.isLowSurrogate(); });
+    if (characters < 3 * kGroupLength) {
+        wipeText(code);
         error_ = deps_.translate(QStringLiteral("recovery_input_error"));
         emit changed();
         co_return;
@@ -159,15 +172,15 @@ QCoro::Task<void> RecoveryCodeInputController::submitCode()
             QString::fromUtf8(e.what()));
     }
     if (!self) {
-        wipeBytes(code);
+        wipeText(code);
         co_return;
     }
     bool recovered = false;
     if (!uuid.isEmpty()) {
-        auto recovery = deps.recover(uuid, QString::fromUtf8(code));
+        auto recovery = deps.recover(uuid, code);
         recovered = co_await std::move(recovery);
     }
-    wipeBytes(code);
+    wipeText(code);
     if (!self)
         co_return;
     if (recovered) {

@@ -1,19 +1,24 @@
 #include "ui/devices/sync_review/pending_op_list_model.h"
 
-#include "providers/devices/device_sync_texts.h"
-
 namespace vellumora {
 
-namespace texts = device_sync_texts;
-
-void PendingOpListModel::setOperations(const std::vector<protocol::CorePendingReviewOp>& operations,
-                                       const QString& fromText)
+void PendingOpListModel::setOperations(std::vector<protocol::CorePendingReviewOp> operations,
+                                       PendingOpWords words)
 {
     beginResetModel();
-    ops_ = operations;
-    from_ = fromText;
+    operations_ = std::move(operations);
+    words_.emplace(std::move(words));
+    cards_.assign(operations_.size(), std::nullopt);
     endResetModel();
     emit countChanged();
+}
+
+const PendingOpCard& PendingOpListModel::cardAt(int row) const
+{
+    auto& card = cards_.at(std::size_t(row));
+    if (!card)
+        card = words_->card(operations_[std::size_t(row)]);
+    return *card;
 }
 
 QString PendingOpListModel::toneOf(const QString& operation)
@@ -29,38 +34,55 @@ QString PendingOpListModel::toneOf(const QString& operation)
 
 int PendingOpListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(ops_.size());
+    return parent.isValid() ? 0 : int(operations_.size());
 }
 
 QVariant PendingOpListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || std::size_t(index.row()) >= ops_.size())
+    if (!index.isValid() || std::size_t(index.row()) >= operations_.size())
         return {};
-    const protocol::CorePendingReviewOp& op = ops_[std::size_t(index.row())];
-    const QString operation = QString::fromStdString(op.operation);
-    const QString entityType = QString::fromStdString(op.entityType);
-    const QString from =
-        from_ + QLatin1Char(' ') + texts::source(QString::fromStdString(op.source));
+    const PendingOpCard& card = cardAt(index.row());
     switch (role) {
     case IdRole:
-        return op.id;
+        return card.id;
     case OperationRole:
-        return operation;
+        return card.operation;
     case ToneRole:
-        return toneOf(operation);
+        return card.tone;
     case EntityTypeRole:
-        return entityType;
-    case EntityIdRole:
-        return QStringLiteral("#%1").arg(op.entityId);
+        return card.typeLabel;
     case TimeRole:
-        return texts::clockTime(QString::fromStdString(op.createdAt));
+        return card.time;
     case PayloadRole:
-        return op.payload ? texts::payloadSummary(QString::fromStdString(*op.payload)) : QString();
+        return card.payload;
     case FromRole:
-        return from;
+        return card.fromText;
     case LabelRole:
-        return operation + QLatin1Char(' ') + entityType + QStringLiteral(" #") +
-               QString::number(op.entityId) + QStringLiteral(", ") + from;
+        return card.accessibleLabel;
+    case StateRole:
+        return card.state;
+    case HeadlineRole:
+        return card.headline;
+    case SublineRole:
+        return card.subline;
+    case ReasonRole:
+        return card.reason;
+    case ReasonDetailRole:
+        return card.reasonDetail;
+    case ChangesRole:
+        return card.changes;
+    case HereLabelRole:
+        return card.hereLabel;
+    case IncomingLabelRole:
+        return card.incomingLabel;
+    case GoesWithRole:
+        return card.goesWith;
+    case ApproveLabelRole:
+        return card.approveLabel;
+    case RejectLabelRole:
+        return card.rejectLabel;
+    case CanApproveRole:
+        return card.canApprove;
     default:
         return {};
     }
@@ -72,11 +94,22 @@ QHash<int, QByteArray> PendingOpListModel::roleNames() const
             {OperationRole, "operation"},
             {ToneRole, "tone"},
             {EntityTypeRole, "entityType"},
-            {EntityIdRole, "entityId"},
             {TimeRole, "time"},
             {PayloadRole, "payload"},
             {FromRole, "fromText"},
-            {LabelRole, "accessibleLabel"}};
+            {LabelRole, "accessibleLabel"},
+            {StateRole, "reviewState"},
+            {HeadlineRole, "headline"},
+            {SublineRole, "subline"},
+            {ReasonRole, "reason"},
+            {ReasonDetailRole, "reasonDetail"},
+            {ChangesRole, "changes"},
+            {HereLabelRole, "hereLabel"},
+            {IncomingLabelRole, "incomingLabel"},
+            {GoesWithRole, "goesWith"},
+            {ApproveLabelRole, "approveLabel"},
+            {RejectLabelRole, "rejectLabel"},
+            {CanApproveRole, "canApprove"}};
 }
 
 } // namespace vellumora

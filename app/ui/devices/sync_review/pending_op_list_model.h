@@ -1,12 +1,12 @@
 #pragma once
 
-#include "protocol/records/device_records.h"
+#include "ui/devices/sync_review/pending_op_words.h"
 
 #include <QAbstractListModel>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
+#include <optional>
 #include <vector>
 
 namespace vellumora {
@@ -23,20 +23,30 @@ public:
     enum Roles {
         IdRole = Qt::UserRole + 1,
         OperationRole,
-        // "green", "blue", "red" or "grey": the badge's colour family.
         ToneRole,
         EntityTypeRole,
-        EntityIdRole,
         TimeRole,
         PayloadRole,
         FromRole,
-        LabelRole
+        LabelRole,
+        StateRole,
+        HeadlineRole,
+        SublineRole,
+        ReasonRole,
+        ReasonDetailRole,
+        ChangesRole,
+        HereLabelRole,
+        IncomingLabelRole,
+        GoesWithRole,
+        ApproveLabelRole,
+        RejectLabelRole,
+        CanApproveRole
     };
 
-    // `fromText` is the translated "sync_review_from".
-    void setOperations(const std::vector<protocol::CorePendingReviewOp>& operations,
-                       const QString& fromText);
-    int count() const { return int(ops_.size()); }
+    // The cards are worded as they are first read: a long queue costs only what is shown.
+    void setOperations(std::vector<protocol::CorePendingReviewOp> operations, PendingOpWords words);
+    int count() const { return int(operations_.size()); }
+    const PendingOpCard& cardAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -49,8 +59,9 @@ signals:
     void countChanged();
 
 private:
-    std::vector<protocol::CorePendingReviewOp> ops_;
-    QString from_;
+    std::vector<protocol::CorePendingReviewOp> operations_;
+    std::optional<PendingOpWords> words_;
+    mutable std::vector<std::optional<PendingOpCard>> cards_;
 };
 
 } // namespace vellumora

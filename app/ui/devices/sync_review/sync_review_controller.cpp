@@ -29,10 +29,16 @@ QString SyncReviewController::withCount(const QString& text, qint64 count) const
                                    locale_ ? locale_() : AppLocale{QStringLiteral("en"), {}});
 }
 
+PendingOpWords SyncReviewController::words() const
+{
+    return PendingOpWords(translate_, counted_);
+}
+
 void SyncReviewController::rebuild()
 {
-    if (provider_)
-        operations_.setOperations(provider_->pendingReview(), text("sync_review_from"));
+    operations_.setOperations(provider_ ? provider_->pendingReview()
+                                        : std::vector<protocol::CorePendingReviewOp>(),
+                              words());
     emit changed();
 }
 
@@ -78,7 +84,7 @@ void SyncReviewController::showDecided(bool approve, int count)
 void SyncReviewController::showFailure()
 {
     snackBars_.error(
-        LabelText::join(text(LabelText::kKey), text("pairing_error"),
+        LabelText::join(text(LabelText::kKey), text("sync_review_failed"),
                         (provider_ ? provider_->error().value_or(QString()) : QString())));
 }
 
@@ -100,10 +106,20 @@ QCoro::Task<void> SyncReviewController::decideOne(int opId, bool approve)
     QCoro::Task<std::optional<int>> decision =
         approve ? provider_->approveOps({opId}) : provider_->rejectOps({opId});
     const auto count = co_await std::move(decision);
-    // A failed decision keeps its card; the provider logged why.
-    if (!self || !count || *count <= 0)
+    if (!self || !provider_)
         co_return;
-    showDecided(approve, *count);
+    if (!count) {
+        // The card stays; the core's reason is said rather than nothing.
+        showFailure();
+        co_return;
+    }
+    if (*count > 0) {
+        showDecided(approve, *count);
+        co_return;
+    }
+    // The core could not apply it: the card stays, with the reason it now shows.
+    if (const auto* op = approve ? provider_->pendingOp(opId) : nullptr)
+        snackBars_.warning(words().notAppliedText(*op));
 }
 
 void SyncReviewController::approveAll()
@@ -129,6 +145,12 @@ QCoro::Task<void> SyncReviewController::decideAll(bool approve)
     if (!count) {
         // The list stays; a failure is not reported as "0 approved".
         showFailure();
+        co_return;
+    }
+    const int stay = provider_ ? provider_->pendingReviewCount() : 0;
+    if (approve && stay > 0) {
+        // Those that could not apply stay on the page with their reasons.
+        snackBars_.warning(words().appliedAndStayText(*count, stay));
         co_return;
     }
     showDecided(approve, *count);

@@ -16,9 +16,11 @@ class DeviceSyncProvider;
 class SnackBarHost;
 class ViewPrompts;
 
-// The review of the operations linked devices sent: one card per waiting operation with approve
-// and reject, both for all of them at once, and the reset of the sync log. The list and every
-// decision belong to DeviceSyncProvider; this page only shows and asks.
+// The review of the operations linked devices sent: one card per waiting operation, naming the
+// row of this device it would change and what changes, with approve and reject (for a conflict,
+// the two versions to choose from; a held operation says why and cannot be approved), both for
+// all of them at once, and the reset of the sync log. The list and every decision belong to
+// DeviceSyncProvider; this page only shows and asks, and says what an approval left waiting.
 class SyncReviewController : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,7 @@ public:
     void setCounted(std::function<QString(const QString& key, qint64 count)> counted)
     {
         counted_ = std::move(counted);
+        rebuild();
     }
     // The interface language, for the numbers the banner and the snack bars show (none: English).
     void setLocale(std::function<AppLocale()> locale) { locale_ = std::move(locale); }
@@ -70,6 +73,7 @@ signals:
 
 private:
     QString text(const char* key) const;
+    PendingOpWords words() const;
     // `text` with its "%d" filled as the interface language writes numbers.
     QString withCount(const QString& text, qint64 count) const;
     void rebuild();

@@ -81,6 +81,23 @@ Item {
                     radius: 8
                     color: Theme.dark ? "#2B3442" : "#EEEEEE"
                 }
+                // A cover that cannot be shown names its book, so its pair is still told apart.
+                errorView: Rectangle {
+                    objectName: "memoryCardTitleFace"
+                    radius: 8
+                    color: Theme.dark ? "#374151" : "#E0E0E0"
+                    PlainLabel {
+                        anchors.fill: parent
+                        anchors.margins: 6
+                        text: card.title
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        font: Theme.text.labelMedium.font
+                        color: Theme.dark ? "#E5E7EB" : "#374151"
+                    }
+                }
             }
             Rectangle {
                 anchors.fill: parent

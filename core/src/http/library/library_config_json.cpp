@@ -16,9 +16,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// This run's identity, else the newest one stored (a process that did not open the identity
-// this run still shows the library's keys).
-std::optional<crypto::PublicIdentity> publicIdentity(store::Database& database)
+} // namespace
+
+std::optional<crypto::PublicIdentity> libraryIdentity(store::Database& database)
 {
     if (auto identity = CoreContext::instance().identity())
         return identity;
@@ -39,15 +39,13 @@ std::optional<crypto::PublicIdentity> publicIdentity(store::Database& database)
     });
 }
 
-} // namespace
-
 Json libraryConfigJson(store::Database& db)
 {
     const auto row = store::LibraryRepository(db).current();
     std::optional<std::string> name = CoreContext::instance().libraryName();
     if (!name && row)
         name = row->name;
-    const auto identity = publicIdentity(db);
+    const auto identity = libraryIdentity(db);
 
     Json config;
     config["id"] = row ? Json(row->id) : Json(nullptr);

@@ -15,10 +15,10 @@
 
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
-#include "core/devices/library_clone.h"
 #include "core/devices/local_installation.h"
 #include "core/devices/pairing_offers.h"
 #include "core/devices/peer_listener_demand.h"
+#include "core/devices/sync/library_clone.h"
 #include "core/devices/sync_signature.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"

@@ -42,13 +42,16 @@ TEST_P(ApiCoreTest, SetupThenConfigurationThenProfile)
     }
 
     const ApiResponse profile =
-        awaitTask(api->updateProfile({{"enabled_modules", {"loans", "games"}}}));
+        awaitTask(api->updateProfile({{"enabled_modules", {"loans", "games", "mcp"}}}));
     EXPECT_TRUE(profile.hasStatus(200));
     EXPECT_EQ(profile.data["success"], true) << "the server did not take the profile";
 
     const ApiResponse mcp = awaitTask(api->getMcpConfig());
     EXPECT_TRUE(mcp.hasStatus(200));
     EXPECT_EQ(mcp.requestPath, "/api/integrations/mcp-config");
+    // Switched off in the modules, the core no longer hands it out.
+    ASSERT_TRUE(awaitTask(api->updateProfile({{"enabled_modules", {"loans"}}})).hasStatus(200));
+    EXPECT_THROW(awaitTask(api->getMcpConfig()), ApiRequestError);
 }
 
 TEST_P(ApiCoreTest, SalesAreRecordedAndCounted)

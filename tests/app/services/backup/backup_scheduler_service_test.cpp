@@ -37,11 +37,13 @@ protected:
             return watermark();
         };
         auto runner = parts.runner;
-        parts.runner = [this, runner](const BackupRunRequest& request) {
+        parts.runner = [this, runner](const BackupRunRequest& request) -> QCoro::Task<void> {
             ++writes;
             secrets.push_back(request.secret);
             requests.push_back(request);
-            return runner(request);
+            co_await runner(request);
+            if (afterWrite)
+                afterWrite();
         };
         parts.backupsDir = [this] { return backups; };
         parts.timers = &timers;
@@ -72,6 +74,8 @@ protected:
     int writes = 0;
     std::vector<std::shared_ptr<protocol::Bytes>> secrets;
     std::vector<BackupRunRequest> requests;
+    // Runs once an archive is written, before the scheduler takes it.
+    std::function<void()> afterWrite;
     std::unique_ptr<BackupSchedulerService> scheduler;
 };
 
@@ -144,6 +148,17 @@ TEST_P(BackupSchedulerTest, WritesAfterAChangeOnlyAndKeepsManualFiles)
     now = now.addSecs(60);
     EXPECT_EQ(run(), BackupRunOutcome::ok);
     EXPECT_EQ(writes, 3);
+}
+
+TEST_P(BackupSchedulerTest, AnArchiveWrittenAfterTheSchedulerWentAwayLeavesNothingBehind)
+{
+    enableWithRecoveryCode();
+    createBook("Dune");
+    // The application closes while the core writes.
+    afterWrite = [this] { scheduler.reset(); };
+    EXPECT_EQ(run(), BackupRunOutcome::failed);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(archives(), QStringList()) << "no part of the archive stays in the folder";
 }
 
 TEST_P(BackupSchedulerTest, SecretIsWipedAndAMissingOneIsCounted)

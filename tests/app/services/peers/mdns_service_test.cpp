@@ -273,19 +273,41 @@ TEST_F(MdnsServiceTest, EntryCarriesTheValidatedTxtValues)
     EXPECT_TRUE(stranger.toJson()["library_id"].isNull());
 }
 
-TEST_F(MdnsServiceTest, OwnServiceIsRecognisedByItsIpOrByItsNameWithoutIp)
+TEST_F(MdnsServiceTest, OwnServiceIsRecognisedByItsIdentityNotByItsAddress)
 {
+    // Every library on this machine announces this address.
     network_->wifi = "192.168.1.20";
-    ASSERT_TRUE(awaitTask(MdnsService::startAnnouncing("Home Shelf", 8000, "lib")));
+    ASSERT_TRUE(awaitTask(MdnsService::startAnnouncing("Home Shelf", 8000, "lib", kKeyA)));
     discover();
     LogCapture log;
-    send(DnsSdEventKind::Resolved, "Renamed elsewhere", {{"ip", "192.168.1.20"}}, "10.0.0.1");
-    send(DnsSdEventKind::Resolved, "Home Shelf (2)", {}, "10.0.0.2");
-    send(DnsSdEventKind::Resolved, "Home Shelf", {{"ip", "192.168.1.21"}}, "10.0.0.3");
-
-    EXPECT_EQ(keys(), QStringList{"192.168.1.21:8080"});
-    EXPECT_EQ(log.count("🔇 mDNS: Skipping own service by IP: Renamed elsewhere (192.168.1.20)"), 1);
-    EXPECT_EQ(log.count("🔇 mDNS: Skipping own service by name (no IP): Home Shelf (2)"), 1);
+    const QByteArray keyA = kKeyA.toUtf8();
+    const QByteArray keyB = kKeyB.toUtf8();
+    const QByteArray ip = "192.168.1.20";
+    // clang-format off
+    const struct { const char* name; Attributes attributes; bool own; } cases[] = {
+        // Another library on this machine, under any name.
+        {"Corner Books", {{"library_id", "corner"}, {"ip", ip}, {"ed25519", keyB}}, false},
+        {"Home Shelf (2)", {{"library_id", "corner"}, {"ip", ip}}, false},
+        // Another device of this library: the same UUID, a key of its own.
+        {"Home Shelf (3)", {{"library_id", "lib"}, {"ip", ip}, {"ed25519", keyB}}, false},
+        // This installation, under whatever name the daemon gave it.
+        {"Renamed elsewhere", {{"library_id", "lib"}, {"ip", "10.0.0.9"}, {"ed25519", keyA}}, true},
+        {"Home Shelf", {{"library_id", "lib"}}, true},
+        // Without identity only the registered name itself is ours.
+        {"Home Shelf", {{"ip", ip}}, true},
+        {"Home Shelf (4)", {{"ip", ip}}, false},
+    };
+    // clang-format on
+    QStringList expected;
+    qint64 port = 9000;
+    for (const auto& c : cases) {
+        send(DnsSdEventKind::Resolved, c.name, c.attributes, {}, ++port);
+        if (!c.own)
+            expected.append(QStringLiteral("192.168.1.20:%1").arg(port));
+    }
+    EXPECT_EQ(keys(), expected);
+    EXPECT_EQ(log.count("🔇 mDNS: Skipping own service by identity: Renamed elsewhere"), 1);
+    EXPECT_EQ(log.count("🔇 mDNS: Skipping own service by name (no identity): Home Shelf"), 1);
 }
 
 TEST_F(MdnsServiceTest, LostServiceRemovesEveryEntryOfItsCleanedName)

@@ -42,11 +42,20 @@ inline QString deviceTestText(const QString& key)
                                         "synced_hours_ago",       "synced_days_ago"};
     static const QStringList named = {"pairing_code_expires", "pairing_last_paired",
                                       "pairing_check_instruction"};
+    // Texts the review fills by name keep the names they fill.
+    static const QHash<QString, QString> filled = {
+        {"sync_review_not_applied", "sync_review_not_applied {reason}"},
+        {"sync_review_applied_and_stay", "{applied}, {stay}"},
+        {"sync_review_goes_with", "sync_review_goes_with {items}"},
+        {"sync_review_loan_to", "sync_review_loan_to {name}"},
+        {"sync_review_in_collection", "sync_review_in_collection {name}"},
+        {"sync_review_take_incoming", "sync_review_take_incoming {device}"},
+        {"sync_review_reason_unknown_reference", "sync_review_reason_unknown_reference {type}"}};
     if (counted.contains(key))
         return key + QStringLiteral(" %d");
     if (named.contains(key))
         return key + QStringLiteral(" %s");
-    return key;
+    return filled.value(key, key);
 }
 
 // An HTTP server on 127.0.0.1 in its own thread; `answer` serves every POST.

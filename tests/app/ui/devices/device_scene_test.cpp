@@ -140,6 +140,59 @@ TEST_P(DeviceScene, TheReviewPageStartsWithItsBannerAndActions)
     EXPECT_EQ(messages.last(), "success: sync_review_approved 8");
 }
 
+// A conflict and a held operation as the core reviews them: the cards name the rows, show both
+// versions and the reason, and the held one cannot be approved.
+TEST_P(DeviceScene, ReviewCardsNameTheRowAndAHeldOneCannotBeApproved)
+{
+    const auto op = [](std::int32_t id, const char* type, std::string review) {
+        protocol::CorePendingReviewOp made;
+        made.id = id;
+        made.entityType = type;
+        made.operation = "UPDATE";
+        made.source = "device:Office PC";
+        made.createdAt = "2024-03-01T07:04:00";
+        made.review = std::move(review);
+        return made;
+    };
+    const std::vector<protocol::CorePendingReviewOp> waiting{
+        op(1, "book", R"({"state":"conflict","reason":{"code":"conflict","entity_type":"book"},
+            "local":{"entity_type":"book","title":"Emma","author":"Jane Austen"},
+            "changes":[{"field":"title","here":"Emma","incoming":"Emma, annotated"}]})"),
+        op(2, "copy", R"({"state":"held","reason":{"code":"unknown_row","entity_type":"copy"},
+            "incoming":{"entity_type":"copy","title":"<b>Kindred</b>","author":"Octavia E. Butler"}})")};
+    DeviceSyncProvider::Calls calls = DeviceSyncProvider::Calls::core();
+    calls.pendingReview = [waiting]() -> QCoro::Task<std::vector<protocol::CorePendingReviewOp>> {
+        co_return waiting;
+    };
+    DeviceSyncProvider scripted(calls);
+    showPage("SyncReviewScreen", new SyncReviewController(scripted, snackBars, deviceTestText));
+    ASSERT_TRUE(waitUntil([&] { return shown("pendingOp_2") != nullptr; }));
+    const auto within = [&](const char* card, const char* name) -> QString {
+        QQuickItem* item = ViewScene::findShown(shown(card), name);
+        return item ? item->property("text").toString() : QStringLiteral("<missing>");
+    };
+    EXPECT_EQ(within("pendingOp_1", "pendingOpHeadline"), "Emma");
+    EXPECT_EQ(within("pendingOp_1", "pendingOpSubline"), "Jane Austen");
+    EXPECT_EQ(within("pendingOp_1", "pendingOpReasonText"), "sync_review_reason_conflict");
+    EXPECT_EQ(within("pendingOp_1", "pendingOpConflictValue"), "Emma")
+        << "this device's version first";
+    EXPECT_EQ(ViewScene::findShown(shown("pendingOp_1"), "pendingOpChangeUpdate"), nullptr);
+    EXPECT_TRUE(shown("approveOp_1")->property("enabled").toBool());
+    EXPECT_EQ(shown("approveOp_1")->property("text"), "sync_review_take_incoming Office PC");
+
+    EXPECT_EQ(within("pendingOp_2", "pendingOpHeadline"), "<b>Kindred</b>") << "as typed";
+    EXPECT_EQ(ViewScene::findShown(shown("pendingOp_2"), "pendingOpHeadline")
+                  ->property("textFormat")
+                  .toInt(),
+              int(Qt::PlainText));
+    EXPECT_EQ(within("pendingOp_2", "pendingOpReasonText"), "sync_review_reason_unknown_row");
+    EXPECT_FALSE(shown("approveOp_2")->property("enabled").toBool());
+    EXPECT_TRUE(shown("rejectOp_2")->property("enabled").toBool());
+    window.reset();
+    scene.reset();
+    routePage.reset();
+}
+
 INSTANTIATE_TEST_SUITE_P(Bridge, DeviceScene, ::testing::Values(true), modeName);
 
 } // namespace

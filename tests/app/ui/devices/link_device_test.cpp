@@ -15,6 +15,7 @@
 #include "support/scoped_connection.h"
 
 #include "providers/theme_provider.h"
+#include "services/api/api_request_error.h"
 #include "ui/devices/link/link_device_controller.h"
 #include "ui/devices/link/link_device_services.h"
 #include "ui/elements/sheets/snack_bar_host.h"
@@ -425,6 +426,53 @@ TEST_P(LinkDevice, ThePageJoinsFromItsFieldsAndConfirmsOnlyWithACode)
     for (int i = 0; i < 200 && closed == 0; ++i)
         settle(30);
     EXPECT_EQ(messages.last(), "success: link_device_success (1 books, 3 contacts)");
+}
+
+// The copy's last step whose answer never arrives: the page asks the core which library it holds
+// now and keeps that one, whether the copy went in before the answer was lost or the request
+// never reached the core.
+TEST_P(LinkDevice, ALostAnswerOfTheLastStepKeepsTheLibraryTheCoreHolds)
+{
+    startSource(2);
+    const auto lost = [](ApiRequestError::Kind kind) {
+        return ApiRequestError(kind, HttpRequest::make("POST", QStringLiteral("/commit")),
+                               QUrl(QStringLiteral("http://127.0.0.1/commit")),
+                               QStringLiteral("no answer"));
+    };
+
+    // Lost before the core saw it: the core still holds this library, and so does the store.
+    auto unsent = deps();
+    unsent.commitCopy = [lost](int, QString) -> QCoro::Task<ordered_json> {
+        throw lost(ApiRequestError::Kind::ConnectionError);
+        co_return ordered_json();
+    };
+    controller = std::make_unique<LinkDeviceController>(std::move(unsent));
+    link(sourceCode(), sourceAddress);
+    ASSERT_EQ(controller->stage(), "check");
+    sourceConfirms();
+    awaitTask(controller->finishJoin(true));
+    EXPECT_THAT(messages.last().toStdString(), ::testing::StartsWith("error: link_device_error: "));
+    EXPECT_EQ(libraryUuid(), ownUuid);
+    EXPECT_EQ(titles(), QStringList{"Own book"});
+
+    // The core took the copy, then the answer timed out: the copied library is kept, and the
+    // page says the copy is here.
+    auto late = deps();
+    late.commitCopy = [lost](int id, QString uuid) -> QCoro::Task<ordered_json> {
+        QCoro::Task<ordered_json> committing = ApiService::commitLibraryCopy(id, std::move(uuid));
+        co_await std::move(committing);
+        throw lost(ApiRequestError::Kind::ReceiveTimeout);
+    };
+    controller = std::make_unique<LinkDeviceController>(std::move(late));
+    link(sourceCode(), sourceAddress);
+    ASSERT_EQ(controller->stage(), "check");
+    sourceConfirms();
+    awaitTask(controller->finishJoin(true));
+    EXPECT_EQ(messages.last(), "success: link_device_success");
+    EXPECT_EQ(libraryUuid(), "library-b") << "one identity: the one the core speaks with";
+    EXPECT_EQ(awaitTask(ApiService::heldLibraryUuid()), "library-b");
+    EXPECT_EQ(titles().size(), 3);
+    EXPECT_EQ(ownCopyPairings(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LinkDevice, ::testing::Bool(), modeName);

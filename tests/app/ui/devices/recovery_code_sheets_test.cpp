@@ -149,6 +149,33 @@ TEST_F(RecoverySheets, TheTypedCodeTakesTheRegistrationBack)
     }
 }
 
+TEST_F(RecoverySheets, TheCodeIsCountedInCharactersNotBytes)
+{
+    registerAndLoseTheEntry();
+    auto asking = RecoveryCodeInputController::ask(sheets, inputDeps());
+    auto* input = qobject_cast<RecoveryCodeInputController*>(sheets.controller());
+    ASSERT_NE(input, nullptr);
+    // clang-format off
+    const struct { const char* groups[3]; bool asked; } cases[] = {
+        {{"ÉÉÉÉ", "ÉÉÉÉ", "ÉÉÉ"}, false},        // 11 characters in 22 bytes
+        {{"文文文文", "文文", "文文"}, false},      // 8 characters in 24 bytes
+        {{"😀😀😀😀", "😀😀😀😀", "😀😀😀"}, false}, // 11 characters outside the first plane
+        {{"ÉÉÉÉ", "ÉÉÉÉ", "ÉÉÉÉ"}, true},         // 12 characters: asked (and refused)
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        const int before = recoveries;
+        for (int i = 0; i < 3; ++i)
+            input->setGroup(i, QString::fromUtf8(c.groups[i]));
+        awaitTask(input->submitCode());
+        EXPECT_EQ(recoveries - before, c.asked ? 1 : 0) << c.groups[0] << c.groups[2];
+        EXPECT_EQ(input->error(), "recovery_input_error");
+    }
+    sheets.dismiss();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(awaitTask(std::move(asking)));
+}
+
 TEST_F(RecoverySheets, AWrongCodeOrAnUnreadableUuidKeepsTheSheetOpenWithTheError)
 {
     registerAndLoseTheEntry();

@@ -5,6 +5,8 @@
 #include "app/ui/devices/device_pairing_fixture.h"
 
 #include "providers/devices/device_sync_texts.h"
+#include "services/translation_service.h"
+#include "ui/devices/sync_review/pending_op_words.h"
 #include "ui/loans/loans_fixture.h"
 
 #include <gmock/gmock.h>
@@ -128,17 +130,89 @@ TEST_P(SyncReview, FailedDecisionsKeepTheListAndSayWhy)
     SyncReviewController& page = review(failing);
     for (const bool approve : {true, false}) {
         awaitTask(page.decideAll(approve));
-        EXPECT_EQ(messages.last(), "error: pairing_error: database is locked");
+        EXPECT_EQ(messages.last(), "error: sync_review_failed: database is locked");
         EXPECT_EQ(failing.pendingReviewCount(), 2);
     }
     answer = true;
     awaitTask(page.askReset());
-    EXPECT_EQ(messages.last(), "error: pairing_error: database is locked");
-    const int said = int(messages.size());
+    EXPECT_EQ(messages.last(), "error: sync_review_failed: database is locked");
+    messages.clear();
     awaitTask(page.decideOne(1, true));
-    EXPECT_EQ(messages.size(), said) << "a failed single decision keeps its card silently";
+    EXPECT_EQ(messages, QStringList{"error: sync_review_failed: database is locked"})
+        << "a failed single decision keeps its card and says why";
     EXPECT_EQ(failing.pendingReviewCount(), 2);
     EXPECT_EQ(failing.error(), "database is locked");
+}
+
+// The other installation sends a book, a copy of it and a second book; this one turns the first
+// book down, so the copy has no book here: the core cannot apply it, and every approval says so
+// instead of dropping its card.
+TEST_P(SyncReview, AnApprovalTheCoreCouldNotApplyKeepsItsCardAndSaysWhy)
+{
+    const std::int32_t id = pairBoth();
+    ASSERT_EQ(
+        awaitTask(otherApi.post("/api/setup", nlohmann::ordered_json{{"library_name", "Office"}}))
+            .statusCode,
+        200);
+    createOtherBook("Middlemarch");
+    const auto books = awaitTask(otherApi.get("/api/books")).data["books"];
+    ASSERT_EQ(books.size(), 1u);
+    ASSERT_EQ(
+        awaitTask(otherApi.post("/api/copies", nlohmann::ordered_json{{"book_id", books[0]["id"]}}))
+                .statusCode /
+            100,
+        2);
+    createOtherBook("Beloved");
+    awaitTask(provider->triggerSync(id, QStringLiteral("pull"),
+                                    QStringLiteral("http://127.0.0.2:%1").arg(otherListenerPort)));
+    ASSERT_EQ(provider->pendingReviewCount(), 3);
+    SyncReviewController& page = review(*provider);
+    auto* ops = page.operations();
+    const auto idOf = [&](const char* type) {
+        for (int row = 0; row < ops->rowCount(); ++row)
+            if (provider->pendingOp(ops->cardAt(row).id)->entityType == type)
+                return ops->cardAt(row).id;
+        return -1;
+    };
+    awaitTask(page.decideOne(idOf("book"), false));
+    ASSERT_EQ(ops->rowCount(), 2);
+    const int copy = idOf("copy");
+
+    messages.clear();
+    awaitTask(page.decideOne(copy, true));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_THAT(messages[0].toStdString(),
+                ::testing::StartsWith("warning: sync_review_not_applied "));
+    EXPECT_GT(messages[0].size(), QStringLiteral("warning: sync_review_not_applied ").size())
+        << "with the reason";
+    ASSERT_NE(provider->pendingOp(copy), nullptr) << "the card stays";
+    EXPECT_EQ(ops->rowCount(), 2);
+    EXPECT_FALSE(ops->cardAt(0).reason.isEmpty() && ops->cardAt(1).reason.isEmpty())
+        << "the card shows why it waits";
+
+    // Approve all applies what it can and says what stays.
+    awaitTask(page.decideAll(true));
+    EXPECT_EQ(messages.last(), "warning: sync_review_applied_count 1, sync_review_stay_count 1");
+    ASSERT_EQ(ops->rowCount(), 1);
+    EXPECT_EQ(ops->cardAt(0).id, copy);
+    EXPECT_EQ(titles(), QStringList{"Beloved"});
+
+    // The pairing page's sheet leads to the review, and its approve-all says the same.
+    awaitTask(TranslationService::loadTranslations());
+    QStringList sheetAsked;
+    QVariantMap sheetArgs;
+    const ScopedConnection answeringSheet =
+        answerPromptsOf(controller->prompts(), answering, sheetAsked, sheetArgs);
+    answer = QStringLiteral("review");
+    controller->openPendingActions();
+    ASSERT_TRUE(waitUntil([&] { return !went.isEmpty(); }));
+    EXPECT_EQ(went, QStringList{"/sync-review"});
+    answer = QStringLiteral("approve");
+    controller->openPendingActions();
+    ASSERT_TRUE(waitUntil([&] { return messages.last().startsWith("warning: 0 applied"); }))
+        << messages.join('\n').toStdString();
+    EXPECT_EQ(messages.last(), "warning: 0 applied, 1 still waits");
+    EXPECT_EQ(provider->pendingReviewCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bridge, SyncReview, ::testing::Values(true), modeName);
@@ -189,3 +263,144 @@ TEST(DeviceSyncTexts, CardsOfTheReview)
 }
 
 } // namespace
+
+namespace {
+
+protocol::CorePendingReviewOp reviewedOp(const char* type, const char* operation,
+                                         std::string review,
+                                         std::optional<std::string> payload = std::nullopt)
+{
+    protocol::CorePendingReviewOp op;
+    op.id = 7;
+    op.entityType = type;
+    op.entityId = 3;
+    op.operation = operation;
+    op.payload = std::move(payload);
+    op.source = "device:Office PC";
+    op.createdAt = "2024-03-01T07:04:00";
+    op.review = std::move(review);
+    return op;
+}
+
+PendingOpCard cardOf(const protocol::CorePendingReviewOp& op)
+{
+    return PendingOpWords(deviceTestText, {}).card(op);
+}
+
+} // namespace
+
+// What each card says of the row it would change, from the core's review of it; texts stay keys.
+TEST(PendingOpCards, NameTheRowSayWhyItWaitsAndWhatEachChoiceDoes)
+{
+    const struct
+    {
+        const char* what;
+        const char* type;
+        const char* operation;
+        const char* review;
+        const char* headline;
+        const char* subline;
+        const char* reason;
+        bool canApprove;
+    } cases[] = {
+        {"an edit names this device's book", "book", "UPDATE",
+         R"({"state":"ready","reason":null,"local":{"entity_type":"book","title":"Dune","author":"Frank Herbert"},
+             "incoming":{"entity_type":"book","title":"Dune Messiah","author":"Frank Herbert"}})",
+         "Dune", "Frank Herbert", "", true},
+        {"a copy that needs a book this device lacks", "copy", "INSERT",
+         R"({"state":"held","reason":{"code":"unknown_reference","entity_type":"book","detail":"no book"},
+             "local":null,"incoming":{"entity_type":"copy","title":"Kindred","author":"Octavia E. Butler"}})",
+         "Kindred", "Octavia E. Butler", "sync_review_reason_unknown_reference sync_entity_book",
+         false},
+        {"a delete of a row gone from here shows the row it carries", "book", "DELETE",
+         R"({"state":"ready","local":null,"incoming":{"entity_type":"book","title":"Beloved"}})",
+         "Beloved", "", "sync_review_already_gone", true},
+        {"a loan names its book and its borrower", "loan", "UPDATE",
+         R"({"state":"ready","local":{"entity_type":"loan","title":"Dune","author":"Frank Herbert","name":"Alice"}})",
+         "Dune", "sync_review_loan_to Alice", "", true},
+        {"a contact by its name", "contact", "DELETE",
+         R"({"state":"ready","local":{"entity_type":"contact","name":"Ada Lovelace"}})",
+         "Ada Lovelace", "", "", true},
+        {"a held operation with a reason this build does not know", "tag", "UPDATE",
+         R"({"state":"held","reason":{"code":"from_the_future"},"local":{"entity_type":"tag","name":"Poetry"}})",
+         "Poetry", "", "sync_review_reason_other", false},
+        {"held without a reason still says it waits", "tag", "UPDATE",
+         R"({"state":"held","local":{"entity_type":"tag","display":"tag 4"}})", "tag 4", "",
+         "sync_review_reason_other", false},
+        {"a failed approval keeps the core's detail", "book", "UPDATE",
+         R"({"state":"ready","reason":{"code":"apply_failed","detail":"UNIQUE constraint failed"},
+             "local":{"entity_type":"book","title":"Emma"}})",
+         "Emma", "", "sync_review_reason_apply_failed", true},
+        {"members of the wrong types are left out", "book", "UPDATE",
+         R"({"state":7,"reason":"x","local":"Dune","changes":"all","goes_with":[1]})", "", "", "",
+         true},
+    };
+    for (const auto& c : cases) {
+        const PendingOpCard card = cardOf(reviewedOp(c.type, c.operation, c.review));
+        EXPECT_EQ(card.headline, c.headline) << c.what;
+        EXPECT_EQ(card.subline, c.subline) << c.what;
+        EXPECT_EQ(card.reason, c.reason) << c.what;
+        EXPECT_EQ(card.canApprove, c.canApprove) << c.what;
+        EXPECT_EQ(card.state, card.canApprove ? "ready" : "held") << c.what;
+    }
+    EXPECT_EQ(cardOf(reviewedOp("copy", "INSERT", cases[1].review)).reasonDetail, "")
+        << "only a failed approval shows the core's own words";
+    EXPECT_EQ(cardOf(reviewedOp("book", "UPDATE", cases[7].review)).reasonDetail,
+              "UNIQUE constraint failed");
+}
+
+TEST(PendingOpCards, AnEditShowsOldAndNewAConflictBothVersionsADeleteWhatGoesWithIt)
+{
+    const PendingOpCard edit =
+        cardOf(reviewedOp("book", "UPDATE", R"({"state":"ready",
+        "local":{"entity_type":"book","title":"Dune","author":"Frank Herbert"},
+        "changes":[{"field":"title","here":"Dune","incoming":"Dune Messiah"},
+                   {"field":"page_count","here":412,"incoming":null},
+                   {"field":"owned","here":true,"incoming":false},
+                   {"field":"shelf_position","here":"  ","incoming":"A3"}]})",
+                          std::string(R"({"id":3,"title":"Dune Messiah"})")));
+    const auto change = [&](int row, const char* key) {
+        return edit.changes.value(row).toMap().value(key).toString();
+    };
+    ASSERT_EQ(edit.changes.size(), 4);
+    EXPECT_EQ(change(0, "label"), "sync_field_title");
+    EXPECT_EQ(change(0, "here"), "Dune");
+    EXPECT_EQ(change(0, "incoming"), "Dune Messiah");
+    EXPECT_EQ(change(1, "here"), "412");
+    EXPECT_EQ(change(1, "incoming"), "sync_review_value_empty");
+    EXPECT_EQ(change(2, "here"), "sync_review_value_yes");
+    EXPECT_EQ(change(3, "label"), "shelf position") << "a column without a name of its own";
+    EXPECT_EQ(change(3, "here"), "sync_review_value_empty");
+    EXPECT_TRUE(edit.payload.isEmpty()) << "the words replace the raw payload";
+    EXPECT_EQ(edit.approveLabel, "sync_review_approve");
+    EXPECT_EQ(edit.accessibleLabel,
+              "UPDATE sync_entity_book, Dune, Frank Herbert, sync_review_from Device Office PC");
+
+    const PendingOpCard conflict = cardOf(reviewedOp("book", "UPDATE", R"({"state":"conflict",
+        "reason":{"code":"conflict","entity_type":"book"},
+        "local":{"entity_type":"book","title":"Emma"},
+        "changes":[{"field":"title","here":"Emma","incoming":"Emma, annotated","base":"Emma."}]})"));
+    EXPECT_EQ(conflict.state, "conflict");
+    EXPECT_EQ(conflict.reason, "sync_review_reason_conflict");
+    EXPECT_EQ(conflict.hereLabel, "sync_review_side_here");
+    EXPECT_EQ(conflict.incomingLabel, "Office PC");
+    EXPECT_EQ(conflict.changes.value(0).toMap().value("incoming"), "Emma, annotated");
+    EXPECT_EQ(conflict.approveLabel, "sync_review_take_incoming Office PC");
+    EXPECT_EQ(conflict.rejectLabel, "sync_review_keep_here");
+    EXPECT_TRUE(conflict.canApprove);
+
+    const PendingOpCard removal = cardOf(reviewedOp("book", "DELETE", R"({"state":"ready",
+        "local":{"entity_type":"book","title":"Middlemarch"},
+        "goes_with":{"copy":2,"loan":1,"rating":3,"note":0,"sale":"two"}})"));
+    EXPECT_EQ(removal.goesWith, "sync_review_goes_with sync_goes_with_copy 2, "
+                                "sync_goes_with_loan 1, sync_goes_with_other 3");
+    EXPECT_TRUE(removal.reason.isEmpty());
+
+    // A review that is no JSON (an older core) keeps the payload's glimpse and the plain
+    // choices.
+    const PendingOpCard unnamed = cardOf(reviewedOp("book", "UPDATE", "", std::string(101, 'a')));
+    EXPECT_TRUE(unnamed.headline.isEmpty());
+    EXPECT_EQ(unnamed.payload, QString(97, 'a') + "...");
+    EXPECT_EQ(unnamed.state, "ready");
+    EXPECT_TRUE(unnamed.canApprove);
+}

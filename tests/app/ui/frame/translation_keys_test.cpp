@@ -1,5 +1,6 @@
 #include "rules/book_status.h"
 #include "services/translation_service.h"
+#include "ui/devices/sync_review/pending_op_words.h"
 #include "ui/games/games_screens.h"
 #include "ui/gamification/avatar/avatar_customizer_controller.h"
 #include "ui/gamification/progress/gamification_tables.h"
@@ -63,6 +64,8 @@ QSet<QString> keysUsedInSources()
     }
     for (const QString& key : gamesTranslationKeys())
         keys << key;
+    for (const QString& key : PendingOpWords::translationKeys())
+        keys << key;
     for (const auto& track : gamification::tracks())
         keys << track.nameKey << track.descriptionKey;
     for (int index = 0; index < gamification::kBadgeCount; ++index) {
@@ -109,6 +112,8 @@ QSet<QString> pluralKeysUsedInSources()
          << "clean_returned_loans_success"
          << "clean_closed_requests_confirm"
          << "clean_closed_requests_success";
+    for (const QString& key : PendingOpWords::countedKeys())
+        keys << key;
     return keys;
 }
 

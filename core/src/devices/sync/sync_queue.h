@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/devices/operation_applier.h"
+#include "core/devices/sync/operation_applier.h"
 #include "core/store/database.h"
 #include "protocol/records/device_records.h"
 

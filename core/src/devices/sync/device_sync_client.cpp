@@ -1,12 +1,12 @@
-#include "core/devices/device_sync_client.h"
+#include "core/devices/sync/device_sync_client.h"
 
 #include "core/base/bounded_answer.h"
 #include "core/base/httplib_config.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_protocol.h"
 #include "core/devices/signature_headers.h"
-#include "core/devices/sync_exchange.h"
-#include "core/devices/sync_queue.h"
+#include "core/devices/sync/sync_exchange.h"
+#include "core/devices/sync/sync_queue.h"
 #include "core/devices/sync_signature.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/devices/synced_tables.h"
+#include "core/devices/sync/synced_tables.h"
 
 #include <SQLiteCpp/Database.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/devices/local_installation.h"
-#include "core/devices/operation_applier.h"
+#include "core/devices/sync/operation_applier.h"
 
 #include <nlohmann/json.hpp>
 

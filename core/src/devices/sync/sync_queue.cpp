@@ -1,8 +1,10 @@
-#include "core/devices/sync_queue.h"
+#include "core/devices/sync/sync_queue.h"
 
 #include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <limits>
@@ -15,6 +17,22 @@ std::int32_t clampId(std::int64_t id)
 {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         id, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// The review of a waiting operation: the reason the last approval could not apply it, if one
+// failed.
+std::string reviewOf(const std::string& entityType, const std::optional<std::string>& failure)
+{
+    nlohmann::ordered_json review{{"state", "ready"},
+                                  {"reason", nullptr},
+                                  {"local", nullptr},
+                                  {"incoming", nullptr},
+                                  {"changes", nlohmann::ordered_json::array()},
+                                  {"goes_with", nlohmann::ordered_json::object()}};
+    if (failure)
+        review["reason"] = {
+            {"code", "apply_failed"}, {"entity_type", entityType}, {"detail", *failure}};
+    return review.dump();
 }
 
 } // namespace
@@ -102,7 +120,8 @@ std::vector<protocol::CorePendingReviewOp> SyncQueue::pendingReview() const
 {
     return db_.read([](SQLite::Database& db) {
         SQLite::Statement stmt(db, "SELECT id, entity_type, entity_id, operation, payload, "
-                                   "source, created_at FROM device_sync_inbox ORDER BY id");
+                                   "source, created_at, error_message FROM device_sync_inbox "
+                                   "ORDER BY id");
         std::vector<protocol::CorePendingReviewOp> pending;
         while (stmt.executeStep()) {
             protocol::CorePendingReviewOp op;
@@ -113,6 +132,7 @@ std::vector<protocol::CorePendingReviewOp> SyncQueue::pendingReview() const
             op.payload = store::columnText(stmt, 4);
             op.source = stmt.getColumn(5).getString();
             op.createdAt = stmt.getColumn(6).getString();
+            op.review = reviewOf(op.entityType, store::columnText(stmt, 7));
             pending.push_back(std::move(op));
         }
         return pending;

@@ -1,8 +1,8 @@
-#include "core/devices/sync_exchange.h"
+#include "core/devices/sync/sync_exchange.h"
 
 #include "core/base/core_error.h"
 #include "core/devices/linked_device_repository.h"
-#include "core/devices/sync_queue.h"
+#include "core/devices/sync/sync_queue.h"
 
 #include <set>
 

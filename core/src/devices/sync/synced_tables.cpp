@@ -1,4 +1,4 @@
-#include "core/devices/synced_tables.h"
+#include "core/devices/sync/synced_tables.h"
 
 #include <SQLiteCpp/Statement.h>
 

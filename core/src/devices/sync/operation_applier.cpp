@@ -1,4 +1,4 @@
-#include "core/devices/operation_applier.h"
+#include "core/devices/sync/operation_applier.h"
 
 #include "core/base/core_error.h"
 #include "core/store/books/book_repository.h"

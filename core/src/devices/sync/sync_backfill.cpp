@@ -1,6 +1,6 @@
-#include "core/devices/sync_backfill.h"
+#include "core/devices/sync/sync_backfill.h"
 
-#include "core/devices/synced_tables.h"
+#include "core/devices/sync/synced_tables.h"
 #include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>

@@ -1,7 +1,7 @@
-#include "core/devices/sync_review.h"
+#include "core/devices/sync/sync_review.h"
 
 #include "core/base/core_error.h"
-#include "core/devices/operation_applier.h"
+#include "core/devices/sync/operation_applier.h"
 #include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>

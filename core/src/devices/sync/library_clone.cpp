@@ -1,11 +1,11 @@
-#include "core/devices/library_clone.h"
+#include "core/devices/sync/library_clone.h"
 
 #include "core/base/bounded_answer.h"
 #include "core/base/httplib_config.h"
 #include "core/crypto/identity_service.h"
-#include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/signature_headers.h"
+#include "core/devices/sync/device_sync_client.h"
 #include "core/transfer/catalogue_export.h"
 #include "core/transfer/catalogue_import.h"
 

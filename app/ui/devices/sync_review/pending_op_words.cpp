@@ -1,0 +1,273 @@
+#include "ui/devices/sync_review/pending_op_words.h"
+
+#include "providers/devices/device_sync_texts.h"
+#include "ui/devices/sync_review/pending_op_list_model.h"
+
+#include <QVariantMap>
+
+namespace vellumora {
+
+namespace {
+
+namespace texts = device_sync_texts;
+
+// The core's entity types that have words of their own; any other shows as the core names it.
+constexpr const char* kNamedTypes[] = {
+    "book", "copy", "note", "tag", "contact", "loan", "sale", "collection", "collection_book"};
+
+// The reasons the core gives for an operation that waits; an unknown one reads in general words.
+constexpr const char* kReasonCodes[] = {"unknown_row",   "deleted_here",      "changed_here",
+                                        "conflict",      "unknown_reference", "before_identities",
+                                        "bad_operation", "apply_failed"};
+
+// The columns a user knows by name; any other shows as the column's own name.
+constexpr const char* kNamedFields[] = {"title",
+                                        "author",
+                                        "isbn",
+                                        "summary",
+                                        "publisher",
+                                        "publication_year",
+                                        "language",
+                                        "page_count",
+                                        "reading_status",
+                                        "user_rating",
+                                        "price",
+                                        "subjects",
+                                        "owned",
+                                        "private",
+                                        "status",
+                                        "notes",
+                                        "acquisition_date",
+                                        "content",
+                                        "page",
+                                        "name",
+                                        "first_name",
+                                        "email",
+                                        "phone",
+                                        "address",
+                                        "city",
+                                        "description",
+                                        "loan_date",
+                                        "due_date",
+                                        "return_date",
+                                        "sale_price",
+                                        "sold_at"};
+
+// What a delete can take with it, counted; anything else counts as "other".
+constexpr const char* kCountedTypes[] = {"copy", "loan", "note", "sale", "collection_book", "tag"};
+
+template <std::size_t N> bool listed(const char* const (&list)[N], const QString& name)
+{
+    for (const char* entry : list)
+        if (name == QLatin1String(entry))
+            return true;
+    return false;
+}
+
+// Types whose row is named by its book: the author goes under the title.
+bool namedByBook(const QString& type)
+{
+    return type == QLatin1String("book") || type == QLatin1String("copy") ||
+           type == QLatin1String("note") || type == QLatin1String("sale");
+}
+
+} // namespace
+
+PendingOpWords::PendingOpWords(Translate translate, Counted counted)
+    : translate_(std::move(translate)), counted_(std::move(counted))
+{
+}
+
+QString PendingOpWords::text(const char* key) const
+{
+    return translate_(QString::fromLatin1(key));
+}
+
+QString PendingOpWords::counted(const char* key, qint64 count) const
+{
+    const QString name = QString::fromLatin1(key);
+    return counted_ ? counted_(name, count) : name + QLatin1Char(' ') + QString::number(count);
+}
+
+QString PendingOpWords::fill(const QString& pattern, const char* placeholder, const QString& value)
+{
+    QString filled = pattern;
+    return filled.replace(QLatin1String(placeholder), value);
+}
+
+QString PendingOpWords::deviceOf(const QString& source)
+{
+    return source.startsWith(QLatin1String("device:")) ? source.mid(7) : source;
+}
+
+QString PendingOpWords::typeLabel(const QString& entityType) const
+{
+    if (!listed(kNamedTypes, entityType))
+        return entityType;
+    return translate_(QStringLiteral("sync_entity_") + entityType);
+}
+
+QString PendingOpWords::fieldLabel(const QString& column) const
+{
+    if (!listed(kNamedFields, column))
+        return QString(column).replace(QLatin1Char('_'), QLatin1Char(' '));
+    return translate_(QStringLiteral("sync_field_") + column);
+}
+
+QString PendingOpWords::valueText(const nlohmann::ordered_json& value) const
+{
+    if (value.is_null())
+        return text("sync_review_value_empty");
+    if (value.is_boolean())
+        return value.get<bool>() ? text("sync_review_value_yes") : text("sync_review_value_no");
+    if (value.is_string()) {
+        const QString written = QString::fromStdString(value.get<std::string>()).simplified();
+        return written.isEmpty() ? text("sync_review_value_empty") : written;
+    }
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    if (value.is_number())
+        return QString::number(value.get<double>());
+    return QString::fromStdString(value.dump());
+}
+
+QString PendingOpWords::reasonOf(const PendingOpReview& review) const
+{
+    if (!review.reason) {
+        if (review.state == PendingOpReview::State::Conflict)
+            return text("sync_review_reason_conflict");
+        return {};
+    }
+    const QString& code = review.reason->code;
+    if (!listed(kReasonCodes, code))
+        return text("sync_review_reason_other");
+    return fill(translate_(QStringLiteral("sync_review_reason_") + code), "{type}",
+                typeLabel(review.reason->entityType));
+}
+
+QString PendingOpWords::notAppliedText(const protocol::CorePendingReviewOp& op) const
+{
+    const PendingOpReview review = PendingOpReview::parse(op.review);
+    QString reason = reasonOf(review);
+    if (review.reason && review.reason->code == QLatin1String("apply_failed") &&
+        !review.reason->detail.isEmpty())
+        reason = review.reason->detail;
+    if (reason.isEmpty())
+        reason = text("sync_review_reason_other");
+    return fill(text("sync_review_not_applied"), "{reason}", reason);
+}
+
+QString PendingOpWords::appliedAndStayText(qint64 applied, qint64 stay) const
+{
+    return fill(fill(text("sync_review_applied_and_stay"), "{applied}",
+                     counted("sync_review_applied_count", applied)),
+                "{stay}", counted("sync_review_stay_count", stay));
+}
+
+QString PendingOpWords::goesWithText(const std::vector<std::pair<QString, qint64>>& goesWith) const
+{
+    QStringList parts;
+    qint64 others = 0;
+    for (const auto& [type, count] : goesWith) {
+        const QString key = QStringLiteral("sync_goes_with_") + type;
+        if (listed(kCountedTypes, type))
+            parts << (counted_ ? counted_(key, count)
+                               : key + QLatin1Char(' ') + QString::number(count));
+        else
+            others += count;
+    }
+    if (others > 0)
+        parts << counted("sync_goes_with_other", others);
+    if (parts.isEmpty())
+        return {};
+    return fill(text("sync_review_goes_with"), "{items}", parts.join(QStringLiteral(", ")));
+}
+
+PendingOpCard PendingOpWords::card(const protocol::CorePendingReviewOp& op) const
+{
+    const PendingOpReview review = PendingOpReview::parse(op.review);
+    const QString type = QString::fromStdString(op.entityType);
+    const QString source = QString::fromStdString(op.source);
+    PendingOpCard card;
+    card.id = op.id;
+    card.operation = QString::fromStdString(op.operation);
+    card.tone = PendingOpListModel::toneOf(card.operation);
+    card.typeLabel = typeLabel(type);
+    card.time = texts::clockTime(QString::fromStdString(op.createdAt));
+    card.fromText = text("sync_review_from") + QLatin1Char(' ') + texts::source(source);
+    card.state = review.state == PendingOpReview::State::Conflict ? QStringLiteral("conflict")
+                 : review.state == PendingOpReview::State::Held   ? QStringLiteral("held")
+                                                                  : QStringLiteral("ready");
+
+    if (const auto& row = review.named()) {
+        const QString rowType = row->entityType.isEmpty() ? type : row->entityType;
+        card.headline = !row->title.isEmpty()  ? row->title
+                        : !row->name.isEmpty() ? row->name
+                                               : row->display;
+        if (rowType == QLatin1String("loan") && !row->name.isEmpty() && !row->title.isEmpty())
+            card.subline = fill(text("sync_review_loan_to"), "{name}", row->name);
+        else if (rowType == QLatin1String("collection_book") && !row->name.isEmpty() &&
+                 !row->title.isEmpty())
+            card.subline = fill(text("sync_review_in_collection"), "{name}", row->name);
+        else if (namedByBook(rowType) || !row->title.isEmpty())
+            card.subline = row->author;
+    }
+    // An operation the core could name nothing of keeps its raw glimpse.
+    if (card.headline.isEmpty() && op.payload && !op.payload->empty())
+        card.payload = texts::payloadSummary(QString::fromStdString(*op.payload));
+
+    card.reason = reasonOf(review);
+    if (review.reason && review.reason->code == QLatin1String("apply_failed"))
+        card.reasonDetail = review.reason->detail;
+    if (card.reason.isEmpty() && card.operation == QLatin1String("DELETE") && !review.local &&
+        review.incoming)
+        card.reason = text("sync_review_already_gone");
+
+    for (const auto& change : review.changes)
+        card.changes.append(QVariantMap{{QStringLiteral("label"), fieldLabel(change.field)},
+                                        {QStringLiteral("here"), valueText(change.here)},
+                                        {QStringLiteral("incoming"), valueText(change.incoming)}});
+    card.hereLabel = text("sync_review_side_here");
+    card.incomingLabel = deviceOf(source);
+    if (card.operation == QLatin1String("DELETE"))
+        card.goesWith = goesWithText(review.goesWith);
+
+    if (review.state == PendingOpReview::State::Conflict) {
+        card.approveLabel = fill(text("sync_review_take_incoming"), "{device}", card.incomingLabel);
+        card.rejectLabel = text("sync_review_keep_here");
+    } else {
+        card.approveLabel = text("sync_review_approve");
+        card.rejectLabel = text("sync_review_reject");
+    }
+    card.canApprove = review.state != PendingOpReview::State::Held;
+
+    QStringList label{card.operation + QLatin1Char(' ') + card.typeLabel};
+    for (const QString* part : {&card.headline, &card.subline, &card.reason, &card.goesWith})
+        if (!part->isEmpty())
+            label << *part;
+    label << card.fromText;
+    card.accessibleLabel = label.join(QStringLiteral(", "));
+    return card;
+}
+
+QStringList PendingOpWords::translationKeys()
+{
+    QStringList keys;
+    for (const char* type : kNamedTypes)
+        keys << QStringLiteral("sync_entity_") + QLatin1String(type);
+    for (const char* code : kReasonCodes)
+        keys << QStringLiteral("sync_review_reason_") + QLatin1String(code);
+    for (const char* field : kNamedFields)
+        keys << QStringLiteral("sync_field_") + QLatin1String(field);
+    return keys;
+}
+
+QStringList PendingOpWords::countedKeys()
+{
+    QStringList keys;
+    for (const char* type : kCountedTypes)
+        keys << QStringLiteral("sync_goes_with_") + QLatin1String(type);
+    return keys;
+}
+
+} // namespace vellumora
