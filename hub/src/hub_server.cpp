@@ -30,8 +30,14 @@ std::pair<const char*, const char*> defaultError(int status)
         return {"invalid_request", "malformed request"};
     case 404:
         return {"not_found", "no such path"};
+    case 408:
+        return {"request_timeout", "the request did not arrive in time"};
     case 413:
         return {"body_too_large", "request body too large"};
+    case 415:
+        return {"unsupported_encoding", "content encoding not accepted"};
+    case 503:
+        return {"busy", "too many requests at once"};
 
     default:
         return {"error", "request failed"};
@@ -97,17 +103,19 @@ HubServer::HubServer(HubServerOptions options)
     ensureSodium();
     if (options_.tlsCertPath.empty() != options_.tlsKeyPath.empty())
         throw std::invalid_argument("a TLS certificate needs its key, and a key its certificate");
+    server_ = std::make_unique<http_front::GuardedServer>(options_.limits);
     if (!options_.tlsCertPath.empty()) {
-        auto server = std::make_unique<httplib::SSLServer>(options_.tlsCertPath.c_str(),
-                                                           options_.tlsKeyPath.c_str());
-        if (!server->is_valid())
-            throw std::runtime_error("cannot use the TLS certificate " + options_.tlsCertPath +
-                                     " with the key " + options_.tlsKeyPath);
-        server_ = std::move(server);
+        server_->useTls(
+            std::make_shared<http_front::TlsContext>(options_.tlsCertPath, options_.tlsKeyPath));
         tls_ = true;
-    } else {
-        server_ = std::make_unique<httplib::Server>();
     }
+    // The server's own refusals read as the routes' errors do.
+    server_->setErrorBody([](int status, const std::string& message) {
+        Json body;
+        body["error"] = message;
+        body["code"] = defaultError(status).first;
+        return std::pair<std::string, std::string>(body.dump(), "application/json");
+    });
     context_.publicUrl = options_.publicUrl;
     context_.scheme = tls_ ? "https" : "http";
     installRoutes();
@@ -124,15 +132,22 @@ void HubServer::log(const std::string& line) const
         options_.log(line);
 }
 
+http_front::ServerLimits HubServerOptions::defaultLimits()
+{
+    http_front::ServerLimits limits;
+    // Catalogue publications are the largest bodies; every route checks its own cap below it.
+    limits.maxBodyBytes = kCatalogBodyLimit;
+    limits.bodyBudget = 8 * kCatalogBodyLimit;
+    // Owners of relay mailboxes hold a request open while they wait for a message; there are
+    // enough threads that those waits do not starve the other requests.
+    limits.threads = HubServer::kWorkerThreads;
+    // Libraries behind one address (a household, an office) share it.
+    limits.connectionsPerAddress = 64;
+    return limits;
+}
+
 void HubServer::installRoutes()
 {
-    server_->set_payload_max_length(kCatalogBodyLimit);
-    // Answers go out as headers and body in separate writes; without this, Nagle's algorithm
-    // holds the body back until the client's delayed acknowledgement, some 40 ms per request.
-    server_->set_tcp_nodelay(true);
-    // Owners of relay mailboxes hold a request open while they wait for a message; the pool is
-    // large enough that those waits do not starve the other requests.
-    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         return limitCreations(req, res);
     });
@@ -243,33 +258,26 @@ void HubServer::settleCreation(const httplib::Response& res)
 
 int HubServer::bind(const std::string& host, int port)
 {
-    if (port == 0)
-        port_ = server_->bind_to_any_port(host);
-    else
-        port_ = server_->bind_to_port(host, port) ? port : -1;
+    port_ = server_->listenOn(host, port);
     return port_;
 }
 
 bool HubServer::serve()
 {
-    {
-        const auto lock = context_.database.lock();
-        context_.relayClosing = false;
-    }
-    return server_->listen_after_bind();
+    if (!start())
+        return false;
+    std::unique_lock lock(serveMutex_);
+    serveEnd_.wait(lock, [this] { return stopped_; });
+    return true;
 }
 
 bool HubServer::start()
 {
-    serveEnded_ = false;
-    thread_ = std::thread([this] {
-        serve();
-        serveEnded_ = true;
-    });
-    // stop() only takes effect on a running server, so wait until it runs (or gave up).
-    while (!server_->is_running() && !serveEnded_)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return server_->is_running();
+    {
+        const auto lock = context_.database.lock();
+        context_.relayClosing = false;
+    }
+    return server_->start();
 }
 
 void HubServer::stop()
@@ -281,8 +289,11 @@ void HubServer::stop()
     }
     context_.relayDeposited.notify_all();
     server_->stop();
-    if (thread_.joinable())
-        thread_.join();
+    {
+        std::lock_guard lock(serveMutex_);
+        stopped_ = true;
+    }
+    serveEnd_.notify_all();
 }
 
 } // namespace vellumora::hub

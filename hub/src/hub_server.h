@@ -1,12 +1,13 @@
 #pragma once
 
+#include "base/http_front/guarded_server.h"
 #include "hub/hub_context.h"
 #include "hub/security/creation_limits.h"
 #include "hub/store/hub_database.h"
 
 #include <httplib.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,10 @@ struct HubServerOptions
     std::string citiesDir;
     // The address short invite links are built on; empty: the address each request was sent to.
     std::string publicUrl;
+    // What one client may make the server hold: bodies, connections, deadlines.
+    http_front::ServerLimits limits = HubServerOptions::defaultLimits();
+
+    static http_front::ServerLimits defaultLimits();
 };
 
 // The hub service: its database, its routes and the HTTP server that carries them.
@@ -37,7 +42,7 @@ class HubServer
 {
 public:
     // Request threads; waiting relay reads each hold one for up to 30 seconds.
-    static constexpr std::size_t kWorkerThreads = 64;
+    static constexpr unsigned kWorkerThreads = 64;
 
     explicit HubServer(HubServerOptions options);
     ~HubServer();
@@ -46,9 +51,9 @@ public:
 
     // Binds the listening socket; port 0 takes a free one. Answers the bound port, or -1.
     int bind(const std::string& host, int port);
-    // Serves on the calling thread until stop().
+    // Serves until stop(), which the calling thread waits for.
     bool serve();
-    // Serves on a thread of its own; returns once connections are accepted (true), or once
+    // Serves on threads of its own; returns once connections are accepted (true), or once
     // serving failed (false).
     bool start();
     void stop();
@@ -72,9 +77,10 @@ private:
     HubContext context_;
     CreationLimiter limiter_;
     bool tls_ = false;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    std::atomic<bool> serveEnded_{false};
+    std::unique_ptr<http_front::GuardedServer> server_;
+    std::mutex serveMutex_;
+    std::condition_variable serveEnd_;
+    bool stopped_ = false; // guarded by serveMutex_
     int port_ = -1;
 };
 

@@ -28,6 +28,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QTcpServer>
 
 #include <cstdio>
 
@@ -188,6 +189,19 @@ inline QCoro::Task<void> runRouteStep(RouteStep step, QString name)
         if (QQuickItem* field = findShown(page, "peerSearchField"))
             field->setProperty("text", QStringLiteral("Lyon"));
         search->search(QStringLiteral("Lyon"));
+        co_return;
+    }
+    if (name == QLatin1String("listener:busy")) {
+        // Another program holds the port the listener is to run on, for the rest of the run.
+        auto* squatter = new QTcpServer(qApp);
+        squatter->listen(QHostAddress::LocalHost, 0);
+        const HttpClient local = ApiService::localServerClient();
+        HttpRequest request = HttpRequest::make(
+            "POST", QStringLiteral("/api/devices/listener"),
+            nlohmann::ordered_json{
+                {"address", "127.0.0.1"}, {"port", squatter->serverPort()}, {"discovery", false}});
+        request.acceptStatus = [](int) { return true; };
+        co_await local.send(std::move(request));
         co_return;
     }
     if (name.startsWith(QLatin1String("clip:"))) {

@@ -91,6 +91,11 @@ void registerDeviceScreens(ScreenRegistry& screens, AppState& state,
                         if (nav)
                             runDetached(nav->go(std::move(location)));
                     },
+                .push =
+                    [nav](QString location) {
+                        if (nav)
+                            nav->open(location);
+                    },
                 .copy = [](QString text) { QGuiApplication::clipboard()->setText(text); },
                 .translate = translate,
             });

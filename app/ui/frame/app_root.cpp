@@ -114,10 +114,14 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
         runDetached(router_->go(QStringLiteral("/invite"), payload));
     });
     if (options_.receiver) {
+        // A second start hands over its link, or nothing: either way the user wants this window.
         connect(options_.receiver, &DeepLinkReceiver::linkReceived, this, [this](const QUrl& link) {
             log("Deep link: received " + InviteLink::redactedLink(link));
+            bringToFront();
             deepLinks_->handle(link);
         });
+        connect(options_.receiver, &DeepLinkReceiver::activationRequested, this,
+                &AppRoot::bringToFront);
     }
     // The desktop's share sheet asks what to do with a shared file over the current page.
     DesktopShareSheet::setChooser([sheets = &state_->sheets()](QString fileName, QString subject) {
@@ -240,6 +244,18 @@ QQuickWindow* AppRoot::window() const
     if (!engine_ || engine_->rootObjects().isEmpty())
         return nullptr;
     return qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+}
+
+void AppRoot::bringToFront()
+{
+    QQuickWindow* w = window();
+    if (!w)
+        return;
+    if (w->windowStates() & Qt::WindowMinimized)
+        w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+    w->show();
+    w->raise();
+    w->requestActivate();
 }
 
 void AppRoot::runFirstFrameTasks()

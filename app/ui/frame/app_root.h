@@ -68,6 +68,8 @@ public:
 
     // After the first frame: the identity recovery offer, then the flash messages.
     void runFirstFrameTasks();
+    // Shows the window (a minimised or hidden one again) above the others and gives it the focus.
+    void bringToFront();
     // The application came back to the foreground: the local server is checked (and restarted
     // when needed) and a hub catalogue changed meanwhile is pushed.
     QCoro::Task<void> onResumed();

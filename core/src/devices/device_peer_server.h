@@ -1,24 +1,24 @@
 #pragma once
 
+#include "base/http_front/guarded_server.h"
 #include "core/devices/device_peer_routes.h"
 #include "core/devices/local_installation.h"
 #include "core/peers/peer_listener_routes.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace vellumora::core::devices {
 
 // The listener that other installations reach: it serves the device routes
 // (devices/device_peer_routes.h) and the peer routes (peers/peer_listener_routes.h) and nothing
-// else, on the address and port it is given (all
-// interfaces by default). The local API stays on the loopback address; none of its routes is
-// reachable here.
+// else, on the address and port it is given (all interfaces by default). The local API stays on
+// the loopback address; none of its routes is reachable here. Strangers reach it too: requests
+// are read whole within their deadlines and caps before a handler runs, and one address holds
+// only a few connections (http_front/guarded_server.h).
 class DevicePeerServer
 {
 public:
@@ -38,19 +38,16 @@ public:
     std::optional<std::uint16_t> port() const;
     std::optional<std::string> address() const;
 
+    // What the listener lets one stranger make it hold.
+    static http_front::ServerLimits limits();
+
 private:
     void stopLocked();
-    // Binds `port` again after the accept loop ended by itself; false once stopped.
-    bool rebind(httplib::Server& server, const std::string& address, std::uint16_t port);
 
     mutable std::mutex mutex_;
     DevicePeerRoutes routes_;
     peers::PeerListenerRoutes peerRoutes_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    std::mutex rebindMutex_;
-    bool stopping_ = false; // guarded by rebindMutex_
-    std::atomic<bool> finished_{true};
+    std::unique_ptr<http_front::GuardedServer> server_;
     std::optional<std::uint16_t> port_;
     std::string address_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/http_front/guarded_server.h"
 #include "core/http/route_table.h"
 
 #include <atomic>
@@ -7,24 +8,24 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 namespace vellumora::core::http {
 
 // How the local server runs; the defaults are the production values.
 struct LocalServerSettings
 {
-    // Largest request body accepted (catalogue restores and imports arrive as bodies).
+    // Largest request body accepted, after any transfer or content encoding (catalogue restores
+    // and imports arrive as bodies).
     std::size_t maxBodyBytes = 256u * 1024u * 1024u;
     // Ports tried after the asked one before settling for any free port.
     unsigned portsToTry = 64;
-    // Request-handling threads per listening address.
+    // Request-handling threads (for both loopback addresses).
     unsigned threadsPerListener = 8;
 };
 
 // The core's local HTTP API: one set of routes served on 127.0.0.1 and, where the machine has it,
-// [::1], on the same port. Requests run on the server's own threads.
+// [::1], on the same port. Requests run on the server's own threads, each read whole before it
+// runs (http_front/guarded_server.h): other programs of the machine reach it too.
 class LocalServer
 {
 public:
@@ -39,7 +40,8 @@ public:
     // `portsToTry` ports were taken; 0 asks for any free port). Answers the bound port; while
     // running, answers the running port whatever was asked. Throws when nothing can be bound.
     std::uint16_t start(std::uint16_t port);
-    // Stops listening and waits for the server's threads. Harmless when stopped.
+    // Stops listening, closes the connections and waits for the server's threads. Harmless when
+    // stopped.
     void stop();
     std::optional<std::uint16_t> port() const;
 
@@ -48,13 +50,7 @@ public:
     void setSettings(const LocalServerSettings& settings);
 
 private:
-    struct Listener
-    {
-        std::unique_ptr<httplib::Server> server;
-        std::thread thread;
-    };
-
-    std::unique_ptr<httplib::Server> makeServer(std::shared_ptr<int> socket) const;
+    std::unique_ptr<http_front::GuardedServer> makeServer() const;
     bool bindAll(std::uint16_t port, bool ipv6);
     bool running() const;
     void stopLocked();
@@ -63,7 +59,7 @@ private:
     LocalServerSettings settings_;
     RouteTable extraRoutes_;
     RouteTable routes_;
-    std::vector<Listener> listeners_;
+    std::unique_ptr<http_front::GuardedServer> server_;
     std::optional<std::uint16_t> port_;
     // Read by the request checks on the server's threads, which must not take `mutex_`: stop()
     // holds it while it waits for them.

@@ -3,7 +3,9 @@
 #include "core/http/local_server.h"
 #include "http/raw_http.h"
 #include "protocol/calls/system_calls.h"
+#include "support/core_fixture.h"
 #include "support/core_harness.h"
+#include "support/stranger_http.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -326,5 +328,70 @@ TEST(LocalServer, KeepsOneConnectionForManyRequests)
         ASSERT_EQ(answer->status, 200);
     }
     EXPECT_EQ(connections, 1);
+    core::http::LocalServer::instance().stop();
+}
+
+// Whatever its framing or packing, a body past the cap is dropped with 413 before the route sees
+// it: nothing of it is stored. The cap is set small here so that the bodies are quickly sent; the
+// server's own cap is the same check at 256 MiB.
+class LocalServerStrangers : public vt::CoreFixture
+{
+};
+
+TEST_F(LocalServerStrangers, BoundsEveryBodyWhateverItsEncoding)
+{
+    namespace stranger = vt::stranger;
+    auto& server = core::http::LocalServer::instance();
+    server.stop();
+    const core::http::LocalServerSettings defaults;
+    EXPECT_EQ(defaults.maxBodyBytes, 256u * 1024u * 1024u);
+    core::http::LocalServerSettings settings;
+    settings.maxBodyBytes = 256 * 1024;
+    server.setSettings(settings);
+    const auto port = startServer(core, 0);
+    const auto host = "localhost:" + std::to_string(port);
+
+    int accepted = 0;
+    const auto book = [](const std::string& name) {
+        return nlohmann::json{{"title", name}}.dump();
+    };
+    for (const auto& c : stranger::bodyCases(book, 201, settings.maxBodyBytes)) {
+        const auto answer =
+            stranger::exchange("127.0.0.1", port, stranger::postRequest("/api/books", host, c));
+        EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
+        accepted += c.accepted;
+    }
+    const auto books = stranger::exchange("127.0.0.1", port,
+                                          "GET /api/books HTTP/1.1\r\nHost: " + host +
+                                              "\r\nConnection: close\r\n\r\n");
+    ASSERT_EQ(books.status, 200);
+    EXPECT_EQ(nlohmann::json::parse(books.body).at("books").size(),
+              static_cast<std::size_t>(accepted));
+    server.stop();
+    server.setSettings(defaults);
+}
+
+// Other programs of the machine reach the local API too: 50 connections that trickle and 2,000
+// that say nothing leave the health route answering.
+TEST(LocalServer, TricklingAndIdleConnectionsLeaveTheHealthRouteAnswering)
+{
+    vt::CoreHarness core;
+    const auto port = startServer(core, 0);
+    std::vector<int> held;
+    const std::string start =
+        "POST /api/books HTTP/1.1\r\nHost: localhost:" + std::to_string(port) +
+        "\r\nContent-Length: 500\r\n\r\n{";
+    for (int i = 0; i < 50; ++i) {
+        held.push_back(vt::stranger::connectFrom("127.0.0.1", port));
+        ::send(held.back(), start.data(), start.size(), MSG_NOSIGNAL);
+    }
+    for (int i = 0; i < 2000; ++i)
+        held.push_back(vt::stranger::connectFrom("127.0.0.1", port));
+    ASSERT_EQ(std::count(held.begin(), held.end(), -1), 0);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(health(port), 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    for (const int fd : held)
+        ::close(fd);
     core::http::LocalServer::instance().stop();
 }

@@ -32,7 +32,7 @@ void require(const Reply& reply, const std::string& what)
 } // namespace
 
 Installation::Installation(std::string name, const ScenarioHub& hub, InstallationOptions options)
-    : name_(std::move(name)), hub_(hub), options_(std::move(options))
+    : name_(std::move(name)), libraryUuid_(uuidFor(name_)), hub_(hub), options_(std::move(options))
 {
     start();
 }
@@ -41,11 +41,6 @@ Installation::~Installation()
 {
     if (options_.inProcess && options_.inProcess->stop)
         options_.inProcess->stop();
-}
-
-std::string Installation::libraryUuid() const
-{
-    return uuidFor(name_);
 }
 
 void Installation::start()
@@ -128,10 +123,15 @@ void Installation::crash()
     process_->kill();
 }
 
+void Installation::stop()
+{
+    if (process_ && process_->running())
+        process_->stop();
+}
+
 void Installation::restart()
 {
-    if (process_->running())
-        process_->stop();
+    stop();
     start();
 }
 

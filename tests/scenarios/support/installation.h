@@ -60,7 +60,7 @@ public:
     ~Installation();
 
     const std::string& name() const { return name_; }
-    std::string libraryUuid() const;
+    std::string libraryUuid() const { return libraryUuid_; }
 
     // The local API, as the application calls it.
     Reply call(const std::string& method, const std::string& path, const Json& body = nullptr,
@@ -83,9 +83,14 @@ public:
 
     // Ends the core at once (a crash or a power cut): nothing is flushed or said goodbye.
     void crash();
+    // Ends the core as its user closes it: it stops and closes its database.
+    void stop();
     // Starts the core again on the same database, with the listener on the same address and
     // port and the relay set up again, as the application's next start does.
     void restart();
+    // After it took a copy of another library: the application keeps that library's UUID and
+    // starts the core with it from then on.
+    void adoptLibrary(std::string uuid) { libraryUuid_ = std::move(uuid); }
     bool running() const;
 
     // The core's own log, for a failing scenario.
@@ -103,6 +108,7 @@ private:
     void start();
 
     std::string name_;
+    std::string libraryUuid_;
     const ScenarioHub& hub_;
     InstallationOptions options_;
     ScratchFolder folder_;

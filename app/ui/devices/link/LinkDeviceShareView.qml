@@ -84,9 +84,54 @@ Item {
                     font: Theme.text.bodySmall.font
                     color: Theme.onSurfaceVariant
                 }
+                // Without the listener the other installation has nowhere to send the code.
+                Rectangle {
+                    objectName: "linkDeviceListenerStopped"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    visible: view.controller.listenerStopped
+                    implicitHeight: stoppedColumn.implicitHeight + 28
+                    radius: 12
+                    // The warnings' orange.
+                    color: Theme.fade("#F57C00", Theme.dark ? 0.18 : 0.1)
+                    border.width: 1
+                    border.color: Theme.fade("#F57C00", 0.5)
+
+                    ColumnLayout {
+                        id: stoppedColumn
+                        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 16 }
+                        spacing: 10
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 10
+                            MaterialIcon {
+                                Layout.alignment: Qt.AlignTop
+                                name: "wifi_tethering_off"
+                                size: 22
+                                color: "#F57C00"
+                            }
+                            PlainLabel {
+                                Layout.fillWidth: true
+                                text: Texts.tr("link_device_listener_stopped", Texts.language)
+                                wrapMode: Text.Wrap
+                                font: Theme.text.bodyMedium.font
+                                color: Theme.onSurface
+                            }
+                        }
+                        ThemedButton {
+                            objectName: "linkDeviceRetryAddress"
+                            Layout.alignment: Qt.AlignRight
+                            kind: "outlined"
+                            iconName: "refresh"
+                            text: Texts.tr("retry", Texts.language)
+                            onClicked: view.controller.retryAddress()
+                        }
+                    }
+                }
                 Rectangle {
                     Layout.fillWidth: true
                     Layout.topMargin: 8
+                    visible: !view.controller.listenerStopped
                     implicitHeight: addressColumn.implicitHeight + 28
                     radius: 12
                     color: Theme.dark ? Theme.fade(Theme.onSurface, 0.08) : "#EEEEEE"

@@ -79,6 +79,12 @@ void LinkDeviceController::generateCode()
         runDetached(generate());
 }
 
+void LinkDeviceController::retryAddress()
+{
+    if (!code_.isEmpty())
+        runDetached(loadMyAddress());
+}
+
 void LinkDeviceController::link()
 {
     if (!isLinking_)
@@ -147,8 +153,11 @@ QCoro::Task<void> LinkDeviceController::loadMyAddress()
         log(QStringLiteral("Error loading IP: ") +
             (failure ? linkErrorText(failure, text("unknown_error"))
                      : QStringLiteral("the peer listener is not running")));
+        listenerStopped_ = true;
+        emit changed();
         co_return;
     }
+    listenerStopped_ = false;
     std::optional<QString> address;
     try {
         const ApiResponse config = co_await deps_.libraryConfig();

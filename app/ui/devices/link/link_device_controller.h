@@ -35,6 +35,9 @@ class LinkDeviceController : public QObject
     Q_PROPERTY(QString code READ code NOTIFY changed)
     // This installation's address as the other one types it; "Loading..." until it is known.
     Q_PROPERTY(QString addressText READ addressText NOTIFY changed)
+    // The listener other installations reach is not running: the share tab says so, and how to
+    // start it, instead of an address.
+    Q_PROPERTY(bool listenerStopped READ listenerStopped NOTIFY changed)
     Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY changed)
     // The share tab's check step: the code of the pairing the other installation made with ours.
     Q_PROPERTY(QString shareCheckCode READ shareCheckCode NOTIFY changed)
@@ -98,6 +101,8 @@ public:
 
     Q_INVOKABLE void open();
     Q_INVOKABLE void generateCode();
+    // Asks again for the listener's address (once the user started it).
+    Q_INVOKABLE void retryAddress();
     Q_INVOKABLE void link();
     Q_INVOKABLE void back();
     // The check steps; confirm does nothing without a code to compare.
@@ -128,6 +133,7 @@ public:
     const QString& code() const { return code_; }
     const std::optional<QString>& myAddress() const { return myAddress_; }
     QString addressText() const;
+    bool listenerStopped() const { return listenerStopped_; }
     bool isGenerating() const { return isGenerating_; }
     QString shareCheckCode() const { return shareCheck_ ? shareCheck_->code : QString(); }
     QString shareCheckText() const;
@@ -170,6 +176,7 @@ private:
     int tab_ = 0;
     QString code_;
     std::optional<QString> myAddress_;
+    bool listenerStopped_ = false;
     bool opened_ = false;
     bool isGenerating_ = false;
     std::optional<TimerScheduler::Id> watch_;

@@ -6,7 +6,8 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // The linked devices, one card each (pull down to reload), or the empty state; under them the
-// two ways to pair: show a code here, or type the code another installation shows.
+// two ways to pair: show a code here, or type the code another installation shows; and, for a
+// new computer that should hold this same library, the way to copy it there.
 Item {
     id: view
 
@@ -89,6 +90,15 @@ Item {
                 ToolTip.text: Texts.tr("tooltip_enter_pairing", Texts.language)
                 ToolTip.visible: hovered
                 onClicked: view.controller.startEnterCode()
+            }
+            // Not a second device of this library but this library itself, moved or copied.
+            ThemedButton {
+                objectName: "pairingLinkDevice"
+                Layout.fillWidth: true
+                kind: "text"
+                iconName: "install_desktop"
+                text: Texts.tr("link_device_entry_title", Texts.language)
+                onClicked: view.controller.openLinkDevice()
             }
         }
     }

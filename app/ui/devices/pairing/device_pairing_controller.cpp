@@ -102,6 +102,12 @@ void DevicePairingController::refreshTick()
         runDetached(watchOffer());
 }
 
+void DevicePairingController::openLinkDevice()
+{
+    if (deps_.push)
+        deps_.push(QStringLiteral("/profile/link-device"));
+}
+
 void DevicePairingController::back()
 {
     if (view_ == QLatin1String("devices"))

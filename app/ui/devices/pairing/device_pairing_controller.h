@@ -98,6 +98,8 @@ public:
         std::function<QCoro::Task<void>(std::chrono::milliseconds)> wait;
         std::function<QDateTime()> now;
         std::function<void(QString location)> go;
+        // Opens a page on top of this one (copying the library onto another installation).
+        std::function<void(QString location)> push;
         std::function<void(QString text)> copy;
         Translate translate;
         // The relay nudges reload the list (tests without a stream leave it off).
@@ -136,6 +138,8 @@ public:
     Q_INVOKABLE void removeDevice(int deviceId);
     Q_INVOKABLE void confirmDevice(int deviceId);
     Q_INVOKABLE void openPendingActions();
+    // This library onto a new computer: the page that copies it.
+    Q_INVOKABLE void openLinkDevice();
 
     QCoro::Task<void> loadDevices(bool silent = false);
     QCoro::Task<void> generateCodeNow();

@@ -16,9 +16,9 @@ constexpr const char* kNamedTypes[] = {
     "book", "copy", "note", "tag", "contact", "loan", "sale", "collection", "collection_book"};
 
 // The reasons the core gives for an operation that waits; an unknown one reads in general words.
-constexpr const char* kReasonCodes[] = {"unknown_row",   "deleted_here",      "changed_here",
-                                        "conflict",      "unknown_reference", "before_identities",
-                                        "bad_operation", "apply_failed"};
+constexpr const char* kReasonCodes[] = {"unknown_row",       "deleted_here",  "changed_here",
+                                        "active_loan",       "conflict",      "unknown_reference",
+                                        "before_identities", "bad_operation", "apply_failed"};
 
 // The columns a user knows by name; any other shows as the column's own name.
 constexpr const char* kNamedFields[] = {"title",
@@ -232,7 +232,12 @@ PendingOpCard PendingOpWords::card(const protocol::CorePendingReviewOp& op) cons
     if (card.operation == QLatin1String("DELETE"))
         card.goesWith = goesWithText(review.goesWith);
 
-    if (review.state == PendingOpReview::State::Conflict) {
+    if (review.state == PendingOpReview::State::Conflict &&
+        card.operation == QLatin1String("DELETE")) {
+        // The other device's version of the row is its absence.
+        card.approveLabel = fill(text("sync_review_take_delete"), "{device}", card.incomingLabel);
+        card.rejectLabel = text("sync_review_keep_row");
+    } else if (review.state == PendingOpReview::State::Conflict) {
         card.approveLabel = fill(text("sync_review_take_incoming"), "{device}", card.incomingLabel);
         card.rejectLabel = text("sync_review_keep_here");
     } else {

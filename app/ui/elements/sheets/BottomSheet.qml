@@ -40,6 +40,9 @@ Popup {
     parent: Overlay.overlay
     modal: true
     dim: true
+    // A popup takes Esc only while it has the focus; a sheet without a field of its own (the
+    // more sheet) would otherwise never get it.
+    focus: true
     width: parent ? Math.min(parent.width, 640) : 360
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height + (draggable ? 0 : drag.offset) : 0

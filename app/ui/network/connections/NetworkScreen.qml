@@ -1,12 +1,12 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vellumora.Ui
 
 // The network page: the tab row under the shell's bar (my network, with the number of follow
-// requests waiting), the tab, and the add button floating bottom right.
+// requests waiting), the tab, and the add button floating bottom right. The shell's bar carries
+// the page's two searches (a library by its name, a book in the connected libraries), in its
+// menu on a narrow window.
 Page {
     id: screen
 
@@ -20,10 +20,42 @@ Page {
     readonly property var helpPagesToCome: controller && !controller.discoverAvailable
                                            ? ["discover"] : []
 
+    readonly property Component barActions: controller ? searchActions : null
+    readonly property var barMenuActions: controller
+        ? [{name: "networkFindLibraryEntry", glyph: "person_search",
+            text: Texts.tr("network_find_library", Texts.language),
+            run: () => screen.controller.findLibrary()},
+           {name: "networkSearchBooksEntry", glyph: "manage_search",
+            text: Texts.tr("network_find_book", Texts.language),
+            run: () => screen.controller.searchNetworkBooks()}]
+        : []
+
     objectName: "networkScreen"
     background: PageGradient {}
     onControllerChanged: if (controller) controller.open()
     Component.onCompleted: if (controller) controller.open()
+
+    Component {
+        id: searchActions
+        Row {
+            ToolButton {
+                objectName: "networkFindLibrary"
+                ToolTip.text: Texts.tr("network_find_library", Texts.language)
+                ToolTip.visible: hovered
+                Accessible.name: ToolTip.text
+                contentItem: MaterialIcon { name: "person_search"; color: "white" }
+                onClicked: screen.controller.findLibrary()
+            }
+            ToolButton {
+                objectName: "networkSearchBooks"
+                ToolTip.text: Texts.tr("network_find_book", Texts.language)
+                ToolTip.visible: hovered
+                Accessible.name: ToolTip.text
+                contentItem: MaterialIcon { name: "manage_search"; color: "white" }
+                onClicked: screen.controller.searchNetworkBooks()
+            }
+        }
+    }
 
     HeaderGradient {
         id: tabRow

@@ -83,6 +83,28 @@ void NetworkScreenController::addConnection()
     runDetached(showAddConnectionSheet());
 }
 
+void NetworkScreenController::findLibrary()
+{
+    runDetached(openLibrarySearch());
+}
+
+QCoro::Task<void> NetworkScreenController::openLibrarySearch()
+{
+    if (!deps_.push)
+        co_return;
+    QPointer self(this);
+    const QVariant noExtra;
+    const QVariant result = co_await deps_.push(QStringLiteral("/peers/search"), noExtra);
+    if (self && result.typeId() == QMetaType::Bool && result.toBool())
+        co_await myNetwork_->loadAll();
+}
+
+void NetworkScreenController::searchNetworkBooks()
+{
+    if (deps_.push)
+        runDetached(deps_.push(QStringLiteral("/network-search"), QVariant()));
+}
+
 QCoro::Task<void> NetworkScreenController::showAddConnectionSheet()
 {
     QPointer self(this);

@@ -17,8 +17,10 @@ class HubDirectoryProvider;
 class ViewPrompts;
 
 // The network page: its tabs (my network, and discover once that view exists), the count of
-// hub follow requests on the first tab, the help that follows the tab, and the add-connection
-// sheet (a contact by hand, a scanned invite code, this library's own code, a shared link).
+// hub follow requests on the first tab, the help that follows the tab, the add-connection
+// sheet (a contact by hand, a scanned invite code, this library's own code, a shared link), and
+// the two searches of the page's bar: a library by its name, a book across the connected
+// libraries.
 class NetworkScreenController : public QObject
 {
     Q_OBJECT
@@ -66,10 +68,14 @@ public:
     // Coming back to my network reloads it; moving to discover reloads nothing.
     Q_INVOKABLE void selectTab(int index);
     Q_INVOKABLE void addConnection();
+    // The bar's searches. A library asked to connect from its search reloads my network.
+    Q_INVOKABLE void findLibrary();
+    Q_INVOKABLE void searchNetworkBooks();
     QCoro::Task<void> showAddConnectionSheet();
     // One entry of the sheet: "enter_manually", "scan_qr_code", "show_my_code",
     // "share_invite_link".
     QCoro::Task<void> runConnectionAction(QString action);
+    QCoro::Task<void> openLibrarySearch();
 
 signals:
     void changed();

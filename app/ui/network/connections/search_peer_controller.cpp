@@ -202,7 +202,7 @@ void SearchPeerController::browse(int index)
 
 void SearchPeerController::openScanner()
 {
-    runDetached(deps_.push(QStringLiteral("/p2p"), {}));
+    runDetached(deps_.push(QStringLiteral("/scan-qr"), {}));
 }
 
 void SearchPeerController::connectTo(int index)

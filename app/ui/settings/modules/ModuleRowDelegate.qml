@@ -86,7 +86,8 @@ Item {
             helpTopicId: row.helpTopic
             router: row.router
             onClicked: row.kind === "linkedDevices" ? row.controller.openLinkedDevices()
-                                                    : row.controller.openOperationLog()
+                     : row.kind === "linkDevice" ? row.controller.openLinkDevice()
+                     : row.controller.openOperationLog()
         }
     }
 }

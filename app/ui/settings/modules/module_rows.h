@@ -21,6 +21,7 @@ struct ModuleRow
         LoanCard,      // the core's loan settings
         McpCard,       // the MCP switch with its copy button
         LinkedDevices, // the entry to the linked devices
+        LinkDevice,    // the entry to copying this library onto another installation
         OperationLog,  // the entry to the operation log
         Taxonomy,      // hierarchical shelves (a start-up flag, not a store setting)
     };

@@ -22,6 +22,8 @@ QString moduleKindName(ModuleRow::Kind kind)
         return QStringLiteral("mcp");
     case ModuleRow::Kind::LinkedDevices:
         return QStringLiteral("linkedDevices");
+    case ModuleRow::Kind::LinkDevice:
+        return QStringLiteral("linkDevice");
     case ModuleRow::Kind::OperationLog:
         return QStringLiteral("operationLog");
     case ModuleRow::Kind::Taxonomy:
@@ -113,6 +115,9 @@ ModuleRowsModel::State ModuleRowsModel::compute(const ModuleRow& row) const
         break;
     case Kind::LinkedDevices:
         state.shown = flagHolds(context_.linkedDevicesOffered);
+        break;
+    case Kind::LinkDevice:
+        state.shown = flagHolds(context_.linkDeviceOffered);
         break;
     case Kind::OperationLog:
         state.shown = ruleHolds && flagHolds(context_.operationLogOffered);

@@ -39,6 +39,7 @@ public:
     {
         std::function<bool()> loansLoaded;
         std::function<bool()> linkedDevicesOffered;
+        std::function<bool()> linkDeviceOffered;
         std::function<bool()> operationLogOffered;
         std::function<bool()> hierarchicalTags;
     };

@@ -51,6 +51,7 @@ SettingsController::SettingsController(Services services, QObject* parent)
     ModuleRowsModel::Context context{
         [this] { return loans_->loaded(); },
         [this] { return s_.hasScreen && s_.hasScreen(QStringLiteral("DevicePairingScreen")); },
+        [this] { return s_.hasScreen && s_.hasScreen(QStringLiteral("LinkDeviceScreen")); },
         [this] { return s_.hasScreen && s_.hasScreen(QStringLiteral("OperationLogScreen")); },
         [this] { return s_.hierarchicalTags && *s_.hierarchicalTags; },
     };

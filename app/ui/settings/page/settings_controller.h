@@ -161,6 +161,8 @@ public:
     Q_INVOKABLE void copyMcpConfig();
     QCoro::Task<void> copyMcpConfigNow();
     Q_INVOKABLE void openLinkedDevices();
+    // Copying this library onto another installation.
+    Q_INVOKABLE void openLinkDevice();
     Q_INVOKABLE void openOperationLog();
 
     Q_INVOKABLE void chooseTheme(const QString& id);

@@ -176,6 +176,12 @@ void SettingsController::openLinkedDevices()
         s_.push(QStringLiteral("/device-pairing"));
 }
 
+void SettingsController::openLinkDevice()
+{
+    if (s_.push)
+        s_.push(QStringLiteral("/profile/link-device"));
+}
+
 void SettingsController::openOperationLog()
 {
     if (s_.go)

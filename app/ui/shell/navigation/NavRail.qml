@@ -40,8 +40,8 @@ Rectangle {
 
                     objectName: "railItem_" + modelData.route.substring(1)
                     Layout.fillWidth: true
-                    // A label of two lines makes its entry taller.
-                    Layout.preferredHeight: Math.max(64, implicitContentHeight + 8)
+                    // Every entry as tall as the others: labels keep to one line.
+                    Layout.preferredHeight: 64
                     hoverEnabled: true
                     Accessible.name: Texts.tr(modelData.labelKey, Texts.language)
                     onClicked: rail.controller.goTo(modelData.route)

@@ -121,6 +121,8 @@ QString ShellController::pageTitleKey() const
         return QStringLiteral("loans_menu");
     if (p.startsWith(QLatin1String("/settings/migration-wizard")))
         return QStringLiteral("migration_wizard_screen_title");
+    if (p.startsWith(QLatin1String("/help")))
+        return QStringLiteral("help_title");
     const auto rail = navigation::railDestinations(switches());
     return rail[std::size_t(navigation::railIndex(p, rail))].labelKey;
 }

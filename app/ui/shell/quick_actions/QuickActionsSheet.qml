@@ -221,12 +221,15 @@ BottomSheet {
             actions: sheet.controller
             prefKey: "quick_action_custom_slot"
             defaultActionId: "share_library"
-            allowedActionIds: ["share_library", "inventory", "create_shelf", "add_manual"]
+            allowedActionIds: ["share_library", "inventory", "create_shelf", "add_manual",
+                               "find_library", "find_network_book"]
             handlers: ({
                 share_library: () => sheet.controller.runSlot("share_library"),
                 inventory: () => sheet.controller.runSlot("inventory"),
                 create_shelf: () => sheet.controller.runSlot("create_shelf"),
-                add_manual: () => sheet.controller.runSlot("add_manual")
+                add_manual: () => sheet.controller.runSlot("add_manual"),
+                find_library: () => sheet.controller.runSlot("find_library"),
+                find_network_book: () => sheet.controller.runSlot("find_network_book")
             })
         }
     }

@@ -83,6 +83,11 @@ const std::vector<QuickActionDef>& QuickActionRegistry::all()
         def("share_library", {"share", "partager", "library", "bibliotheque"}, "share", 0xFF009688),
         def("my_contacts", {"contacts", "friends", "amis", "network", "reseau"}, "people_outline",
             0xFF9C27B0),
+        // The other libraries' searches: a library by its name, a book in the connected ones.
+        def("find_library", {"find", "trouver", "libraries", "bibliotheques", "peers"},
+            "person_search", 0xFF3F51B5),
+        def("find_network_book", {"find", "trouver", "network", "reseau", "books", "livres"},
+            "manage_search", 0xFF00897B),
     };
     return defs;
 }

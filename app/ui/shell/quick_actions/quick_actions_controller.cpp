@@ -60,10 +60,29 @@ QuickActionsController::QuickActionsController(AppRouter& router, TagRepository&
 
 const QStringList& QuickActionsController::offeredBySearch()
 {
-    static const QStringList ids{
-        "scan_barcode",  "search_online",    "add_manual",     "batch_scan",  "import_csv",
-        "import_gleeph", "import_goodreads", "manage_shelves", "my_contacts", "share_library"};
+    static const QStringList ids{"scan_barcode",     "search_online",  "add_manual",
+                                 "batch_scan",       "import_csv",     "import_gleeph",
+                                 "import_goodreads", "manage_shelves", "my_contacts",
+                                 "share_library",    "find_library",   "find_network_book"};
     return ids;
+}
+
+QString QuickActionsController::routeOf(const QString& id)
+{
+    static const QHash<QString, QString> routes{
+        {"scan_barcode", "/scan"},
+        {"search_online", "/search/external"},
+        {"add_manual", "/books/add"},
+        {"batch_scan", "/scan"},
+        {"import_csv", "/settings/migration-wizard"},
+        {"import_gleeph", "/settings/migration-wizard"},
+        {"import_goodreads", "/settings/migration-wizard"},
+        {"manage_shelves", "/shelves-management"},
+        {"my_contacts", "/contacts"},
+        {"find_library", "/peers/search"},
+        {"find_network_book", "/network-search"},
+    };
+    return routes.value(id);
 }
 
 QStringList QuickActionsController::resultIdsFor(const QString& text)
@@ -197,15 +216,7 @@ void QuickActionsController::runFound(const QString& id)
     } else if (id == QLatin1String("share_library")) {
         openInviteShare_();
     } else {
-        static const QHash<QString, QString> targets{
-            {"search_online", "/search/external"},
-            {"add_manual", "/books/add"},
-            {"import_csv", "/settings/migration-wizard"},
-            {"import_gleeph", "/settings/migration-wizard"},
-            {"import_goodreads", "/settings/migration-wizard"},
-            {"manage_shelves", "/shelves-management"},
-            {"my_contacts", "/contacts"}};
-        runDetached(router_->push(targets.value(id)));
+        runDetached(router_->push(routeOf(id)));
     }
 }
 
@@ -311,6 +322,10 @@ void QuickActionsController::runSlot(const QString& id)
         emit closeRequested();
         if (router_)
             runDetached(router_->push(QString::fromLatin1("/books/add")));
+    } else if (const QString route = routeOf(id); !route.isEmpty()) {
+        emit closeRequested();
+        if (router_)
+            runDetached(router_->push(route));
     }
 }
 
@@ -325,15 +340,6 @@ void QuickActionsController::runCommon(const QString& id, const QJSValue& onDone
 
 void QuickActionsController::runCommon(const QString& id, Callback onDone)
 {
-    static const QHash<QString, QString> targets{{"scan_barcode", "/scan"},
-                                                 {"search_online", "/search/external"},
-                                                 {"add_manual", "/books/add"},
-                                                 {"batch_scan", "/scan"},
-                                                 {"import_csv", "/settings/migration-wizard"},
-                                                 {"import_gleeph", "/settings/migration-wizard"},
-                                                 {"import_goodreads", "/settings/migration-wizard"},
-                                                 {"manage_shelves", "/shelves-management"},
-                                                 {"my_contacts", "/contacts"}};
     if (id == QLatin1String("inventory")) {
         openInventoryPicker(std::move(onDone));
     } else if (id == QLatin1String("create_shelf")) {
@@ -347,11 +353,11 @@ void QuickActionsController::runCommon(const QString& id, Callback onDone)
     } else if (id == QLatin1String("import_list")) {
         emit closeRequested();
         runDetached(pushPageThen(QStringLiteral("ImportSharedListScreen"), std::move(onDone)));
-    } else if (targets.contains(id)) {
+    } else if (const QString route = routeOf(id); !route.isEmpty()) {
         const QVariant extra = id == QLatin1String("batch_scan")
                                    ? QVariant(QVariantMap{{QString::fromLatin1("batch"), true}})
                                    : QVariant();
-        go(targets.value(id), extra, std::move(onDone));
+        go(route, extra, std::move(onDone));
     }
 }
 

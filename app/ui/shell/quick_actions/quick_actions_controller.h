@@ -55,6 +55,9 @@ public:
 
     // The ids the search bar may offer, in registry order (inventory and create_shelf are not).
     static const QStringList& offeredBySearch();
+    // The page an action opens; empty for those that open none of their own (the shelf
+    // dialogs, the invite sheet).
+    static QString routeOf(const QString& id);
     // What the search bar shows for `text`: nothing under two characters, else up to four
     // offered matches in registry order.
     static QStringList resultIdsFor(const QString& text);

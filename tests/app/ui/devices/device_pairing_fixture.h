@@ -50,6 +50,7 @@ inline QString deviceTestText(const QString& key)
         {"sync_review_loan_to", "sync_review_loan_to {name}"},
         {"sync_review_in_collection", "sync_review_in_collection {name}"},
         {"sync_review_take_incoming", "sync_review_take_incoming {device}"},
+        {"sync_review_take_delete", "sync_review_take_delete {device}"},
         {"sync_review_reason_unknown_reference", "sync_review_reason_unknown_reference {type}"}};
     if (counted.contains(key))
         return key + QStringLiteral(" %d");
@@ -161,6 +162,7 @@ protected:
             .wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; },
             .now = [] { return QDateTime::currentDateTimeUtc(); },
             .go = [this](QString location) { went.append(location); },
+            .push = [this](QString location) { went.append("push " + location); },
             .copy = [this](QString text) { copied = text; },
             .translate = deviceTestText,
             .listenToNudges = false,

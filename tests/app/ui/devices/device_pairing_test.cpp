@@ -246,6 +246,9 @@ TEST_P(DeviceOffering, CancelLeavesTheCodeAndBackGoesToTheSettingsFromTheList)
     EXPECT_TRUE(went.isEmpty());
     controller->back();
     EXPECT_EQ(went, QStringList{"/settings"});
+    // This library onto a new computer: the copy's page opens over the list.
+    controller->openLinkDevice();
+    EXPECT_EQ(went, (QStringList{"/settings", "push /profile/link-device"}));
     const int pending = int(timers.pendingCount());
     timers.advance(1000);
     EXPECT_LE(int(timers.pendingCount()), pending) << "no countdown runs any more";

@@ -24,6 +24,7 @@
 #include <QCoro/QCoroTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTcpServer>
 
 #include <gmock/gmock.h>
 
@@ -132,6 +133,28 @@ protected:
         controller->setCodeInput(code);
         controller->setHostInput(host);
         awaitTask(controller->linkDevice());
+    }
+
+    // The page's view offscreen over a controller of this fixture's services.
+    LinkDeviceController* showPage()
+    {
+        settings = std::make_unique<ThemeProvider>(prefs());
+        awaitTask(settings->loadSettings());
+        auto* page = new LinkDeviceController(deps());
+        scene = std::make_unique<ViewScene>(*settings);
+        RoutePage::Contents contents;
+        contents.screen = QStringLiteral("LinkDeviceScreen");
+        routePage = std::make_unique<RoutePage>(contents);
+        routePage->setController(page);
+        QString error;
+        window = scene->showPage("LinkDeviceScreen", routePage.get(),
+                                 QUrl::fromLocalFile(path("Scene.qml")), error);
+        EXPECT_TRUE(window) << error.toStdString();
+        return window ? page : nullptr;
+    }
+    QQuickItem* shown(const char* name) const
+    {
+        return ViewScene::findShown(window->contentItem(), name);
     }
 
     QString libraryUuid() { return awaitTask(AuthService().getOrCreateLibraryUuid()); }
@@ -391,21 +414,8 @@ TEST(LinkDeviceCode, ARefusedCodeRequestSaysSoAndAFailedOneOnlyLogs)
 TEST_P(LinkDevice, ThePageJoinsFromItsFieldsAndConfirmsOnlyWithACode)
 {
     startSource(1);
-    settings = std::make_unique<ThemeProvider>(prefs());
-    awaitTask(settings->loadSettings());
-    auto* page = new LinkDeviceController(deps());
-    scene = std::make_unique<ViewScene>(*settings);
-    RoutePage::Contents contents;
-    contents.screen = QStringLiteral("LinkDeviceScreen");
-    routePage = std::make_unique<RoutePage>(contents);
-    routePage->setController(page);
-    QString error;
-    window = scene->showPage("LinkDeviceScreen", routePage.get(),
-                             QUrl::fromLocalFile(path("Scene.qml")), error);
-    ASSERT_TRUE(window) << error.toStdString();
-    const auto shown = [&](const char* name) {
-        return ViewScene::findShown(window->contentItem(), name);
-    };
+    LinkDeviceController* page = showPage();
+    ASSERT_NE(page, nullptr);
 
     page->setTab(1);
     settle();
@@ -426,6 +436,49 @@ TEST_P(LinkDevice, ThePageJoinsFromItsFieldsAndConfirmsOnlyWithACode)
     for (int i = 0; i < 200 && closed == 0; ++i)
         settle(30);
     EXPECT_EQ(messages.last(), "success: link_device_success (1 books, 3 contacts)");
+}
+
+// Another program holds the port of the listener other installations reach: the code is made,
+// but nobody could send it here. The share tab says so and how to start the listener, in place
+// of an address it would wait for for good, and shows the address once the listener runs.
+TEST_P(LinkDevice, AListenerThatCannotRunIsSaidInsteadOfAnAddressToWaitFor)
+{
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+    const int port = squatter.serverPort();
+    HttpRequest where = HttpRequest::make(
+        "POST", "/api/devices/listener",
+        ordered_json{{"address", "127.0.0.1"}, {"port", port}, {"discovery", false}});
+    where.acceptStatus = [](int) { return true; };
+    awaitTask(server.send(std::move(where)));
+
+    LinkDeviceController* page = showPage();
+    ASSERT_NE(page, nullptr);
+
+    awaitTask(page->generate());
+    ASSERT_FALSE(page->code().isEmpty()) << "the offer is made without the listener";
+    EXPECT_TRUE(page->listenerStopped());
+    EXPECT_FALSE(page->myAddress());
+    settle();
+    ASSERT_NE(shown("linkDeviceListenerStopped"), nullptr);
+    EXPECT_EQ(shown("linkDeviceMyAddress"), nullptr) << "no address to wait for";
+
+    // The port is free again: asked once more, the listener runs there and its address shows.
+    squatter.close();
+    QMetaObject::invokeMethod(shown("linkDeviceRetryAddress"), "clicked");
+    for (int i = 0; i < 200 && !page->myAddress(); ++i)
+        settle(30);
+    ASSERT_TRUE(page->myAddress());
+    EXPECT_EQ(page->myAddress()->section(':', 1).toInt(), port);
+    EXPECT_FALSE(page->listenerStopped());
+    settle();
+    EXPECT_EQ(shown("linkDeviceListenerStopped"), nullptr);
+    EXPECT_NE(shown("linkDeviceMyAddress"), nullptr);
+
+    HttpRequest anyPort = HttpRequest::make("POST", "/api/devices/listener",
+                                            ordered_json{{"port", 0}, {"discovery", false}});
+    anyPort.acceptStatus = [](int) { return true; };
+    awaitTask(server.send(std::move(anyPort)));
 }
 
 // The copy's last step whose answer never arrives: the page asks the core which library it holds

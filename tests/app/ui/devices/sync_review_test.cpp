@@ -321,6 +321,9 @@ TEST(PendingOpCards, NameTheRowSayWhyItWaitsAndWhatEachChoiceDoes)
         {"a contact by its name", "contact", "DELETE",
          R"({"state":"ready","local":{"entity_type":"contact","name":"Ada Lovelace"}})",
          "Ada Lovelace", "", "", true},
+        {"a delete of a book lent out here", "book", "DELETE",
+         R"({"state":"held","reason":{"code":"active_loan","entity_type":"loan"},"local":{"entity_type":"book","title":"Dune"}})",
+         "Dune", "", "sync_review_reason_active_loan", false},
         {"a held operation with a reason this build does not know", "tag", "UPDATE",
          R"({"state":"held","reason":{"code":"from_the_future"},"local":{"entity_type":"tag","name":"Poetry"}})",
          "Poetry", "", "sync_review_reason_other", false},
@@ -345,7 +348,7 @@ TEST(PendingOpCards, NameTheRowSayWhyItWaitsAndWhatEachChoiceDoes)
     }
     EXPECT_EQ(cardOf(reviewedOp("copy", "INSERT", cases[1].review)).reasonDetail, "")
         << "only a failed approval shows the core's own words";
-    EXPECT_EQ(cardOf(reviewedOp("book", "UPDATE", cases[7].review)).reasonDetail,
+    EXPECT_EQ(cardOf(reviewedOp("book", "UPDATE", cases[8].review)).reasonDetail,
               "UNIQUE constraint failed");
 }
 
@@ -388,6 +391,15 @@ TEST(PendingOpCards, AnEditShowsOldAndNewAConflictBothVersionsADeleteWhatGoesWit
     EXPECT_EQ(conflict.approveLabel, "sync_review_take_incoming Office PC");
     EXPECT_EQ(conflict.rejectLabel, "sync_review_keep_here");
     EXPECT_TRUE(conflict.canApprove);
+
+    // A delete of a row changed here: the other device's version is the row gone.
+    const PendingOpCard contested = cardOf(reviewedOp("book", "DELETE", R"({"state":"conflict",
+        "reason":{"code":"changed_here","entity_type":"book"},
+        "local":{"entity_type":"book","title":"Beloved, annotated"}})"));
+    EXPECT_EQ(contested.headline, "Beloved, annotated");
+    EXPECT_EQ(contested.reason, "sync_review_reason_changed_here");
+    EXPECT_EQ(contested.approveLabel, "sync_review_take_delete Office PC");
+    EXPECT_EQ(contested.rejectLabel, "sync_review_keep_row");
 
     const PendingOpCard removal = cardOf(reviewedOp("book", "DELETE", R"({"state":"ready",
         "local":{"entity_type":"book","title":"Middlemarch"},

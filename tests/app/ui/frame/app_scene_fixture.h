@@ -39,7 +39,7 @@ protected:
     {
         StartupResult startup;
         startup.settings = std::make_unique<ThemeProvider>(prefs());
-        root_ = makeTestRoot(std::move(startup), prefs(), lifecycle_);
+        root_ = makeTestRoot(std::move(startup), prefs(), lifecycle_, receiver_);
         if (beforeScene)
             beforeScene(*root_);
         QObject::connect(root_.get(), &AppRoot::firstFrameDrawn, [this] { firstFrame_ = true; });
@@ -86,6 +86,8 @@ protected:
     }
 
     AppLifecycle lifecycle_;
+    // Where later starts reach the root; none unless a test gives one.
+    DeepLinkReceiver* receiver_ = nullptr;
     std::unique_ptr<AppRoot> root_;
     bool firstFrame_ = false;
 };

@@ -133,6 +133,34 @@ TEST_F(AppScene, ABrokenStoreKeepsTheLoginPageWithItsErrorAndRetry)
     EXPECT_EQ(root_->router().location(), "/login") << "the password is still asked for";
 }
 
+// A second start of the application brings this window forward, minimised or hidden, with or
+// without the invite it hands over; the invite then opens in it.
+TEST_F(AppScene, ASecondStartBringsTheWindowForwardAndOpensItsInvite)
+{
+    const QString name =
+        QStringLiteral("vellumora-test-%1").arg(QCoreApplication::applicationPid());
+    DeepLinkReceiver receiver(name);
+    ASSERT_TRUE(receiver.listen());
+    receiver_ = &receiver;
+    store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
+    startRoot();
+    QQuickWindow* window = root_->window();
+
+    window->showMinimized();
+    settle();
+    ASSERT_TRUE(DeepLinkReceiver::forwardToRunningInstance(name, QString()));
+    EXPECT_TRUE(waitUntil([&] { return !(window->windowStates() & Qt::WindowMinimized); }));
+    EXPECT_TRUE(window->isVisible());
+
+    window->hide();
+    settle();
+    const QString invite = "vellumora://invite?d=" + base64Url({{"v", 4}, {"n", "Ada"}}, false);
+    ASSERT_TRUE(DeepLinkReceiver::forwardToRunningInstance(name, invite));
+    EXPECT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(waitUntil([this] { return root_->router().location() == "/invite"; }));
+    root_.reset();
+}
+
 TEST_F(AppScene, AnInviteOpensWithoutLoginAndAResumeChecksTheServer)
 {
     awaitTask(AuthService().savePassword("pw"));

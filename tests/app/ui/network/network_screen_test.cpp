@@ -94,6 +94,26 @@ TEST_P(NetworkScreen, TheAddConnectionSheetReloadsOnlyWhenSomethingWasSaved)
     EXPECT_EQ(pushed, QStringList{"/contacts/add"});
 }
 
+// The bar's two searches: a library asked to connect from its search (it closes with true) is
+// in my network at once; a book search changes nothing here.
+TEST_P(NetworkScreen, TheBarsSearchesOpenTheirPages)
+{
+    openScreen();
+    for (const QVariant& result : {QVariant(true), QVariant()}) {
+        pushed.clear();
+        pushResult = result;
+        const int before = loads();
+        awaitTask(screen->openLibrarySearch());
+        QTest::qWait(50);
+        EXPECT_EQ(pushed, QStringList{"/peers/search"});
+        EXPECT_EQ(loads() > before, result.isValid());
+    }
+    pushed.clear();
+    screen->searchNetworkBooks();
+    QTest::qWait(50);
+    EXPECT_EQ(pushed, QStringList{"/network-search"});
+}
+
 TEST_P(NetworkScreen, NearbyThenLinkedThenBorrowersFilteredAndSearched)
 {
     addSampleNetwork();

@@ -105,6 +105,11 @@ TEST(PeerSearch, AnEmptyTextSearchesNothingAndBlanksGoOutAsTyped)
     EXPECT_TRUE(stage.controller->results().isEmpty());
     EXPECT_TRUE(stage.controller->error().isEmpty());
     EXPECT_FALSE(stage.controller->loading());
+
+    // The hint's button opens the scanner itself, not the network page "/p2p" leads to.
+    stage.controller->openScanner();
+    ASSERT_EQ(stage.pushed.size(), 1);
+    EXPECT_EQ(stage.pushed[0].first, QStringLiteral("/scan-qr"));
 }
 
 TEST(PeerSearch, CardsFollowTheLibrariesStateAndNamesStayAsGiven)

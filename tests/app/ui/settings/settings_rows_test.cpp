@@ -234,8 +234,9 @@ TEST_F(SettingsPageTest, EntriesOpenTheirPagesAndTheFooterNamesTheBuild)
 {
     SettingsController& c = open();
     c.openLinkedDevices();
+    c.openLinkDevice();
     c.openOperationLog();
-    EXPECT_EQ(pushed, QStringList{"/device-pairing"});
+    EXPECT_EQ(pushed, (QStringList{"/device-pairing", "/profile/link-device"}));
     EXPECT_EQ(went, QStringList{"/operation-log"});
     EXPECT_EQ(c.footer(), "Vellumora v2.3.1 (45)");
 }

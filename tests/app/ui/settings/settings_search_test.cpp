@@ -130,16 +130,17 @@ TEST_F(SettingsPageTest, RowsOfTheModulesGroupTakeRoomOnlyWhenTheSearchFindsThem
     // the MCP card; every module switch and the loan card give up their room.
     c.setQuery("read and manage");
     const QStringList mcpOnly =
-        kHeadings.mid(0, 4) + QStringList{"mcp_integration",          "settings_linked_devices",
-                                          "linked_devices",           "settings_notifications",
-                                          "settings_developer_tools", "operation_log",
-                                          "enable_taxonomy"};
+        kHeadings.mid(0, 4) + QStringList{"mcp_integration",        "settings_linked_devices",
+                                          "linked_devices",         "link_device",
+                                          "settings_notifications", "settings_developer_tools",
+                                          "operation_log",          "enable_taxonomy"};
     EXPECT_EQ(shownModuleRows(c), mcpOnly);
 
     // The entries show only once the application has their screens.
     screensBuilt = false;
     c.setQuery("");
     EXPECT_FALSE(c.modules()->shown("linked_devices"));
+    EXPECT_FALSE(c.modules()->shown("link_device"));
     EXPECT_FALSE(c.modules()->shown("operation_log"));
 
     // French "jeu": the games and the memory game; with games off, the memory game goes too.

@@ -48,11 +48,14 @@ TEST(QuickActionRegistry, SearchMatchesIdsAndKeywordsEitherWayInRegistryOrder)
         {"shelves", {"manage_shelves"}, {"manage_shelves"}},
         {"re",
          {"scan_barcode", "search_online", "inventory", "create_shelf", "manage_shelves",
-          "import_goodreads", "share_library", "my_contacts"},
+          "import_goodreads", "share_library", "my_contacts", "find_network_book"},
          {"scan_barcode", "search_online", "manage_shelves", "import_goodreads"}},
         // No accent folding.
         {"réseau", {}, {}},
-        {"reseau", {"my_contacts"}, {"my_contacts"}},
+        {"reseau", {"my_contacts", "find_network_book"}, {"my_contacts", "find_network_book"}},
+        // The other libraries' searches.
+        {"find", {"find_library", "find_network_book"}, {"find_library", "find_network_book"}},
+        {"libraries", {"find_library"}, {"find_library"}},
         {"zzz", {}, {}},
     };
     for (const Case& c : cases) {
@@ -63,7 +66,7 @@ TEST(QuickActionRegistry, SearchMatchesIdsAndKeywordsEitherWayInRegistryOrder)
     // One letter offers nothing, however much it matches.
     EXPECT_GT(QuickActionRegistry::search("s").size(), 4u);
     EXPECT_TRUE(QuickActionsController::resultIdsFor("s").isEmpty());
-    EXPECT_EQ(QuickActionRegistry::search("").size(), 12u);
+    EXPECT_EQ(QuickActionRegistry::search("").size(), 14u);
     EXPECT_EQ(idsOf(QuickActionRegistry::byIds({"my_contacts", "nope", "scan_barcode"})),
               QStringList({"my_contacts", "scan_barcode"}));
     EXPECT_EQ(QuickActionRegistry::byId("Scan_barcode"), nullptr);
@@ -151,6 +154,20 @@ TEST_P(QuickActionsTest, SearchResultsAndSubmittingTheField)
     EXPECT_EQ(inviteShares, 1);
     controller->runFound("inventory"); // never offered by the search
     EXPECT_EQ(closes.count(), 2);
+
+    // The other libraries' searches, found or chosen for the third tile, open over this page.
+    for (const auto& [id, route] : {std::pair{"find_library", "/peers/search"},
+                                    std::pair{"find_network_book", "/network-search"}}) {
+        controller->runFound(id);
+        settle();
+        EXPECT_EQ(router->location(), route);
+        popWith({});
+        controller->runSlot(id);
+        settle();
+        EXPECT_EQ(router->location(), route);
+        popWith({});
+    }
+    EXPECT_EQ(closes.count(), 6);
 }
 
 // Every main screen is found, by its keywords or by its title in the interface language, while
@@ -258,7 +275,9 @@ TEST_P(QuickActionsTest, SharedHandlersReportWhenTheirPageCloses)
     const Case cases[] = {{"batch_scan", "ScanScreen", true},
                           {"scan_barcode", "ScanScreen", false},
                           {"import_goodreads", "MigrationWizardScreen", false},
-                          {"manage_shelves", "ShelfManagementScreen", false}};
+                          {"manage_shelves", "ShelfManagementScreen", false},
+                          {"find_library", "SearchPeerScreen", false},
+                          {"find_network_book", "NetworkSearchScreen", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id.toStdString());
         int done = 0;

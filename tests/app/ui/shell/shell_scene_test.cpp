@@ -152,6 +152,17 @@ protected:
         QMetaObject::invokeMethod(button, "clicked");
         settle();
     }
+    // Every shown item under `item`, depth first.
+    static QList<QQuickItem*> shownBelow(QQuickItem* item)
+    {
+        QList<QQuickItem*> out;
+        for (QQuickItem* child : item->childItems()) {
+            if (!child->isVisible())
+                continue;
+            out << child << shownBelow(child);
+        }
+        return out;
+    }
     ShellController* shell() const
     {
         RoutePage* top = root_->router().rootPages()->top();
@@ -182,6 +193,39 @@ TEST_F(ShellScene, TheRailOnWideWindowsGoesToItsDestinations)
     EXPECT_EQ(shell()->railIndex(), 4);
 }
 
+// Every language's labels keep to one line: a long one ("Tableau de bord") is set smaller, never
+// wrapped, so no entry grows and moves the ones below it.
+TEST_F(ShellScene, TheRailsEntriesKeepTheirPlacesInEveryLanguage)
+{
+    QList<qreal> tops;
+    for (const char* language : {"en", "fr", "de", "pt-BR", "bg"}) {
+        SCOPED_TRACE(language);
+        prefs().setString(QStringLiteral("languageCode"), QString::fromLatin1(language));
+        root_.reset();
+        startRoot(1280);
+        QQuickItem* rail = shown("navRail");
+        ASSERT_NE(rail, nullptr);
+        QList<qreal> places;
+        for (QQuickItem* entry : shownBelow(rail)) {
+            if (!entry->objectName().startsWith("railItem_"))
+                continue;
+            places << entry->mapToScene({0, 0}).y();
+            EXPECT_EQ(entry->height(), 64) << entry->objectName().toStdString();
+            for (QQuickItem* label : shownBelow(entry)) {
+                const QString text = label->property("text").toString();
+                if (!label->inherits("QQuickText") || text.isEmpty())
+                    continue;
+                EXPECT_EQ(label->property("lineCount").toInt(), 1) << text.toStdString();
+                EXPECT_FALSE(label->property("truncated").toBool()) << text.toStdString();
+            }
+        }
+        ASSERT_GE(places.size(), 7);
+        if (tops.isEmpty())
+            tops = places;
+        EXPECT_EQ(places, tops);
+    }
+}
+
 TEST_F(ShellScene, TheBottomBarOnNarrowWindowsAndItsMoreSheet)
 {
     startRoot(600);
@@ -191,6 +235,13 @@ TEST_F(ShellScene, TheBottomBarOnNarrowWindowsAndItsMoreSheet)
 
     click(shown("bottomItem_network"));
     EXPECT_EQ(root_->router().location(), "/network");
+
+    // Esc closes the sheet as it closes every other.
+    click(shown("bottomItem_more"));
+    ASSERT_NE(shown("moreItem_settings"), nullptr);
+    QTest::keyClick(root_->window(), Qt::Key_Escape);
+    settle(300);
+    EXPECT_EQ(shown("moreItem_settings"), nullptr);
 
     click(shown("bottomItem_more"));
     QQuickItem* settingsEntry = shown("moreItem_settings");
@@ -240,6 +291,34 @@ TEST_F(ShellScene, ANarrowBarTakesThePagesOwnActionIntoItsMenu)
     settle(300);
     EXPECT_NE(shown("loansRefreshEntry"), nullptr);
     EXPECT_NE(shown("barOverflowSettings"), nullptr);
+}
+
+// The network page's searches: buttons of a wide bar, entries of a narrow bar's menu.
+TEST_F(ShellScene, TheNetworkPagesSearchesAreInItsBarAtEveryWidth)
+{
+    startRoot(1280);
+    root_->router().navigate("/network");
+    settle(300);
+    click(shown("networkFindLibrary"));
+    settle(300);
+    EXPECT_EQ(root_->router().location(), "/peers/search");
+    root_->router().navigate("/network");
+    settle(300);
+    click(shown("networkSearchBooks"));
+    settle(300);
+    EXPECT_EQ(root_->router().location(), "/network-search");
+
+    root_.reset();
+    startRoot(400);
+    root_->router().navigate("/network");
+    settle(300);
+    EXPECT_EQ(shown("networkFindLibrary"), nullptr);
+    click(shown("barOverflowButton"));
+    settle(300);
+    ASSERT_NE(shown("networkSearchBooksEntry"), nullptr);
+    click(shown("networkFindLibraryEntry"));
+    settle(300);
+    EXPECT_EQ(root_->router().location(), "/peers/search");
 }
 
 // A page opened from another at a phone's width has the back arrow too: the logo steps aside

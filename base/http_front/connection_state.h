@@ -1,0 +1,64 @@
+#pragma once
+
+// What the server keeps per connection; shared by the server's sources only.
+
+#include "base/http_front/guarded_server.h"
+#include "base/http_front/request_reader.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace vellumora::http_front {
+
+using Clock = std::chrono::steady_clock;
+
+inline constexpr std::size_t kReadStep = 64 * 1024;
+// After refusing a request mid-body the rest of it is read and dropped for a moment (up to its
+// announced length, within bounds), so that a client that sends its whole body before it reads
+// reads the answer rather than a reset connection.
+inline constexpr auto kLingerTime = std::chrono::seconds(2);
+inline constexpr std::size_t kLingerBytes = 8u * 1024u * 1024u;
+
+enum class Phase { idle, reading, answering, lingering };
+
+struct GuardedServer::Connection
+{
+    Connection(int fd, std::uint64_t id, std::string address, int port,
+               RequestReader::Limits limits)
+        : fd(fd), id(id), address(std::move(address)), port(port), reader(limits)
+    {
+    }
+
+    const int fd;
+    const std::uint64_t id;
+    const std::string address;
+    const int port;
+
+    // Who may touch the connection: the thread that took its event, or the sweeper for a
+    // connection that waits. Guarded by `mutex`.
+    std::mutex mutex;
+    bool owned = false;
+    bool closed = false;
+    Phase phase = Phase::idle;
+    Clock::time_point deadline;
+
+    Clock::time_point readySince = Clock::now();
+    Clock::time_point requestStart;
+    Clock::time_point headDoneAt;
+    bool headDone = false;
+    RequestReader reader;
+    // Plain bytes that arrived after the request being answered (a pipelined next request).
+    std::string pending;
+    std::string out;
+    std::size_t outSent = 0;
+    bool closeAfterAnswer = false;
+    bool lingerAfterAnswer = false;
+    std::size_t lingerLimit = kLingerBytes;
+    std::unique_ptr<TlsSession> tls;
+    std::size_t heldBody = 0;
+    std::size_t lingered = 0;
+};
+
+} // namespace vellumora::http_front

@@ -1,0 +1,450 @@
+#include "base/http_front/connection_state.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+// Serving one connection: reading its request whole, answering it, writing without waiting.
+
+namespace vellumora::http_front {
+
+namespace {
+
+std::chrono::milliseconds atSlowestRate(std::uint64_t bytes, std::size_t bytesPerSecond)
+{
+    return std::chrono::milliseconds(bytes * 1000 / std::max<std::size_t>(1, bytesPerSecond));
+}
+
+// Sends what the socket takes now: the bytes sent, or -1 when the connection failed.
+ssize_t sendWhatFits(int fd, const char* data, std::size_t size)
+{
+    std::size_t sent = 0;
+    while (sent < size) {
+        const auto n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        else
+            return -1;
+    }
+    return static_cast<ssize_t>(sent);
+}
+
+} // namespace
+
+// The one request being answered, as the HTTP library's request code reads it: the plain form of
+// the request from memory, and an answer that goes to the connection without waiting on it.
+class GuardedServer::Exchange final : public httplib::Stream
+{
+public:
+    Exchange(GuardedServer& server, Connection& connection)
+        : server_(server), connection_(connection)
+    {
+    }
+
+    bool is_readable() const override
+    {
+        return headAt_ < connection_.reader.head().size() || connection_.reader.body().size() > 0;
+    }
+    bool is_writable() const override { return !failed_; }
+
+    ssize_t read(char* ptr, std::size_t size) override
+    {
+        const auto& head = connection_.reader.head();
+        if (headAt_ < head.size()) {
+            const auto n = std::min(size, head.size() - headAt_);
+            std::memcpy(ptr, head.data() + headAt_, n);
+            headAt_ += n;
+            return static_cast<ssize_t>(n);
+        }
+        return static_cast<ssize_t>(connection_.reader.body().take(ptr, size));
+    }
+
+    ssize_t write(const char* ptr, std::size_t size) override
+    {
+        if (failed_)
+            return -1;
+        if (connection_.tls) {
+            thread_local std::string sealed;
+            sealed.clear();
+            if (!connection_.tls->send(ptr, size, sealed) ||
+                !server_.queue(connection_, sealed.data(), sealed.size())) {
+                failed_ = true;
+                return -1;
+            }
+            return static_cast<ssize_t>(size);
+        }
+        if (!server_.queue(connection_, ptr, size)) {
+            failed_ = true;
+            return -1;
+        }
+        return static_cast<ssize_t>(size);
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override
+    {
+        ip = connection_.address;
+        port = connection_.port;
+    }
+
+    void get_local_ip_and_port(std::string& ip, int& port) const override
+    {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        ip.clear();
+        port = 0;
+        if (::getsockname(connection_.fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        std::array<char, NI_MAXHOST> host{};
+        std::array<char, NI_MAXSERV> service{};
+        if (::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host.data(), host.size(),
+                          service.data(), service.size(), NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+            ip = host.data();
+            port = std::atoi(service.data());
+        }
+    }
+
+    socket_t socket() const override { return connection_.fd; }
+
+    bool failed() const { return failed_; }
+
+private:
+    GuardedServer& server_;
+    Connection& connection_;
+    std::size_t headAt_ = 0;
+    bool failed_ = false;
+};
+
+void GuardedServer::serve(const ConnectionPtr& connection, std::uint32_t events)
+{
+    auto& c = *connection;
+    if (events & EPOLLERR)
+        return close(connection);
+    if (c.phase == Phase::lingering) {
+        std::array<char, kReadStep> scratch;
+        for (;;) {
+            const auto n = ::recv(c.fd, scratch.data(), scratch.size(), 0);
+            if (n > 0) {
+                c.lingered += static_cast<std::size_t>(n);
+                if (c.lingered > c.lingerLimit)
+                    return close(connection);
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                return arm(connection, EPOLLIN);
+            return close(connection);
+        }
+    }
+    if (c.phase == Phase::answering) {
+        if (!flush(c))
+            return close(connection);
+        if (c.outSent < c.out.size())
+            return arm(connection, EPOLLOUT);
+        if (c.closeAfterAnswer)
+            return c.lingerAfterAnswer ? linger(connection) : close(connection);
+        if (!c.reader.started()) {
+            c.phase = Phase::idle;
+            c.readySince = Clock::now();
+        } else {
+            c.phase = Phase::reading;
+        }
+    }
+    readAndAnswer(connection);
+}
+
+void GuardedServer::readAndAnswer(const ConnectionPtr& connection)
+{
+    auto& c = *connection;
+    thread_local std::string plain;
+    thread_local std::string toPeer;
+    std::array<char, kReadStep> scratch;
+    for (;;) {
+        if (!c.pending.empty()) {
+            // What arrived after the request just answered: the next requests.
+            std::string next;
+            next.swap(c.pending);
+            if (feed(connection, next.data(), next.size()) == Step::gone)
+                return;
+            continue;
+        }
+        const auto n = ::recv(c.fd, scratch.data(), scratch.size(), 0);
+        if (n == 0)
+            return close(connection);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            return close(connection);
+        }
+        const char* data = scratch.data();
+        auto size = static_cast<std::size_t>(n);
+        if (tls_) {
+            if (!c.tls)
+                c.tls = std::make_unique<TlsSession>(*tls_);
+            if (c.requestStart == Clock::time_point{})
+                c.requestStart = Clock::now();
+            plain.clear();
+            toPeer.clear();
+            const bool ok = c.tls->receive(data, size, plain, toPeer);
+            if (!toPeer.empty() && !queue(c, toPeer.data(), toPeer.size()))
+                return close(connection);
+            if (!ok)
+                return close(connection);
+            data = plain.data();
+            size = plain.size();
+        }
+        if (feed(connection, data, size) == Step::gone)
+            return;
+        if (c.outSent < c.out.size()) {
+            // A handshake or a "100 Continue" that the socket did not take at once.
+            c.phase = Phase::answering;
+            c.deadline = Clock::now() + limits_.answerTimeout;
+            return arm(connection, EPOLLOUT);
+        }
+    }
+    // Waiting for more of the request, within its deadline.
+    const auto now = Clock::now();
+    const bool handshaking =
+        c.tls && !c.tls->established() && c.requestStart != Clock::time_point{};
+    if (!c.reader.started() && !handshaking) {
+        c.phase = Phase::idle;
+        c.requestStart = {};
+        c.deadline = c.readySince + limits_.idleTimeout;
+    } else {
+        c.phase = Phase::reading;
+        if (c.requestStart == Clock::time_point{})
+            c.requestStart = now;
+        if (c.headDone) {
+            const auto length = std::min<std::uint64_t>(
+                c.reader.announcedLength().value_or(limits_.maxBodyBytes), limits_.maxBodyBytes);
+            c.deadline = c.headDoneAt + limits_.bodyTimeout +
+                         atSlowestRate(length, limits_.slowestBytesPerSecond);
+        } else {
+            c.deadline = c.requestStart + limits_.headTimeout;
+        }
+    }
+    if (now >= c.deadline)
+        return timedOut(connection);
+    arm(connection, EPOLLIN | EPOLLRDHUP);
+}
+
+// Feeds plain request bytes to the reader and answers each request they complete. `gone`: the
+// connection is no longer this thread's (closed, lingering or waiting to write); what was not
+// fed then waits in `pending`.
+GuardedServer::Step GuardedServer::feed(const ConnectionPtr& connection, const char* data,
+                                        std::size_t size)
+{
+    auto& c = *connection;
+    while (size > 0) {
+        const auto used = c.reader.feed(data, size);
+        if (c.reader.started() && c.requestStart == Clock::time_point{})
+            c.requestStart = Clock::now();
+        data += used;
+        size -= used;
+        if (!afterFeeding(connection))
+            return Step::gone;
+        if (c.reader.state() != RequestReader::State::complete)
+            continue;
+        if (answer(connection) == Step::gone) {
+            if (!c.closed && !c.closeAfterAnswer)
+                c.pending.append(data, size);
+            return Step::gone;
+        }
+        c.phase = Phase::idle;
+        c.readySince = Clock::now();
+    }
+    return Step::more;
+}
+
+// Budget, "100 Continue" and failures after the reader took bytes. False when the connection
+// was refused.
+bool GuardedServer::afterFeeding(const ConnectionPtr& connection)
+{
+    auto& c = *connection;
+    const auto state = c.reader.state();
+    if (state == RequestReader::State::failed) {
+        refuse(connection, c.reader.failureStatus(), c.reader.failureMessage());
+        return false;
+    }
+    if (!c.headDone &&
+        (state == RequestReader::State::body || state == RequestReader::State::complete)) {
+        c.headDone = true;
+        c.headDoneAt = Clock::now();
+    }
+    const auto received = c.reader.bodyReceived();
+    if (received > c.heldBody) {
+        const auto more = received - c.heldBody;
+        const auto held = heldBody_.fetch_add(more) + more;
+        c.heldBody = received;
+        if (held > limits_.bodyBudget) {
+            refuse(connection, 503, "This server holds too many requests at once; try again");
+            return false;
+        }
+    }
+    if (c.reader.expectsContinue()) {
+        c.reader.continueSent();
+        static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        if (!send(c, kContinue.data(), kContinue.size())) {
+            close(connection);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GuardedServer::send(Connection& c, const char* data, std::size_t size)
+{
+    if (c.tls) {
+        thread_local std::string sealed;
+        sealed.clear();
+        return c.tls->send(data, size, sealed) && queue(c, sealed.data(), sealed.size());
+    }
+    return queue(c, data, size);
+}
+
+GuardedServer::Step GuardedServer::answer(const ConnectionPtr& connection)
+{
+    auto& c = *connection;
+    c.phase = Phase::answering;
+    bool clientCloses = false;
+    {
+        Exchange exchange(*this, c);
+        process_request(exchange, stopping_.load(), clientCloses, nullptr);
+        if (exchange.failed())
+            c.closeAfterAnswer = true;
+    }
+    if (clientCloses || stopping_)
+        c.closeAfterAnswer = true;
+    releaseBody(c);
+    c.reader.reset();
+    c.headDone = false;
+    c.requestStart = {};
+    if (c.outSent < c.out.size()) {
+        c.deadline = Clock::now() + limits_.answerTimeout +
+                     atSlowestRate(c.out.size() - c.outSent, limits_.slowestBytesPerSecond);
+        arm(connection, EPOLLOUT);
+        return Step::gone;
+    }
+    if (c.closeAfterAnswer) {
+        close(connection);
+        return Step::gone;
+    }
+    return Step::more;
+}
+
+void GuardedServer::refuse(const ConnectionPtr& connection, int status, const std::string& message)
+{
+    auto& c = *connection;
+    releaseBody(c);
+    c.pending.clear();
+    c.closeAfterAnswer = true;
+    c.lingerAfterAnswer = true;
+    const auto announced = c.reader.announcedLength().value_or(0);
+    c.lingerLimit = std::max<std::size_t>(
+        kLingerBytes,
+        std::min<std::uint64_t>(announced, 2 * std::uint64_t{limits_.maxBodyBytes}) + (1u << 20));
+    const auto answer = errorAnswer(status, message, true);
+    if (!send(c, answer.data(), answer.size()))
+        return close(connection);
+    c.phase = Phase::answering;
+    if (c.outSent < c.out.size()) {
+        c.deadline = Clock::now() + limits_.answerTimeout;
+        return arm(connection, EPOLLOUT);
+    }
+    linger(connection);
+}
+
+void GuardedServer::linger(const ConnectionPtr& connection)
+{
+    auto& c = *connection;
+    ::shutdown(c.fd, SHUT_WR);
+    c.phase = Phase::lingering;
+    c.lingered = 0;
+    c.deadline = Clock::now() + kLingerTime;
+    arm(connection, EPOLLIN | EPOLLRDHUP);
+}
+
+void GuardedServer::timedOut(const ConnectionPtr& connection)
+{
+    auto& c = *connection;
+    if (c.phase == Phase::reading && c.reader.started() && (!c.tls || c.tls->established())) {
+        const auto answer = errorAnswer(408, "The request did not arrive in time", true);
+        thread_local std::string sealed;
+        sealed.clear();
+        const char* data = answer.data();
+        auto size = answer.size();
+        if (c.tls) {
+            if (!c.tls->send(answer.data(), answer.size(), sealed))
+                return close(connection);
+            data = sealed.data();
+            size = sealed.size();
+        }
+        if (c.outSent >= c.out.size()) [[maybe_unused]]
+            const auto n = ::send(c.fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    close(connection);
+}
+
+// Sends what the socket takes at once and keeps the rest for the connection's writable events.
+// A handler whose answer would push the answers held for slow readers past their budget waits
+// here for its reader instead, within the answer's deadline.
+bool GuardedServer::queue(Connection& c, const char* data, std::size_t size)
+{
+    if (c.outSent >= c.out.size()) {
+        const auto sent = sendWhatFits(c.fd, data, size);
+        if (sent < 0)
+            return false;
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+        if (size == 0)
+            return true;
+    }
+    c.out.append(data, size);
+    heldAnswer_ += size;
+    if (heldAnswer_.load() <= limits_.answerBudget)
+        return true;
+    const auto deadline = Clock::now() + limits_.answerTimeout;
+    while (c.outSent < c.out.size() && heldAnswer_.load() > limits_.answerBudget) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd wait{c.fd, POLLOUT, 0};
+        if (::poll(&wait, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000))) < 0 &&
+            errno != EINTR)
+            return false;
+        if (!flush(c))
+            return false;
+    }
+    return true;
+}
+
+bool GuardedServer::flush(Connection& c)
+{
+    const auto sent = sendWhatFits(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent);
+    if (sent < 0)
+        return false;
+    c.outSent += static_cast<std::size_t>(sent);
+    if (c.outSent >= c.out.size()) {
+        heldAnswer_ -= c.out.size();
+        std::string().swap(c.out);
+        c.outSent = 0;
+    } else if (c.outSent > (1u << 20) && c.outSent > c.out.size() / 2) {
+        heldAnswer_ -= c.outSent;
+        c.out.erase(0, c.outSent);
+        c.outSent = 0;
+    }
+    return true;
+}
+
+} // namespace vellumora::http_front

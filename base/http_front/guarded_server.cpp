@@ -1,0 +1,540 @@
+#include "base/http_front/guarded_server.h"
+
+#include "base/http_front/connection_state.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace vellumora::http_front {
+
+namespace {
+
+constexpr std::uint64_t kWakeTag = ~std::uint64_t{0};
+constexpr std::uint64_t kListenerTag = std::uint64_t{1} << 62;
+// Descriptors kept free for everything else of the process (databases, outgoing calls).
+constexpr std::size_t kReservedDescriptors = 256;
+constexpr auto kSweepInterval = std::chrono::milliseconds(100);
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+
+const char* reasonOf(int status)
+{
+    switch (status) {
+    case 400:
+        return "Bad Request";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
+    case 417:
+        return "Expectation Failed";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Error";
+    }
+}
+
+std::pair<std::string, std::string> jsonError(int, const std::string& message)
+{
+    std::string body = "{\"error\":\"";
+    for (const char c : message) {
+        if (c == '"' || c == '\\')
+            body.push_back('\\');
+        body.push_back(c);
+    }
+    body += "\"}";
+    return {body, "application/json"};
+}
+
+// The process may hold many connections: its soft limit of descriptors is raised to the hard one
+// once (a desktop session often starts programs with 1,024).
+std::size_t descriptorLimit()
+{
+    static const std::size_t limit = [] {
+        rlimit limits{};
+        if (::getrlimit(RLIMIT_NOFILE, &limits) != 0)
+            return std::size_t{1024};
+        const rlim_t wanted = limits.rlim_max == RLIM_INFINITY
+                                  ? rlim_t{65536}
+                                  : std::min<rlim_t>(limits.rlim_max, 65536);
+        if (limits.rlim_cur != RLIM_INFINITY && limits.rlim_cur < wanted) {
+            limits.rlim_cur = wanted;
+            ::setrlimit(RLIMIT_NOFILE, &limits);
+            ::getrlimit(RLIMIT_NOFILE, &limits);
+        }
+        return limits.rlim_cur == RLIM_INFINITY ? std::size_t{65536}
+                                                : static_cast<std::size_t>(limits.rlim_cur);
+    }();
+    return limit;
+}
+
+} // namespace
+
+GuardedServer::GuardedServer(ServerLimits limits) : limits_(limits), errorBody_(&jsonError)
+{
+    set_payload_max_length(limits_.maxBodyBytes);
+    // The keep-alive header tells clients how long an idle connection is kept.
+    set_keep_alive_timeout(std::max<std::int64_t>(
+        1, std::chrono::duration_cast<std::chrono::seconds>(limits_.idleTimeout).count()));
+    set_keep_alive_max_count(1000);
+}
+
+GuardedServer::~GuardedServer()
+{
+    stop();
+    for (const int fd : listeners_)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void GuardedServer::useTls(std::shared_ptr<const TlsContext> tls)
+{
+    tls_ = std::move(tls);
+}
+
+void GuardedServer::setErrorBody(ErrorBody errorBody)
+{
+    errorBody_ = errorBody ? std::move(errorBody) : ErrorBody(&jsonError);
+}
+
+int GuardedServer::listenOn(const std::string& host, int port)
+{
+    if (started_)
+        return -1;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const auto service = std::to_string(port);
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
+        return -1;
+    int bound = -1;
+    for (auto* candidate = found; candidate && bound < 0; candidate = candidate->ai_next) {
+        const int fd =
+            ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                     candidate->ai_protocol);
+        if (fd < 0)
+            continue;
+        // Never SO_REUSEPORT: a second process on the same port would silently split the
+        // requests with this one instead of failing to bind.
+        int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (candidate->ai_family == AF_INET6)
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+        if (::bind(fd, candidate->ai_addr, candidate->ai_addrlen) != 0 ||
+            ::listen(fd, SOMAXCONN) != 0) {
+            ::close(fd);
+            continue;
+        }
+        sockaddr_storage local{};
+        socklen_t length = sizeof local;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+        addresses_.emplace_back(local, length);
+        bound = local.ss_family == AF_INET6
+                    ? ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port)
+                    : ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
+        listeners_.push_back(fd);
+    }
+    ::freeaddrinfo(found);
+    return bound;
+}
+
+bool GuardedServer::start()
+{
+    if (started_ || listeners_.empty())
+        return false;
+    started_ = true;
+    const auto descriptors = descriptorLimit();
+    maxConnections_ = std::max<std::size_t>(
+        16, std::min(limits_.maxConnections, descriptors > 2 * kReservedDescriptors
+                                                 ? descriptors - kReservedDescriptors
+                                                 : descriptors / 2));
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (epoll_ < 0 || wake_ < 0)
+        return false;
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.u64 = kWakeTag;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &wake);
+    pausedUntil_.assign(listeners_.size(), Clock::time_point{});
+    for (std::size_t i = 0; i < listeners_.size(); ++i) {
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLONESHOT;
+        event.data.u64 = kListenerTag | i;
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, listeners_[i], &event);
+    }
+    // The HTTP library streams an answer only while its server socket is set: it stops writing
+    // when the server shuts down.
+    svr_sock_ = epoll_;
+    running_ = true;
+    for (unsigned i = 0; i < std::max(1u, limits_.threads); ++i)
+        workers_.emplace_back([this] { work(); });
+    sweeper_ = std::thread([this] { sweep(); });
+    return true;
+}
+
+void GuardedServer::stop()
+{
+    if (!started_ || stopping_.exchange(true))
+        return;
+    svr_sock_ = INVALID_SOCKET;
+    {
+        std::lock_guard lock(mutex_);
+        for (const int fd : listeners_)
+            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
+    {
+        std::lock_guard lock(sweepMutex_);
+    }
+    sweepWake_.notify_all();
+    for (auto& worker : workers_)
+        worker.join();
+    workers_.clear();
+    sweeper_.join();
+    std::vector<ConnectionPtr> left;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, connection] : connections_)
+            left.push_back(connection);
+    }
+    for (auto& connection : left)
+        close(connection);
+    ::close(epoll_);
+    ::close(wake_);
+    running_ = false;
+}
+
+std::size_t GuardedServer::openConnections() const
+{
+    std::lock_guard lock(mutex_);
+    return connections_.size();
+}
+
+GuardedServer::ConnectionPtr GuardedServer::find(std::uint64_t id) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = connections_.find(id);
+    return it == connections_.end() ? nullptr : it->second;
+}
+
+void GuardedServer::work()
+{
+    // One event at a time: a thread that took several would keep the others waiting behind a
+    // slow handler while idle threads could have served them.
+    epoll_event event{};
+    while (!stopping_) {
+        const int n = ::epoll_wait(epoll_, &event, 1, -1);
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n <= 0 || stopping_)
+            continue;
+        const auto tag = event.data.u64;
+        if (tag == kWakeTag)
+            continue;
+        if (tag & kListenerTag) {
+            acceptOn(static_cast<std::size_t>(tag & ~kListenerTag));
+            continue;
+        }
+        const auto connection = find(tag);
+        if (!connection)
+            continue;
+        {
+            std::lock_guard lock(connection->mutex);
+            if (connection->owned || connection->closed)
+                continue;
+            connection->owned = true;
+        }
+        serve(connection, event.events);
+    }
+}
+
+void GuardedServer::acceptOn(std::size_t listener)
+{
+    int fd;
+    {
+        std::lock_guard lock(mutex_);
+        fd = listeners_[listener];
+    }
+    for (int i = 0; i < 64 && !stopping_; ++i) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int accepted = ::accept4(fd, reinterpret_cast<sockaddr*>(&address), &length,
+                                       SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (accepted < 0) {
+            if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            if ((errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) &&
+                evictIdle())
+                continue;
+            // Out of descriptors with nothing to make room, or a listening socket that stopped
+            // listening (shut down under us): listen again and accept in a moment.
+            if (errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM)
+                relisten(listener);
+            std::lock_guard lock(mutex_);
+            pausedUntil_[listener] = Clock::now() + kAcceptPause;
+            return;
+        }
+        std::array<char, NI_MAXHOST> host{};
+        std::array<char, NI_MAXSERV> service{};
+        std::string text;
+        int port = 0;
+        if (::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host.data(), host.size(),
+                          service.data(), service.size(), NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+            text = host.data();
+            port = std::atoi(service.data());
+        }
+        admit(accepted, std::move(text), port);
+    }
+    if (stopping_)
+        return;
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLONESHOT;
+    event.data.u64 = kListenerTag | listener;
+    std::lock_guard lock(mutex_);
+    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listeners_[listener], &event);
+}
+
+void GuardedServer::relisten(std::size_t listener)
+{
+    // A listening socket that was shut down gave its port up: listening on it again would pick
+    // another one. A new socket takes the old one's address and port.
+    std::lock_guard lock(mutex_);
+    const auto& [address, length] = addresses_[listener];
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listeners_[listener], nullptr);
+    ::close(listeners_[listener]);
+    listeners_[listener] = -1;
+    const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (address.ss_family == AF_INET6)
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        return;
+    }
+    listeners_[listener] = fd;
+    // Armed by the sweeper after the pause.
+    epoll_event event{};
+    event.events = EPOLLONESHOT;
+    event.data.u64 = kListenerTag | listener;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+}
+
+void GuardedServer::admit(int fd, std::string address, int port)
+{
+    int yes = 1;
+    // Small answers must not wait for delayed acknowledgements.
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    if (openConnections() >= maxConnections_ && !evictIdle()) {
+        ::close(fd);
+        return;
+    }
+    RequestReader::Limits readerLimits;
+    readerLimits.maxBodyBytes = limits_.maxBodyBytes;
+    ConnectionPtr connection;
+    {
+        std::lock_guard lock(mutex_);
+        auto& fromAddress = perAddress_[address];
+        if (limits_.connectionsPerAddress == 0 || fromAddress < limits_.connectionsPerAddress) {
+            ++fromAddress;
+            const auto id = nextId_++;
+            connection = std::make_shared<Connection>(fd, id, address, port, readerLimits);
+            connection->deadline = connection->readySince + limits_.idleTimeout;
+            connections_.emplace(id, connection);
+        } else if (fromAddress == 0) {
+            perAddress_.erase(address);
+        }
+    }
+    if (!connection) {
+        // One address holds its share: the newcomer is told so (over plain HTTP) and closed.
+        if (!tls_) {
+            const auto answer = errorAnswer(503, "Too many connections from this address", true);
+            [[maybe_unused]] const auto n =
+                ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        ::close(fd);
+        return;
+    }
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLONESHOT | EPOLLRDHUP;
+    event.data.u64 = connection->id;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+        {
+            std::lock_guard lock(connection->mutex);
+            connection->owned = true;
+        }
+        close(connection);
+    }
+}
+
+bool GuardedServer::evictIdle()
+{
+    ConnectionPtr victim;
+    {
+        std::lock_guard lock(mutex_);
+        Clock::time_point oldest = Clock::time_point::max();
+        for (const auto& [id, connection] : connections_) {
+            std::unique_lock own(connection->mutex, std::try_to_lock);
+            if (!own || connection->owned || connection->closed ||
+                connection->phase != Phase::idle || connection->reader.started())
+                continue;
+            if (connection->readySince < oldest) {
+                oldest = connection->readySince;
+                victim = connection;
+            }
+        }
+        if (victim) {
+            std::lock_guard own(victim->mutex);
+            victim->owned = true;
+        }
+    }
+    if (!victim)
+        return false;
+    close(victim);
+    return true;
+}
+
+std::string GuardedServer::errorAnswer(int status, const std::string& message, bool close) const
+{
+    auto [body, type] = errorBody_(status, message);
+    std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\n";
+    answer += "Content-Type: " + type + "\r\n";
+    answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (status == 503)
+        answer += "Retry-After: 5\r\n";
+    if (close)
+        answer += "Connection: close\r\n";
+    answer += "\r\n";
+    answer += body;
+    return answer;
+}
+
+void GuardedServer::arm(const ConnectionPtr& connection, std::uint32_t events)
+{
+    std::lock_guard lock(connection->mutex);
+    connection->owned = false;
+    epoll_event event{};
+    event.events = events | EPOLLONESHOT;
+    event.data.u64 = connection->id;
+    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, connection->fd, &event);
+}
+
+void GuardedServer::releaseBody(Connection& c)
+{
+    if (c.heldBody > 0) {
+        heldBody_ -= c.heldBody;
+        c.heldBody = 0;
+    }
+}
+
+void GuardedServer::close(const ConnectionPtr& connection)
+{
+    auto& c = *connection;
+    {
+        std::lock_guard lock(mutex_);
+        if (connections_.erase(c.id) > 0) {
+            const auto it = perAddress_.find(c.address);
+            if (it != perAddress_.end() && --it->second == 0)
+                perAddress_.erase(it);
+        }
+    }
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.closed)
+            return;
+        c.closed = true;
+    }
+    releaseBody(c);
+    heldAnswer_ -= c.out.size();
+    std::string().swap(c.out);
+    c.outSent = 0;
+    c.reader.reset();
+    ::close(c.fd);
+}
+
+void GuardedServer::sweep()
+{
+    std::unique_lock wait(sweepMutex_);
+    while (!stopping_) {
+        sweepWake_.wait_for(wait, kSweepInterval, [this] { return stopping_.load(); });
+        if (stopping_)
+            break;
+        const auto now = Clock::now();
+        std::vector<ConnectionPtr> expired;
+        std::vector<std::size_t> resumed;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [id, connection] : connections_) {
+                std::unique_lock own(connection->mutex, std::try_to_lock);
+                if (!own || connection->owned || connection->closed || connection->deadline > now)
+                    continue;
+                connection->owned = true;
+                expired.push_back(connection);
+            }
+            for (std::size_t i = 0; i < pausedUntil_.size(); ++i)
+                if (pausedUntil_[i] != Clock::time_point{} && pausedUntil_[i] <= now) {
+                    pausedUntil_[i] = {};
+                    resumed.push_back(i);
+                }
+        }
+        for (const auto& connection : expired)
+            timedOut(connection);
+        // A listening socket shut down under us wakes nobody: it is found here and listens again.
+        for (std::size_t i = 0; i < pausedUntil_.size(); ++i) {
+            int accepting = 1;
+            socklen_t size = sizeof accepting;
+            int fd;
+            {
+                std::lock_guard lock(mutex_);
+                fd = listeners_[i];
+            }
+            if (fd < 0 || (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) == 0 &&
+                           !accepting)) {
+                relisten(i);
+                resumed.push_back(i);
+            }
+        }
+        for (const auto i : resumed) {
+            epoll_event event{};
+            event.events = EPOLLIN | EPOLLONESHOT;
+            event.data.u64 = kListenerTag | i;
+            std::lock_guard lock(mutex_);
+            ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listeners_[i], &event);
+        }
+    }
+}
+
+} // namespace vellumora::http_front

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "base/http_front/tls_session.h"
+
+#include <httplib.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace vellumora::http_front {
+
+// What one server lets a stranger make it hold. The defaults suit a listener that other machines
+// reach; each server sets its own.
+struct ServerLimits
+{
+    // The largest request body, counted after any transfer or content encoding is undone.
+    std::size_t maxBodyBytes = 16u * 1024u * 1024u;
+    // Request body bytes held by all connections at once; past it a request is answered 503.
+    std::size_t bodyBudget = 64u * 1024u * 1024u;
+    // Answer bytes waiting for slow readers; past it a handler waits for its reader.
+    std::size_t answerBudget = 256u * 1024u * 1024u;
+    // Threads that run the handlers (and read and write between them).
+    unsigned threads = 4;
+    // Open connections from one address (0: no limit; a loopback-only server has one address).
+    std::size_t connectionsPerAddress = 16;
+    // Open connections in all; when full, the longest-idle connection makes room.
+    std::size_t maxConnections = 8192;
+    // A connection that sends nothing of a request for this long is closed.
+    std::chrono::milliseconds idleTimeout{5000};
+    // A request's head (and a TLS handshake) must arrive whole within this time of its first byte.
+    std::chrono::milliseconds headTimeout{10000};
+    // A body must arrive whole within this time after the head, plus its length at the slowest
+    // rate below: one deadline for the whole body, however its bytes trickle.
+    std::chrono::milliseconds bodyTimeout{30000};
+    std::size_t slowestBytesPerSecond = 256u * 1024u;
+    // An answer must be taken by the reader within this time, plus its length at the slowest rate.
+    std::chrono::milliseconds answerTimeout{30000};
+};
+
+// An HTTP/1.1 server for strangers: its routes are those of the HTTP library's server it is, but
+// connections are its own. Threads wait on one event queue: a request is read whole (head within
+// its deadline, body within its deadline and its cap, unpacked) without a thread waiting on its
+// bytes, and only then does a thread run its handler; answers are written without waiting on slow
+// readers. Idle and trickling connections thus hold no thread, and deadlines are per request, not
+// per byte.
+class GuardedServer : public httplib::Server
+{
+public:
+    // The body and content type of an answer the server gives itself (413, 408, 400...).
+    using ErrorBody =
+        std::function<std::pair<std::string, std::string>(int status, const std::string& message)>;
+
+    explicit GuardedServer(ServerLimits limits = {});
+    ~GuardedServer() override;
+    GuardedServer(const GuardedServer&) = delete;
+    GuardedServer& operator=(const GuardedServer&) = delete;
+
+    // Speak TLS on every connection.
+    void useTls(std::shared_ptr<const TlsContext> tls);
+    void setErrorBody(ErrorBody errorBody);
+
+    // Listens on `host` (a numeric address or a name) at `port`; 0 takes a free port. Answers the
+    // port, or -1. Several addresses may be listened on before start().
+    int listenOn(const std::string& host, int port);
+    // Starts the threads. False when nothing listens or it ran before.
+    bool start();
+    // Stops accepting, lets running handlers end, closes every connection and joins the threads.
+    void stop();
+    bool running() const { return running_.load(); }
+
+    const ServerLimits& limits() const { return limits_; }
+    std::size_t openConnections() const;
+
+private:
+    struct Connection;
+    class Exchange;
+    using ConnectionPtr = std::shared_ptr<Connection>;
+
+    void work();
+    void sweep();
+    void acceptOn(std::size_t listener);
+    void relisten(std::size_t listener);
+    void admit(int fd, std::string address, int port);
+    bool evictIdle();
+    void serve(const ConnectionPtr& connection, std::uint32_t events);
+    enum class Step { more, gone };
+    void readAndAnswer(const ConnectionPtr& connection);
+    Step feed(const ConnectionPtr& connection, const char* data, std::size_t size);
+    bool afterFeeding(const ConnectionPtr& connection);
+    Step answer(const ConnectionPtr& connection);
+    void refuse(const ConnectionPtr& connection, int status, const std::string& message);
+    void linger(const ConnectionPtr& connection);
+    bool queue(Connection& connection, const char* data, std::size_t size);
+    bool send(Connection& connection, const char* data, std::size_t size);
+    bool flush(Connection& connection);
+    void arm(const ConnectionPtr& connection, std::uint32_t events);
+    void close(const ConnectionPtr& connection);
+    void releaseBody(Connection& connection);
+    void timedOut(const ConnectionPtr& connection);
+    std::string errorAnswer(int status, const std::string& message, bool close) const;
+    ConnectionPtr find(std::uint64_t id) const;
+
+    ServerLimits limits_;
+    std::shared_ptr<const TlsContext> tls_;
+    ErrorBody errorBody_;
+    // Guarded by `mutex_` once started (a listener that stopped listening is replaced).
+    std::vector<int> listeners_;
+    std::vector<std::pair<sockaddr_storage, socklen_t>> addresses_;
+    int epoll_ = -1;
+    int wake_ = -1;
+    std::vector<std::thread> workers_;
+    std::thread sweeper_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopping_{false};
+    bool started_ = false;
+    std::size_t maxConnections_ = 0;
+
+    mutable std::mutex mutex_;
+    std::unordered_map<std::uint64_t, ConnectionPtr> connections_;
+    std::unordered_map<std::string, std::size_t> perAddress_;
+    std::uint64_t nextId_ = 1;
+    // Listeners that ran out of descriptors wait a moment before accepting again.
+    std::vector<std::chrono::steady_clock::time_point> pausedUntil_;
+
+    std::mutex sweepMutex_;
+    std::condition_variable sweepWake_;
+
+    std::atomic<std::size_t> heldBody_{0};
+    std::atomic<std::size_t> heldAnswer_{0};
+};
+
+} // namespace vellumora::http_front

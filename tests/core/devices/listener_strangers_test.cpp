@@ -1,0 +1,59 @@
+// Strangers on the network at the device listener: bodies of any framing and packing past the
+// cap, and more connections than one address may hold.
+
+#include "devices/device_listener_fixture.h"
+#include "support/stranger_http.h"
+
+#include <gtest/gtest.h>
+
+namespace vellumora::testing {
+namespace {
+
+class ListenerStrangers : public DeviceListenerFixture
+{
+protected:
+    std::int64_t peerCount() const
+    {
+        return core::CoreContext::instance().database()->read([](SQLite::Database& db) {
+            return db.execAndGet("SELECT count(*) FROM peers").getInt64();
+        });
+    }
+};
+
+TEST_F(ListenerStrangers, DropEveryBodyPastTheCapWhateverItsEncoding)
+{
+    const auto cap = core::devices::DevicePeerServer::limits().maxBodyBytes;
+    EXPECT_EQ(cap, 16u * 1024u * 1024u);
+    // A connection request stores a pending peer: each case asks from an address of its own, as
+    // many strangers would, so that none is turned away for asking too often.
+    int index = 0;
+    const auto offer = [](const std::string& name) {
+        return nlohmann::json{{"name", name}, {"url", ""}}.dump();
+    };
+    int accepted = 0;
+    const auto host = "127.0.0.1:" + std::to_string(listenerPort);
+    for (const auto& c : stranger::bodyCases(offer, 200, cap)) {
+        const auto source = "127.0.1." + std::to_string(++index);
+        const auto answer =
+            stranger::exchange("127.0.0.1", listenerPort,
+                               stranger::postRequest("/api/peers/incoming", host, c), source);
+        EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
+        accepted += c.accepted;
+    }
+    EXPECT_EQ(peerCount(), accepted) << "nothing past the cap was stored";
+}
+
+TEST_F(ListenerStrangers, OneAddressHoldsOnlyItsShareOfConnections)
+{
+    const auto share = core::devices::DevicePeerServer::limits().connectionsPerAddress;
+    const stranger::HeldConnections held("127.0.0.1", listenerPort, share, "127.0.2.1");
+    ASSERT_TRUE(held.allOpen());
+    const auto refused = stranger::get("127.0.0.1", listenerPort, "/api/config", "127.0.2.1");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(nlohmann::json::parse(refused.body, nullptr, false).value("error", ""),
+              "Too many connections from this address");
+    EXPECT_EQ(stranger::get("127.0.0.1", listenerPort, "/api/config", "127.0.2.2").status, 200);
+}
+
+} // namespace
+} // namespace vellumora::testing

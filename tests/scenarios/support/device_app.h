@@ -1,0 +1,61 @@
+#pragma once
+
+// The application opened on one installation, as its user opens it to look after the linked
+// devices: the installation's core program ends, and the application loads the core in this
+// process through the bridge on the same library and identity (as bridge mode does), with the
+// pairing page's first backfill and the review page's controller over the real device-sync
+// state, worded in English. Closing it starts the core program again. One at a time in a
+// process.
+
+#include "support/installation.h"
+
+#include "providers/devices/device_sync_provider.h"
+#include "ui/devices/sync_review/sync_review_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vellumora::scenarios {
+
+class DeviceApp
+{
+public:
+    explicit DeviceApp(Installation& on);
+    ~DeviceApp();
+    DeviceApp(const DeviceApp&) = delete;
+    DeviceApp& operator=(const DeviceApp&) = delete;
+
+    // What the pairing page does the first time it lists linked devices: the library's rows as
+    // they are go into each new device's queue. Answers how many operations were queued.
+    std::uint32_t backfill();
+
+    // The review page, opened and loaded.
+    SyncReviewController& review();
+    // Its cards as the user reads them, in the core's order.
+    std::vector<PendingOpCard> cards();
+    // The first card of that type ("Book", "Copy" as the card says it) whose headline is
+    // `headline`; none when no card names it.
+    std::optional<PendingOpCard> cardNaming(const QString& type, const QString& headline);
+    // The buttons of the page; each waits for the page to be done.
+    void approve(int opId);
+    void reject(int opId);
+    void approveAll();
+    void rejectAll();
+
+    // Every snack bar the page showed, in order, as "kind: text".
+    QStringList messages;
+
+private:
+    Installation& on_;
+    std::unique_ptr<SnackBarHost> snackBars_;
+    std::unique_ptr<DeviceSyncProvider> sync_;
+    std::unique_ptr<SyncReviewController> review_;
+    int lastSerial_ = 0;
+};
+
+} // namespace vellumora::scenarios

@@ -1,0 +1,323 @@
+#pragma once
+
+// A stranger's HTTP, byte for byte: requests framed and encoded as the sender likes (chunks,
+// gzip, deflate, brotli, lying lengths), sent from a loopback address of its choice over a plain
+// socket, and the first answer read back. For tests of the servers that other machines reach.
+
+#include <brotli/encode.h>
+#include <zlib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vellumora::testing::stranger {
+
+inline std::string zlibPacked(const std::string& plain, int windowBits)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
+    std::string out(deflateBound(&z, plain.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+inline std::string gzipped(const std::string& plain)
+{
+    return zlibPacked(plain, 16 + 15);
+}
+inline std::string deflated(const std::string& plain)
+{
+    return zlibPacked(plain, 15);
+}
+inline std::string rawDeflated(const std::string& plain)
+{
+    return zlibPacked(plain, -15);
+}
+inline std::string brotlied(const std::string& plain)
+{
+    std::string out(BrotliEncoderMaxCompressedSize(plain.size()) + 1024, '\0');
+    std::size_t size = out.size();
+    if (!BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
+                               reinterpret_cast<const std::uint8_t*>(plain.data()), &size,
+                               reinterpret_cast<std::uint8_t*>(out.data())))
+        throw std::runtime_error("BrotliEncoderCompress");
+    out.resize(size);
+    return out;
+}
+inline std::string chunked(const std::string& body, std::size_t chunk = 64 * 1024)
+{
+    std::string out;
+    for (std::size_t at = 0; at < body.size(); at += chunk) {
+        const auto n = std::min(chunk, body.size() - at);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", n);
+        out += size;
+        out.append(body, at, n);
+        out += "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+// A TCP connection to `host`:`port` from `source` (an address of this machine; empty: any).
+// -1 when it cannot be made.
+inline int connectFrom(const std::string& host, std::uint16_t port, const std::string& source = {})
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (!source.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(port);
+    ::inet_pton(AF_INET, host.c_str(), &remote.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct Answer
+{
+    int status = 0;
+    std::string head;
+    std::string body;
+};
+
+// Reads one answer (status line, headers, a body of its Content-Length) within `wait`.
+inline Answer readAnswer(int fd, std::chrono::milliseconds wait, std::string* rest = nullptr)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + wait;
+    std::string data = rest ? *rest : std::string();
+    Answer answer;
+    std::size_t bodyAt = std::string::npos;
+    std::size_t length = 0;
+    for (;;) {
+        if (bodyAt == std::string::npos) {
+            const auto end = data.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                answer.head = data.substr(0, end);
+                bodyAt = end + 4;
+                if (answer.head.size() >= 12 && answer.head.compare(0, 5, "HTTP/") == 0)
+                    answer.status = std::atoi(answer.head.c_str() + 9);
+                if (answer.status == 100) {
+                    // An interim answer: the final one follows.
+                    data.erase(0, bodyAt);
+                    bodyAt = std::string::npos;
+                    answer = {};
+                    continue;
+                }
+                for (const char* name : {"Content-Length: ", "content-length: "})
+                    if (const auto at = answer.head.find(name); at != std::string::npos)
+                        length = std::strtoul(answer.head.c_str() + at + 16, nullptr, 10);
+            }
+        }
+        if (bodyAt != std::string::npos && data.size() >= bodyAt + length) {
+            answer.body = data.substr(bodyAt, length);
+            if (rest)
+                *rest = data.substr(bodyAt + length);
+            return answer;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd wantRead{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&wantRead, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[16384];
+        const auto n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (bodyAt != std::string::npos)
+        answer.body = data.substr(bodyAt);
+    else
+        answer.status = 0;
+    return answer;
+}
+
+// Sends `request` (all of it, unless an answer arrives first, as a client that reads while it
+// writes) and reads the answer.
+inline Answer exchange(int fd, const std::string& request,
+                       std::chrono::milliseconds wait = std::chrono::seconds(10))
+{
+    std::size_t sent = 0;
+    while (sent < request.size()) {
+        pollfd both{fd, POLLIN | POLLOUT, 0};
+        if (::poll(&both, 1, 1000) <= 0 || (both.revents & POLLIN))
+            break;
+        const auto n =
+            ::send(fd, request.data() + sent, std::min<std::size_t>(request.size() - sent, 1 << 20),
+                   MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n <= 0 && errno != EAGAIN)
+            break;
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+    }
+    return readAnswer(fd, wait);
+}
+
+inline Answer exchange(const std::string& host, std::uint16_t port, const std::string& request,
+                       const std::string& source = {},
+                       std::chrono::milliseconds wait = std::chrono::seconds(10))
+{
+    const int fd = connectFrom(host, port, source);
+    if (fd < 0)
+        return {};
+    auto answer = exchange(fd, request, wait);
+    ::close(fd);
+    return answer;
+}
+
+// GET `path` (the connection closed after the answer) from `source`.
+inline Answer get(const std::string& host, std::uint16_t port, const std::string& path,
+                  const std::string& source = {})
+{
+    return exchange(host, port, "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                    source);
+}
+
+// Connections a stranger opens from `source` and holds without a word; closed with the object.
+class HeldConnections
+{
+public:
+    HeldConnections(const std::string& host, std::uint16_t port, std::size_t count,
+                    const std::string& source = {})
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            fds_.push_back(connectFrom(host, port, source));
+    }
+    ~HeldConnections()
+    {
+        for (const int fd : fds_)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    HeldConnections(const HeldConnections&) = delete;
+    HeldConnections& operator=(const HeldConnections&) = delete;
+
+    bool allOpen() const { return std::find(fds_.begin(), fds_.end(), -1) == fds_.end(); }
+
+private:
+    std::vector<int> fds_;
+};
+
+// One body a stranger sends: extra header lines (each ending in CRLF) and the bytes after the
+// head, and the status the server must answer.
+struct BodyCase
+{
+    std::string name;
+    std::string headers;
+    std::string body;
+    int status = 0;
+    // Whether the route got (and may have stored) what the body carries.
+    bool accepted = false;
+};
+
+// The bodies that every server of strangers must bound, for a route that answers
+// `acceptedStatus` to the JSON object `accepted` gives for a case's name, on a server whose cap
+// (after unpacking) is `cap`. The bodies past the cap are that same JSON padded with spaces, so
+// that a server without the cap would take them.
+inline std::vector<BodyCase>
+bodyCases(const std::function<std::string(const std::string&)>& accepted, int acceptedStatus,
+          std::size_t cap)
+{
+    const auto length = [](const std::string& body) {
+        return "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    };
+    const auto padded = [&](const std::string& name, std::size_t size) {
+        auto json = accepted(name);
+        json.resize(std::max(size, json.size()), ' ');
+        return json;
+    };
+    const auto over = cap + cap / 2 + 1024;
+    std::vector<BodyCase> cases;
+    const auto add = [&](BodyCase c) { cases.push_back(std::move(c)); };
+    // clang-format off
+    {
+        const auto json = accepted("plain within the cap");
+        add({"plain within the cap", length(json), json, acceptedStatus, true});
+    }
+    add({"chunked within the cap", "Transfer-Encoding: chunked\r\n",
+         chunked(accepted("chunked within the cap"), 7), acceptedStatus, true});
+    {
+        const auto gz = gzipped(accepted("gzip within the cap"));
+        add({"gzip within the cap", "Content-Encoding: gzip\r\n" + length(gz), gz, acceptedStatus, true});
+    }
+    {
+        const auto br = brotlied(accepted("brotli within the cap"));
+        add({"brotli within the cap", "Content-Encoding: br\r\n" + length(br), br, acceptedStatus, true});
+    }
+    add({"chunked over the cap", "Transfer-Encoding: chunked\r\n",
+         chunked(padded("chunked over the cap", cap + 65536)), 413});
+    {
+        const auto bomb = gzipped(padded("gzip bomb", over));
+        add({"gzip bomb", "Content-Encoding: gzip\r\n" + length(bomb), bomb, 413});
+    }
+    {
+        const auto bomb = deflated(padded("deflate bomb", over));
+        add({"deflate bomb", "Content-Encoding: deflate\r\n" + length(bomb), bomb, 413});
+    }
+    {
+        const auto bomb = brotlied(padded("brotli bomb", over));
+        add({"brotli bomb", "Content-Encoding: br\r\n" + length(bomb), bomb, 413});
+    }
+    add({"chunked gzip bomb", "Transfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n",
+         chunked(gzipped(padded("chunked gzip bomb", over))), 413});
+    add({"announced over the cap", "Content-Length: " + std::to_string(cap + 1) + "\r\n", "", 413});
+    {
+        const auto json = accepted("both headers");
+        add({"both headers", length(json) + "Transfer-Encoding: chunked\r\n", chunked(json), 400});
+    }
+    {
+        // The length covers a part of the object: the route sees a broken body, and the rest of
+        // the object is no request.
+        const auto json = accepted("Content-Length short of the body");
+        add({"Content-Length short of the body", "Content-Length: 5\r\n", json, 400});
+    }
+    {
+        const auto json = accepted("unknown encoding");
+        add({"unknown encoding", "Content-Encoding: zstd\r\n" + length(json), json, 415});
+    }
+    // clang-format on
+    return cases;
+}
+
+// A POST of `c` to `path` with `host` as its Host header.
+inline std::string postRequest(const std::string& path, const std::string& host, const BodyCase& c,
+                               const std::string& extraHeaders = {})
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: " + host +
+           "\r\nContent-Type: application/json\r\nConnection: close\r\n" + extraHeaders +
+           c.headers + "\r\n" + c.body;
+}
+
+} // namespace vellumora::testing::stranger
