@@ -22,12 +22,14 @@ VL_RECORD(CoreLinkedDevice, (std::int32_t, id), (std::string, name), (Bytes, ed2
           (std::optional<std::string>, checkCode))
 
 // An operation received from a linked device, waiting for the user's decision. `source` is
-// "device:" followed by the sending device's name. `entityUid` is the identity of the row it
-// changes (none for an operation received before rows had identities); `review` a JSON object
-// built each time the queue is listed, describing this device's rows as they are now: "state"
-// ("ready", "conflict", "held"), "reason" (null or {"code", "entity_type", "detail"}), "local"
-// and "incoming" (null or the words naming the row: "entity_type", "title", "author", "name",
-// "display"), "changes" ([{"field", "here", "incoming", "base"?}]) and "goes_with" ({type: count}).
+// "device:" followed by the sending device's name; `entityId` is the sender's number of the row,
+// never used to find it here. `entityUid` is the identity of the row it changes (none for an
+// operation received before rows had identities); `review` a JSON object built each time the
+// queue is listed, describing this device's rows as they are now: "state" ("ready", "conflict",
+// "held"), "reason" (null or {"code", "entity_type", "detail"}), "local" and "incoming" (null or
+// the words naming the row: "entity_type", "title", "author", "name", "display"), "changes"
+// ([{"field", "here", "incoming", "base"?}]) and "goes_with" ({type: count})
+// (core/devices/sync/review_list.h).
 VL_RECORD(CorePendingReviewOp, (std::int32_t, id), (std::string, entityType),
           (std::int32_t, entityId), (std::string, operation), (std::optional<std::string>, payload),
           (std::string, source), (std::string, createdAt), (std::optional<std::string>, entityUid),

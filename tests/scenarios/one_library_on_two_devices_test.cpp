@@ -6,10 +6,8 @@
 // relay in front of the office's listener (the devices on two networks), which then must see
 // nothing of the library. Each user's review runs on the review page of the application opened
 // on that device.
-//
-// A story named DISABLED_ fails on the core as it is and says what it waits for; run them all with
-// --gtest_also_run_disabled_tests.
 
+#include "support/build_tree.h"
 #include "support/device_app.h"
 #include "support/library_network.h"
 #include "support/linked_devices.h"
@@ -33,14 +31,14 @@ protected:
         return throughRelay() ? relay->url() : office.url();
     }
 
-    void link() { devices = linkDevices(office, "Office PC", laptop, "Laptop", officeUrl()); }
+    void link() { devices = linkDevices(office, "Office PC", *joiner, "Laptop", officeUrl()); }
     // The laptop's sync button: its changes go to the office, the office's come back.
-    void syncBoth() { syncDevices(laptop, devices.onJoiner, "both", officeUrl()); }
+    void syncBoth() { syncDevices(*joiner, devices.onJoiner, "both", officeUrl()); }
     // The pairing page on each, as its first load of the linked devices does.
     void backfillBoth()
     {
         DeviceApp{office}.backfill();
-        DeviceApp{laptop}.backfill();
+        DeviceApp{*joiner}.backfill();
     }
     static void approveAllOn(Installation& on)
     {
@@ -54,7 +52,7 @@ protected:
         backfillBoth();
         syncBoth();
         approveAllOn(office);
-        approveAllOn(laptop);
+        approveAllOn(*joiner);
     }
 
     static std::int64_t idOf(const Installation& on, const std::string& title)
@@ -95,12 +93,14 @@ protected:
 
     Installation& office = add("Office Library", {.address = "127.0.0.2", .relay = false});
     Installation& laptop = add("Laptop Library", {.address = "127.0.0.3", .relay = false});
+    // The installation that joins the office's offer and syncs with it.
+    Installation* joiner = &laptop;
     std::unique_ptr<RecordingProxy> relay;
     DeviceLink devices;
 };
 
 // Waits for the core: rows placed by their identity, not by the sender's number.
-TEST_P(OneLibraryOnTwoDevices, DISABLED_TwoLibrariesThatEachHadBooksEndWithTheBooksOfBoth)
+TEST_P(OneLibraryOnTwoDevices, TwoLibrariesThatEachHadBooksEndWithTheBooksOfBoth)
 {
     addBookWithCopy(office, "Office One", "9780000000109");
     addBookWithCopy(office, "Office Two", "9780000000116");
@@ -157,7 +157,7 @@ protected:
 };
 
 // Waits for the core: rows placed by identity and the core's review naming the local row.
-TEST_P(EditsAndDeletesReachTheSendersRows, DISABLED_ApprovedTheyChangeOnlyTheOfficesBooks)
+TEST_P(EditsAndDeletesReachTheSendersRows, ApprovedTheyChangeOnlyTheOfficesBooks)
 {
     {
         DeviceApp app(laptop);
@@ -185,7 +185,7 @@ TEST_P(EditsAndDeletesReachTheSendersRows, DISABLED_ApprovedTheyChangeOnlyTheOff
 }
 
 // Waits for the core: rows placed by their identity, not by the sender's number.
-TEST_P(EditsAndDeletesReachTheSendersRows, DISABLED_RejectedTheyChangeNothingOnTheLaptop)
+TEST_P(EditsAndDeletesReachTheSendersRows, RejectedTheyChangeNothingOnTheLaptop)
 {
     {
         DeviceApp app(laptop);
@@ -203,7 +203,7 @@ TEST_P(EditsAndDeletesReachTheSendersRows, DISABLED_RejectedTheyChangeNothingOnT
 // The laptop starts as a copy of the office's library; offline, each adds a book, and both give
 // it the same next number.
 // Waits for the core: a copy of the library that brings every synced table.
-TEST_P(OneLibraryOnTwoDevices, DISABLED_ACopyAndItsOriginalEachAddABookOffline)
+TEST_P(OneLibraryOnTwoDevices, ACopyAndItsOriginalEachAddABookOffline)
 {
     const auto shared = addBookWithCopy(office, "Shared One", "9780000000147");
     const auto taken = copyLibrary(office, laptop, officeUrl());
@@ -236,7 +236,7 @@ TEST_P(OneLibraryOnTwoDevices, DISABLED_ACopyAndItsOriginalEachAddABookOffline)
 // The laptop lent its copy to its contact and the office received all of it; then the office
 // deletes the book. The laptop's loan and copy stay, or the delete waits with its reason.
 // Waits for the core: rows placed by their identity, not by the sender's number.
-TEST_P(OneLibraryOnTwoDevices, DISABLED_ADeleteOfABookLentOnTheOtherDeviceKeepsTheLoan)
+TEST_P(OneLibraryOnTwoDevices, ADeleteOfABookLentOnTheOtherDeviceKeepsTheLoan)
 {
     const auto lent = addBookWithCopy(laptop, "Lent Here", "9780000000178");
     const auto copy = copiesOf(laptop, lent)[0]["id"].get<std::int64_t>();
@@ -265,7 +265,7 @@ TEST_P(OneLibraryOnTwoDevices, DISABLED_ADeleteOfABookLentOnTheOtherDeviceKeepsT
 // Both devices had a book #1 and a contact #1 of their own. The office lends a new copy of its
 // book to its contact: on the laptop, nothing hangs on the laptop's own book or contact.
 // Waits for the core: references inside a payload mapped to this device's rows.
-TEST_P(OneLibraryOnTwoDevices, DISABLED_ALoanToTheOfficesContactIsNeverTheLaptopsOwn)
+TEST_P(OneLibraryOnTwoDevices, ALoanToTheOfficesContactIsNeverTheLaptopsOwn)
 {
     const auto officeBook = addBookWithCopy(office, "Office One", "9780000000109");
     const auto alice = addBorrower(office, "Alice");
@@ -326,13 +326,13 @@ protected:
 };
 
 // Waits for the core: conflicts found from the values an edit replaced.
-TEST_P(BothEditTheSameTitle, DISABLED_TakingTheOtherDevicesTitleKeepsItOnBoth)
+TEST_P(BothEditTheSameTitle, TakingTheOtherDevicesTitleKeepsItOnBoth)
 {
     chooseOnTheLaptop(true);
 }
 
 // Waits for the core: conflicts found from the values an edit replaced.
-TEST_P(BothEditTheSameTitle, DISABLED_KeepingThisDevicesTitleKeepsItOnBoth)
+TEST_P(BothEditTheSameTitle, KeepingThisDevicesTitleKeepsItOnBoth)
 {
     chooseOnTheLaptop(false);
 }
@@ -341,7 +341,7 @@ TEST_P(BothEditTheSameTitle, DISABLED_KeepingThisDevicesTitleKeepsItOnBoth)
 // the interface language: a copy whose book the laptop turned down, and a delete of a book the
 // laptop changed since, which names the laptop's book as it is now.
 // Waits for the core: the core's review naming the local row and the reason.
-TEST_P(OneLibraryOnTwoDevices, DISABLED_AHeldOperationsCardNamesTheRowAndTheReason)
+TEST_P(OneLibraryOnTwoDevices, AHeldOperationsCardNamesTheRowAndTheReason)
 {
     addBookWithCopy(office, "Beloved", "9781400033416");
     linkAndShare();
@@ -381,6 +381,32 @@ TEST_P(OneLibraryOnTwoDevices, DISABLED_AHeldOperationsCardNamesTheRowAndTheReas
                                      "Changed on both devices: choose the version to keep."));
     }
     EXPECT_FALSE(bookTitled(laptop, "Beloved, annotated").is_null()) << "nothing lost";
+}
+
+// The laptop's library was made by the build before synced rows had identities: it upgrades at
+// its first start and then links and syncs like any other, its numbers the same as the office's.
+TEST_P(OneLibraryOnTwoDevices, DISABLED_ALibraryOfTheEarlierBuildUpgradesAndSyncs)
+{
+    addBookWithCopy(office, "Office One", "9780000000109");
+    addBorrower(office, "Alice");
+    joiner = &add("Earlier Laptop", {.address = "127.0.0.5",
+                                     .relay = false,
+                                     .librarySql = testing::sourceDir() /
+                                                   "tests/fixtures/previous_library/library.sql"});
+    ASSERT_EQ(sortedTitles(*joiner), (std::vector<std::string>{"Laptop One", "Laptop Two"}));
+    linkAndShare();
+
+    const std::vector<std::string> all{"Laptop One", "Laptop Two", "Office One"};
+    for (const Installation* on : {&office, joiner}) {
+        EXPECT_EQ(sortedTitles(*on), all) << on->name();
+        for (const auto& title : all)
+            EXPECT_EQ(copiesOf(*on, idOf(*on, title)).size(), 1u) << on->name() << ": " << title;
+        const auto loans = loansOn(*on, "active");
+        ASSERT_EQ(loans.size(), 1u) << on->name();
+        EXPECT_EQ(loans[0]["contact_name"], "Bob") << on->name();
+        EXPECT_EQ(loans[0]["book_title"], "Laptop One") << on->name();
+    }
+    relaySawNothingOf({"Laptop One", "Bob"});
 }
 
 const auto routes = ::testing::Values(false, true);

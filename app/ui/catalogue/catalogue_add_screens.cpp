@@ -83,10 +83,7 @@ void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
                 *celebrations,
                 [s](QString isbn) { return s->api().lookupBook(isbn, s->settings().locale()); },
                 [nav](QString location) { return pushOn(nav, std::move(location)); },
-                [nav](QVariant result) {
-                    if (nav)
-                        nav->pop(result);
-                },
+                [nav](QVariant result) { return nav && nav->pop(result); },
                 [nav](QString location) {
                     if (nav)
                         nav->open(location);
@@ -110,6 +107,10 @@ void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
             Camera* camera = &s->camera();
             services.takePhoto = [camera] { return takeCoverPhoto(camera); };
             services.cameraAvailable = [camera] { return camera->isAvailable(); };
+            services.replace = [nav](QString location) {
+                if (nav)
+                    nav->navigate(location);
+            };
             auto* controller =
                 new AddBookController(AddBookArgs::fromMap(contents.args), std::move(services));
             celebrations->setParent(controller);

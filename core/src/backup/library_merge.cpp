@@ -53,6 +53,12 @@ std::string bookKey(const SQLite::Statement& row, int isbnColumn, int titleColum
            store::foldCase(trimmed(row.getColumn(authorColumn).getString()));
 }
 
+// A book's identity as a key: a book of the archive with an identity here is that book.
+std::string identityKey(const SQLite::Statement& row, int uidColumn)
+{
+    return "u:" + row.getColumn(uidColumn).getString();
+}
+
 std::size_t bookCount(SQLite::Database& db, const std::string& schema)
 {
     return static_cast<std::size_t>(
@@ -73,10 +79,11 @@ LibraryBookKeys bookKeysOf(SQLite::Database& db, bool withCreatedAt)
     keys.idByKey.reserve(bookCount(db, "main"));
     if (withCreatedAt)
         keys.createdAtById.reserve(keys.idByKey.bucket_count());
-    SQLite::Statement live(db, "SELECT id, isbn, title, author, created_at FROM main.books");
+    SQLite::Statement live(db, "SELECT id, isbn, title, author, created_at, uid FROM main.books");
     while (live.executeStep()) {
         const auto id = live.getColumn(0).getInt64();
         keys.idByKey.emplace(bookKey(live, 1, 2, 3), id);
+        keys.idByKey.emplace(identityKey(live, 5), id);
         if (withCreatedAt)
             keys.createdAtById.emplace(id, live.getColumn(4).getString());
     }
@@ -116,8 +123,8 @@ Matched matchBooks(SQLite::Database& source, const std::string& schema, MatchInp
                    MergedIds& ids, AddedBooks& addedBooks)
 {
     Matched matched;
-    SQLite::Statement archive(source, "SELECT id, isbn, title, author, created_at FROM " + schema +
-                                          ".books ORDER BY shelf_position, id");
+    SQLite::Statement archive(source, "SELECT id, isbn, title, author, created_at, uid FROM " +
+                                          schema + ".books ORDER BY shelf_position, id");
     while (archive.executeStep()) {
         const auto archiveId = archive.getColumn(0).getInt64();
         const auto sameId =
@@ -127,6 +134,9 @@ Matched matchBooks(SQLite::Database& source, const std::string& schema, MatchInp
         if (sameId != in.liveCreatedAt.end() &&
             sameId->second == archive.getColumn(4).getString()) {
             liveId = archiveId;
+        } else if (auto same = in.liveByKey.find(identityKey(archive, 5));
+                   same != in.liveByKey.end()) {
+            liveId = same->second;
         } else if (auto found = in.liveByKey.find(bookKey(archive, 1, 2, 3));
                    found != in.liveByKey.end()) {
             liveId = found->second;

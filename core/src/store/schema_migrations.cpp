@@ -4,6 +4,7 @@
 #include "core/store/schema/schema_steps.h"
 #include "core/store/schema_sql.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,9 @@ namespace {
 //
 // User-data tables carry the watermark triggers (schema_sql.h) so that every writer marks the data
 // as changed for the automatic backup, and from version 5 on the operation log triggers.
-const std::vector<std::string>& migrations()
+const std::vector<schema::SchemaStep>& migrations()
 {
-    static const std::vector<std::string> list = {
+    static const std::vector<schema::SchemaStep> list = {
         // 1: settings, change watermark, books with their shelf subjects, notes, shelves, identity.
         R"SQL(
 CREATE TABLE settings (
@@ -196,6 +197,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::devicePairingCheckStep(),
         schema::hubLoansStep(),
         schema::deviceClonePairingStep(),
+        schema::rowIdentityStep(),
     };
     return list;
 }
@@ -214,16 +216,24 @@ int latestSchemaVersion()
 
 void migrateSchema(SQLite::Database& db)
 {
+    migrateSchemaTo(db, latestSchemaVersion());
+}
+
+void migrateSchemaTo(SQLite::Database& db, int target)
+{
     const int current = userVersion(db);
     if (current > latestSchemaVersion())
         throw CoreError("The database was written by a newer version of the application "
                         "(schema_version " +
                         std::to_string(current) + ", this version knows up to " +
                         std::to_string(latestSchemaVersion()) + ")");
-    for (int version = current + 1; version <= latestSchemaVersion(); ++version) {
+    for (int version = current + 1; version <= std::min(target, latestSchemaVersion()); ++version) {
         db.exec("BEGIN IMMEDIATE");
         try {
-            db.exec(migrations()[static_cast<std::size_t>(version - 1)]);
+            const auto& step = migrations()[static_cast<std::size_t>(version - 1)];
+            db.exec(step.sql);
+            if (step.then)
+                step.then(db);
             db.exec("PRAGMA user_version = " + std::to_string(version));
             db.exec("COMMIT");
         } catch (...) {

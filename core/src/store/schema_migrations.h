@@ -11,5 +11,7 @@ int latestSchemaVersion();
 // user_version. A file written by a newer build is refused with a CoreError naming its
 // "schema_version", rather than being changed.
 void migrateSchema(SQLite::Database& db);
+// As migrateSchema, up to `version` only: a library as an earlier build left it (tests).
+void migrateSchemaTo(SQLite::Database& db, int version);
 
 } // namespace vellumora::core::store

@@ -22,4 +22,40 @@ std::string operationLogTriggers(const std::string& table, const std::string& en
                                  const std::vector<std::string>& columns,
                                  const std::string& textIdColumn = {});
 
+// The keys of an operation log payload written by identityLogTriggers, beside the columns.
+struct LogPayload
+{
+    // The row's identity: the same on every installation that holds the row.
+    static constexpr const char* identity = "_uid";
+    // Before a reference column's name: the identity of the row it refers to (null when that row
+    // is gone, as in a delete that a deleted parent cascaded to).
+    static constexpr const char* referencePrefix = "_ref_";
+    // An update's row as it was before, with its references.
+    static constexpr const char* before = "_before";
+    // The key of a table keyed by text (as operationLogTriggers writes it).
+    static constexpr const char* textKey = "_str_id";
+};
+
+// The column that holds a row's identity in a table keyed by an integer.
+constexpr const char* kIdentityColumn = "uid";
+
+// A column of a logged table that refers to a row of another logged table (or of the same).
+struct LogReference
+{
+    std::string column;
+    std::string table;
+    // The referenced table is keyed by text: its key is its identity.
+    bool textKeyed = false;
+};
+
+// As operationLogTriggers, for tables whose rows have an identity (kIdentityColumn, or the text
+// key): every payload carries the row's identity and, for each of `references`, the identity of
+// the row it refers to, read while the entry is written. An insert's payload holds the new row, a
+// delete's the whole row as it was, an update's the new row and, under LogPayload::before, the
+// row as it was.
+std::string identityLogTriggers(const std::string& table, const std::string& entityType,
+                                const std::vector<std::string>& columns,
+                                const std::vector<LogReference>& references = {},
+                                const std::string& textIdColumn = {});
+
 } // namespace vellumora::core::store

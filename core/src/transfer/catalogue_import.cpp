@@ -1,7 +1,9 @@
 #include "core/transfer/catalogue_import.h"
 
 #include "core/crypto/sodium_support.h"
+#include "core/store/schema_sql.h"
 #include "core/store/sql/deferred_insert_triggers.h"
+#include "core/store/sql/row_identity.h"
 #include "core/store/sql/text_limits.h"
 #include "core/transfer/catalogue_document.h"
 #include "core/transfer/catalogue_tables.h"
@@ -236,8 +238,19 @@ std::int64_t insertRows(SQLite::Database& db, const TableRows& rows,
         if (appended && rows.columns[i] == "id")
             continue;
         sql += (bound.empty() ? "\"" : ",\"") + rows.columns[i] + "\"";
-        marks += bound.empty() ? "?" : ",?";
+        marks += bound.empty() ? "" : ",";
         bound.push_back(i);
+        if (appended && rows.columns[i] == store::kIdentityColumn) {
+            // A row added beside the library's own keeps its identity unless a row here has it
+            // (the library's own export appended again): then it is a row of its own.
+            const auto value = "?" + std::to_string(bound.size());
+            marks += "(SELECT CASE WHEN " + value + " IS NULL OR count(*) > 0 THEN " +
+                     store::kNewRowIdentitySql + " ELSE " + value + " END FROM \"" +
+                     rows.table->name + "\" WHERE \"" + store::kIdentityColumn + "\" = " + value +
+                     ")";
+        } else {
+            marks += "?";
+        }
     }
     sql += ") VALUES (" + marks + ")";
     RowInsert insert(db, sql);

@@ -279,8 +279,9 @@ TEST_F(LibraryMerge, RowsAddedInBulkLeaveWhatTheTriggersWriteRowByRow)
         const std::string run = sameLibrary ? "-same" : "-other";
         const auto inBulk = otherLibrary("bulk" + run);
         const auto oneByOne = otherLibrary("row-by-row" + run);
-        for (const auto& file : {inBulk, oneByOne})
-            sql(file, kOlderCopy);
+        // Twins to the rows' identities.
+        sql(inBulk, kOlderCopy);
+        fs::copy_file(inBulk, oneByOne, fs::copy_options::overwrite_existing);
         rowByRow(oneByOne, true);
 
         const auto bulk = mergeLibrary(inBulk, archive(), {sameLibrary, false});
@@ -293,8 +294,20 @@ TEST_F(LibraryMerge, RowsAddedInBulkLeaveWhatTheTriggersWriteRowByRow)
         auto plainDb = openConnection(oneByOne, Access::ReadOnly);
         // The books and what hangs on them, their operation log, its copies in the device's
         // outbox, the catalogue journal, the indexes and triggers: line for line.
-        EXPECT_THAT(vellumora::testing::contentWithoutClock(bulkDb),
-                    ContainerEq(vellumora::testing::contentWithoutClock(plainDb)));
+        // A shelf the merge makes gets an identity of its own on each: it is named by its number.
+        const auto content = [](SQLite::Database& db) {
+            auto lines = vellumora::testing::contentWithoutClock(db);
+            SQLite::Statement shelves(db, "SELECT id, uid FROM tags");
+            while (shelves.executeStep()) {
+                const auto uid = shelves.getColumn(1).getString();
+                for (auto& line : lines)
+                    for (auto at = line.find(uid); at != std::string::npos; at = line.find(uid))
+                        line.replace(at, uid.size(), "shelf " + shelves.getColumn(0).getString());
+            }
+            std::sort(lines.begin(), lines.end());
+            return lines;
+        };
+        EXPECT_THAT(content(bulkDb), ContainerEq(content(plainDb)));
         EXPECT_GT(bulkDb.execAndGet("SELECT COUNT(*) FROM device_sync_outbox").getInt(), 3);
     }
 }

@@ -117,9 +117,8 @@ TEST_F(DeviceProcesses, PairWithTheCodeThenExchangeOperationsForReview)
         EXPECT_EQ(pending[0].source, "device:Office PC");
     }
 
-    // A book made on the laptop comes back here for review and applies once approved, unless
-    // the laptop's number for it is taken here by another book: then it stays for review and the
-    // book here is kept.
+    // Books made on the laptop come back here for review and apply once approved, also the one
+    // whose number on the laptop is that of another book here: the books of both are kept.
     httplib::Client laptopApi("127.0.0.1", laptop->port());
     for (const auto* title : {"Solaris", "Ubik"})
         ASSERT_EQ(
@@ -128,15 +127,13 @@ TEST_F(DeviceProcesses, PairWithTheCodeThenExchangeOperationsForReview)
                 ->status,
             201);
     EXPECT_EQ(sync("pull", devices[0].id), (std::array<std::int64_t, 3>{0, 2, 2}));
-    EXPECT_EQ(core.call<protocol::DeviceSyncApproveAll>(), 1u);
+    EXPECT_EQ(core.call<protocol::DeviceSyncApproveAll>(), 2u);
     std::vector<std::string> titles;
     for (const auto& book :
          core.call<protocol::GetAllBooks>(protocol::Unset{}, std::nullopt, std::nullopt))
         titles.push_back(book.title);
-    EXPECT_THAT(titles, ::testing::UnorderedElementsAre("Dune", "Ubik"));
-    const auto pending = core.call<protocol::DeviceSyncPendingReview>();
-    ASSERT_EQ(pending.size(), 1u);
-    EXPECT_THAT(*pending[0].payload, ::testing::HasSubstr("Solaris"));
+    EXPECT_THAT(titles, ::testing::UnorderedElementsAre("Dune", "Solaris", "Ubik"));
+    EXPECT_TRUE(core.call<protocol::DeviceSyncPendingReview>().empty());
 }
 
 // A long book list imported here is logged as its rows were; pushed to the laptop, reviewed and

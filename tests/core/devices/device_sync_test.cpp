@@ -378,7 +378,7 @@ TEST_F(DeviceSync, OnlySignedFreshSealedRequestsOfALinkedDeviceAreServed)
     EXPECT_THAT(unsignedAnswer->body, HasSubstr("not signed"));
 }
 
-TEST_F(DeviceSync, ARowNumberTakenHereKeepsTheLocalRowAndItsLaterChangesWait)
+TEST_F(DeviceSync, BooksOfTheSameNumberOnBothDevicesStayApart)
 {
     createBook("Dune"); // number 1 here
     core::store::BookRepository laptopBooks(*laptop.database);
@@ -388,11 +388,24 @@ TEST_F(DeviceSync, ARowNumberTakenHereKeepsTheLocalRowAndItsLaterChangesWait)
     solaris.title = "Solaris (2nd ed.)";
     laptopBooks.update(*solaris.id, solaris);
 
-    EXPECT_EQ(syncWithLaptop("pull"), (Counts{0, 2, 2}));
-    EXPECT_EQ(core.call<protocol::DeviceSyncApproveAll>(), 0u);
-    EXPECT_THAT(officeTitles(), ::testing::ElementsAre("Dune"));
-    const auto pending = core.call<protocol::DeviceSyncPendingReview>();
-    ASSERT_EQ(pending.size(), 2u);
-    EXPECT_EQ(pending[0].operation, "INSERT");
-    EXPECT_EQ(pending[1].operation, "UPDATE");
+    // The laptop's new book and its later change come to one new book here.
+    EXPECT_EQ(syncWithLaptop("both"), (Counts{1, 2, 1}));
+    EXPECT_EQ(core.call<protocol::DeviceSyncApproveAll>(), 1u);
+    EXPECT_THAT(officeTitles(), ::testing::UnorderedElementsAre("Dune", "Solaris (2nd ed.)"));
+    EXPECT_EQ(SyncReview(*laptop.database).approveAll(), 1u);
+    EXPECT_THAT(laptopTitles(), ::testing::UnorderedElementsAre("Dune", "Solaris (2nd ed.)"));
+
+    // Each device's edit and delete of its own book number 1 reaches that book on the other.
+    auto dune = core.call<protocol::GetAllBooks>(protocol::Unset{}, std::nullopt, std::nullopt);
+    const auto ownDune = std::find_if(
+        dune.begin(), dune.end(), [](const protocol::CoreBook& b) { return b.title == "Dune"; });
+    ASSERT_NE(ownDune, dune.end());
+    ownDune->title = "Dune Messiah";
+    core.call<protocol::UpdateBook>(*ownDune->id, *ownDune);
+    laptopBooks.remove(*solaris.id);
+    EXPECT_EQ(syncWithLaptop("both"), (Counts{1, 1, 1}));
+    EXPECT_EQ(SyncReview(*laptop.database).approveAll(), 1u);
+    EXPECT_EQ(core.call<protocol::DeviceSyncApproveAll>(), 1u);
+    EXPECT_THAT(officeTitles(), ::testing::ElementsAre("Dune Messiah"));
+    EXPECT_THAT(laptopTitles(), ::testing::ElementsAre("Dune Messiah"));
 }

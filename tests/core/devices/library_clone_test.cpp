@@ -188,3 +188,60 @@ TEST_F(LibraryClone, EveryStepThatFailsLeavesThisInstallationAsItWas)
     EXPECT_EQ(standing(), damaged) << "nothing of the copy stays";
     EXPECT_EQ(commit(id, "library-source").first, 409) << "the copy went with the failure";
 }
+
+TEST_F(LibraryClone, EverySyncedTableComesWithTheCopyUnderItsIdentities)
+{
+    // Beside its books and contact, the source holds a copy of Dune lent to Ada, a note, a shelf
+    // under one made after it, and a collection holding Dune.
+    source.database->write([](SQLite::Database& db) {
+        db.exec("INSERT INTO copies (book_id, library_id, status, created_at, updated_at) "
+                "SELECT id, 1, 'loaned', 'c', 'c' FROM books WHERE title = 'Dune';"
+                "INSERT INTO loans (copy_id, contact_id, loan_date, due_date, created_at, "
+                "updated_at) SELECT c.id, k.id, 'd', 'e', 'l', 'l' FROM copies c, contacts k;"
+                "INSERT INTO book_notes (book_id, content, created_at, updated_at) "
+                "SELECT id, 'Ocean', 'n', 'n' FROM books WHERE title = 'Solaris';"
+                "INSERT INTO tags (name, name_key, created_at, updated_at) VALUES "
+                "('Epic', 'epic', 's', 's'), ('Fiction', 'fiction', 's', 's');"
+                "UPDATE tags SET parent_id = (SELECT id FROM tags WHERE name = 'Fiction') "
+                "WHERE name = 'Epic';"
+                "INSERT INTO collections (id, name, created_at, updated_at) "
+                "VALUES ('sea', 'Sea', 'x', 'x');"
+                "INSERT INTO collection_books (collection_id, book_id, added_at) "
+                "SELECT 'sea', id, 'x' FROM books WHERE title = 'Dune'");
+    });
+    const auto id = pairWithSource();
+    confirmHere(id);
+    confirmOnSource();
+    ASSERT_EQ(fetch(id).first, 200);
+    const auto [committed, taken] = commit(id, "library-source");
+    ASSERT_EQ(committed, 200) << taken.dump();
+
+    // Each row of the source, by identity, with the identities of the rows it refers to.
+    const auto rowsOf = [](core::store::Database& db) {
+        return db.read([](SQLite::Database& c) {
+            std::vector<std::string> rows;
+            SQLite::Statement query(
+                c, "SELECT 'book ' || uid || ' ' || title FROM books UNION ALL "
+                   "SELECT 'copy ' || c.uid || ' of ' || b.uid FROM copies c JOIN books b ON "
+                   "b.id = c.book_id UNION ALL "
+                   "SELECT 'loan ' || l.uid || ' of ' || c.uid || ' to ' || k.uid FROM loans l "
+                   "JOIN copies c ON c.id = l.copy_id JOIN contacts k ON k.id = l.contact_id "
+                   "UNION ALL SELECT 'note ' || n.uid || ' on ' || b.uid FROM book_notes n "
+                   "JOIN books b ON b.id = n.book_id UNION ALL "
+                   "SELECT 'shelf ' || t.uid || ' under ' || ifnull(p.uid, '-') FROM tags t "
+                   "LEFT JOIN tags p ON p.id = t.parent_id UNION ALL "
+                   "SELECT 'collection ' || id || ' ' || name FROM collections UNION ALL "
+                   "SELECT 'in ' || m.collection_id || ' ' || b.uid FROM collection_books m "
+                   "JOIN books b ON b.id = m.book_id UNION ALL "
+                   "SELECT 'contact ' || uid || ' ' || name FROM contacts");
+            while (query.executeStep())
+                rows.push_back(query.getColumn(0).getString());
+            return rows;
+        });
+    };
+    const auto here = rowsOf(*core::CoreContext::instance().database());
+    for (const auto& row : rowsOf(*source.database))
+        EXPECT_THAT(here, ::testing::Contains(row));
+    EXPECT_EQ(here.size(), rowsOf(*source.database).size() + 1) << "and the book made here";
+    EXPECT_EQ(taken["books"], 2);
+}

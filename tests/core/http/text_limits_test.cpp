@@ -5,9 +5,10 @@
 #include "http/catalogue_api_fixture.h"
 
 #include "core/core_context.h"
-#include "core/devices/sync/operation_applier.h"
+#include "core/devices/sync/sync_review.h"
 #include "core/store/database.h"
 #include "core/transfer/book_list_import.h"
+#include "devices/received_operations.h"
 #include "fixtures/book_lists/xlsx_writer.h"
 #include "protocol/calls/collection_calls.h"
 #include "protocol/calls/contact_calls.h"
@@ -149,25 +150,28 @@ TEST_F(TextLimitsRoutes, FiveMegabyteTextsAreRefusedOnEveryOtherWayIn)
 
     // A linked device's rows, and a peer saved from what it says of itself.
     auto& db = *core::CoreContext::instance().database();
+    const auto device = vellumora::testing::linkedDevice(db, "Laptop", 1);
+    core::devices::SyncQueue queue(db);
+    std::int64_t sentId = 1;
     for (const char* entity : {"tag", "contact"}) {
-        core::devices::SyncOperation operation;
-        operation.entityType = entity;
-        operation.entityId = 9000;
-        operation.operation = "INSERT";
-        operation.payload =
-            nlohmann::json{{"id", 9000},     {"name", huge},      {"contact_type", "borrower"},
-                           {"is_active", 1}, {"created_at", "c"}, {"updated_at", "u"}}
-                .dump();
-        std::string error;
-        try {
-            db.write([&](SQLite::Database& connection) {
-                core::devices::OperationApplier(core::devices::SyncedTables::load(connection))
-                    .apply(connection, operation);
-            });
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        EXPECT_EQ(error, "name is longer than 4096 bytes") << entity;
+        const auto payload = vellumora::testing::payloadOf(
+            db, entity, vellumora::testing::uidOf('a' + static_cast<char>(sentId)),
+            {{{"id", 9000},
+              {"name", huge},
+              {"contact_type", "borrower"},
+              {"is_active", 1},
+              {"created_at", "c"},
+              {"updated_at", "u"}}});
+        queue.receive(
+            device, {vellumora::testing::sentOperation(sentId++, entity, 9000, "INSERT", payload)});
+        // The approval that could not apply it keeps it and says why.
+        EXPECT_EQ(core::devices::SyncReview(db).approveAll(), 0u) << entity;
+        const auto pending = queue.pendingReview();
+        ASSERT_EQ(pending.size(), 1u) << entity;
+        const auto review = nlohmann::json::parse(pending[0].review);
+        EXPECT_EQ(review["reason"]["code"], "apply_failed") << entity;
+        EXPECT_EQ(review["reason"]["detail"], "name is longer than 4096 bytes") << entity;
+        core::devices::SyncReview(db).rejectAll();
     }
     const auto peer = send("POST", "/api/peers/connect", {{"name", huge}, {"url", ""}});
     EXPECT_EQ(peer.status, 400) << peer.text.substr(0, 200);

@@ -109,7 +109,10 @@ TEST_F(OperationLogWrites, EntriesCarryTheChangeAsAJsonObject)
     const auto& removed = entries[0];
     EXPECT_EQ(removed.operation, "DELETE");
     ASSERT_TRUE(removed.payload.has_value());
-    EXPECT_EQ(nlohmann::json::parse(*removed.payload), nlohmann::json({{"id", *book.id}}));
+    // A deletion carries the whole row under its identity, for a device that shows it gone.
+    const auto gone = nlohmann::json::parse(*removed.payload);
+    EXPECT_EQ(gone.at("id"), *book.id);
+    EXPECT_EQ(gone.at("title"), "L'Étranger");
 
     const auto& added = entries[1];
     EXPECT_EQ(added.entityType, "book");
@@ -123,6 +126,7 @@ TEST_F(OperationLogWrites, EntriesCarryTheChangeAsAJsonObject)
     const auto payload = nlohmann::json::parse(*added.payload);
     EXPECT_EQ(payload.at("title"), "L'Étranger");
     EXPECT_EQ(payload.at("id"), *book.id);
+    EXPECT_EQ(payload.at("_uid"), gone.at("_uid"));
 }
 
 TEST_F(OperationLogWrites, FailedWritesLeaveNoEntry)

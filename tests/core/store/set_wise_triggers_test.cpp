@@ -54,11 +54,12 @@ BEGIN INSERT INTO shelf_log (what, shelf) VALUES ('box', OLD.id);
 )SQL";
 
 // A library with three books (one with a copy and a note), a linked device whose outbox follows
-// the operation log, and the extra tables filled.
+// the operation log, and the extra tables filled. The rows' identities are given, the same in
+// both twins.
 constexpr const char* kFill = R"SQL(
-INSERT INTO books (id, title, shelf_position, created_at, updated_at) VALUES
-    (4, 'Dune', 1, 't', 't'), (9, 'Emma', 2, 't', 't'), (2, 'Solaris', 3, 't', 't');
-INSERT INTO book_notes (book_id, content, created_at, updated_at) VALUES (9, 'Letters', 't', 't');
+INSERT INTO books (id, title, shelf_position, created_at, updated_at, uid) VALUES
+    (4, 'Dune', 1, 't', 't', 'b4'), (9, 'Emma', 2, 't', 't', 'b9'), (2, 'Solaris', 3, 't', 't', 'b2');
+INSERT INTO book_notes (book_id, content, created_at, updated_at, uid) VALUES (9, 'Letters', 't', 't', 'n1');
 INSERT INTO linked_devices (name, ed25519_public, x25519_public, paired_at)
     VALUES ('Tablet', X'01', X'02', 't');
 INSERT INTO shelves VALUES (3, 'Top', 'wood'), (1, 'Low', 'metal'), (7, 'Bare', 'glass');
@@ -139,9 +140,10 @@ TEST_F(SetWiseTriggers, RowsAddedWithDeferredTriggersAreLoggedAsTheTriggersWould
 {
     // Into a table with rows (only the new ones are logged), and into an emptied one, where every
     // row is new whatever its rowid. The rows go in in rowid order, the order of the catch-up.
-    const char* rows[] = {"INSERT INTO books (id, title, shelf_position, created_at, updated_at) "
-                          "VALUES (11, 'Walden', 4, 't', 't'), (12, 'Ulysses', 5, 't', 't')",
-                          "INSERT INTO shelves VALUES (-4, 'Cellar', NULL), (0, 'Floor', 'wood')"};
+    const char* rows[] = {
+        "INSERT INTO books (id, title, shelf_position, created_at, updated_at, uid) "
+        "VALUES (11, 'Walden', 4, 't', 't', 'b11'), (12, 'Ulysses', 5, 't', 't', 'b12')",
+        "INSERT INTO shelves VALUES (-4, 'Cellar', NULL), (0, 'Floor', 'wood')"};
     for (const char* table : {"books", "shelves"}) {
         SCOPED_TRACE(table);
         const bool empty = std::string(table) == "shelves";
@@ -189,8 +191,9 @@ void readyFor12(sqlite3_context* context, int, sqlite3_value** argv)
 
 TEST_F(SetWiseTriggers, LogRowsTakeTheirPayloadReadyMadeWhereOneIsGiven)
 {
-    const char* insert = "INSERT INTO books (id, title, shelf_position, created_at, updated_at) "
-                         "VALUES (11, 'Walden', 4, 't', 't'), (12, 'Ulysses', 5, 't', 't')";
+    const char* insert =
+        "INSERT INTO books (id, title, shelf_position, created_at, updated_at, uid) "
+        "VALUES (11, 'Walden', 4, 't', 't', 'b11'), (12, 'Ulysses', 5, 't', 't', 'b12')";
     const auto logged = [](SQLite::Database& db) {
         SQLite::Statement query(db, "SELECT entity_id, payload FROM operation_log WHERE "
                                     "entity_type = 'book' AND entity_id > 10 ORDER BY id");

@@ -11,6 +11,8 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace vellumora;
 
 namespace {
@@ -68,7 +70,14 @@ ImportRecords importRecordsOf(core::store::Database& db)
 {
     return db.read([](SQLite::Database& c) {
         ImportRecords r;
-        const auto rows = [&c](const char* sql, std::vector<std::string>& out, bool json) {
+        // Identities are random: a payload names each by the row that has it.
+        std::map<std::string, std::string> rowOf;
+        SQLite::Statement identities(c, "SELECT uid, 'book ' || id FROM books UNION ALL "
+                                        "SELECT uid, 'copy ' || id FROM copies UNION ALL "
+                                        "SELECT uid, 'shelf ' || id FROM tags");
+        while (identities.executeStep())
+            rowOf[identities.getColumn(0).getString()] = identities.getColumn(1).getString();
+        const auto rows = [&](const char* sql, std::vector<std::string>& out, bool json) {
             SQLite::Statement q(c, sql);
             while (q.executeStep()) {
                 std::string row = q.getColumn(0).getString();
@@ -76,6 +85,10 @@ ImportRecords importRecordsOf(core::store::Database& db)
                     auto payload = nlohmann::json::parse(q.getColumn(1).getString());
                     for (const char* time : {"created_at", "updated_at", "added_at"})
                         payload.erase(time);
+                    for (auto& [key, value] : payload.items())
+                        if ((key == "_uid" || key.rfind("_ref_", 0) == 0) && value.is_string() &&
+                            rowOf.contains(value.get<std::string>()))
+                            value = rowOf[value.get<std::string>()];
                     row += " " + payload.dump();
                 }
                 out.push_back(row);

@@ -3,6 +3,7 @@
 #include "support/build_tree.h"
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <sstream>
@@ -29,6 +30,25 @@ void require(const Reply& reply, const std::string& what)
                                  "): " + reply.body.dump());
 }
 
+// Runs the SQL text of `dump` into the new database file `file`.
+void writeLibrary(const std::filesystem::path& file, const std::filesystem::path& dump)
+{
+    std::ifstream in(dump);
+    std::stringstream sql;
+    sql << in.rdbuf();
+    if (!in || sql.str().empty())
+        throw std::runtime_error("no library SQL at " + dump.string());
+    sqlite3* db = nullptr;
+    char* error = nullptr;
+    const bool written = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                         sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &error) == SQLITE_OK;
+    const std::string why = error ? error : (db ? sqlite3_errmsg(db) : "no database");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (!written)
+        throw std::runtime_error("writing the library from " + dump.string() + ": " + why);
+}
+
 } // namespace
 
 Installation::Installation(std::string name, const ScenarioHub& hub, InstallationOptions options)
@@ -45,6 +65,8 @@ Installation::~Installation()
 
 void Installation::start()
 {
+    if (options_.librarySql && !std::filesystem::exists(databaseFile()))
+        writeLibrary(databaseFile(), *options_.librarySql);
     if (options_.inProcess) {
         port_ = options_.inProcess->start(*this, hub_);
     } else {

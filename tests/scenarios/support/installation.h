@@ -51,6 +51,9 @@ struct InstallationOptions
     // Run the first-run set-up at the first start, which makes the library's own row. Off: the
     // library as the application leaves it until its first book (it sends only its name).
     bool setUp = true;
+    // The library it starts on the first time: this SQL text (a dump of the database an earlier
+    // build left) run into a new file. None: a new empty library.
+    std::optional<std::filesystem::path> librarySql;
 };
 
 class Installation

@@ -6,6 +6,7 @@
 #include "providers/theme_provider.h"
 #include "rules/book_status.h"
 #include "services/app_exception.h"
+#include "ui/catalogue/forms/added_book.h"
 #include "ui/catalogue/forms/author_field_controller.h"
 #include "ui/catalogue/forms/edit_book_values.h"
 #include "ui/shelves/hierarchical_tag_selector_controller.h"
@@ -262,8 +263,9 @@ void AddBookController::closeWith(const QVariant& result)
     // Left after a save that made the book but failed later: the book is in the catalogue.
     if (createdId_ && !saving_ && !result.isValid())
         s_.bookRefresh.refresh();
-    if (s_.close)
-        s_.close(result);
+    // Nothing to go back to: the book's page, or the library, rather than a form that is done.
+    if (s_.close && !s_.close(result) && s_.replace)
+        s_.replace(addedBookPage(result).value_or(QStringLiteral("/books")));
 }
 
 nlohmann::ordered_json AddBookController::bookRecord() const

@@ -66,8 +66,9 @@ struct AddBookServices
     std::function<QCoro::Task<std::optional<nlohmann::ordered_json>>(QString isbn)> lookup;
     // Opens a location on top of the form; completes with the value it closes with.
     std::function<QCoro::Task<QVariant>(QString location)> push;
-    // Closes the form with its result.
-    std::function<void(QVariant result)> close;
+    // Closes the form with its result, back to the page beneath it; false when there is none
+    // (an address typed or gone to).
+    std::function<bool(QVariant result)> close;
     // Opens a location on top of whatever is shown.
     std::function<void(QString location)> open;
     // A new temporary cover file from an image the user chooses with `files` (its path); none
@@ -92,12 +93,15 @@ struct AddBookServices
     // and whether a camera can take one; no camera button without both.
     std::function<QCoro::Task<std::optional<QString>>()> takePhoto;
     std::function<bool()> cameraAvailable;
+    // Goes to a location in the form's place, when closing found no page beneath it.
+    std::function<void(QString location)> replace;
 };
 
 // The add form: every field of a new book, the ISBN look-up 800 ms after the last key that
 // fills only empty fields, the warning when the ISBN is already catalogued (with "add copy"),
 // the authors, the cover, shelves and collections, and the save. The form closes with the new
-// book's id (or the existing one's after "add copy"), and the book's page opens.
+// book's id (or the existing one's after "add copy"), whose page the caller opens; with nothing
+// beneath it, that page takes the form's place.
 class AddBookController : public BookFormState
 {
     Q_OBJECT

@@ -88,7 +88,8 @@ QCoro::Task<void> AddBookController::fetchBookDetails(QString isbn)
             if (!self)
                 co_return;
             if (!result) {
-                s_.snackBars.info(text("book_not_found"));
+                // Orange: the form is still usable, the user types what nobody knew.
+                s_.snackBars.warning(text("book_not_found"));
             } else {
                 fillFromLookup(*result);
                 s_.snackBars.success(text("book_details_found"));
@@ -168,8 +169,6 @@ QCoro::Task<void> AddBookController::addCopyOfExisting()
     }
     s_.snackBars.success(text("copy_added"));
     closeWith(QVariant::fromValue(qint64(bookId)));
-    if (s_.open)
-        s_.open(QStringLiteral("/books/%1").arg(bookId));
 }
 
 void AddBookController::viewExisting()

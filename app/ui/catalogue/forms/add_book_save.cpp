@@ -1,5 +1,6 @@
 // Saving the add form: the book, its cover file under the book's name, its collections, then
-// the news of a book added (hub catalogue, peers, the "+1", the lists) and the book's page.
+// the news of a book added (hub catalogue, peers, the "+1", the lists), then the form closes with
+// the new book's id.
 
 #include "ui/catalogue/forms/add_book_controller.h"
 
@@ -115,9 +116,8 @@ QCoro::Task<void> AddBookController::saveBook()
         closeWith({});
         co_return;
     }
+    // The caller opens the book's page: opened here too, it would open twice.
     closeWith(QVariant::fromValue(qint64(*newId)));
-    if (s_.open)
-        s_.open(QStringLiteral("/books/%1").arg(*newId));
 }
 
 void AddBookController::pickCover()

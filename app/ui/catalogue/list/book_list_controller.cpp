@@ -8,6 +8,7 @@
 #include "providers/theme_provider.h"
 #include "services/api/api_service.h"
 #include "services/translation_service.h"
+#include "ui/catalogue/forms/added_book.h"
 #include "ui/catalogue/list/catalogue_order_ahead.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/frame/routing/app_router.h"
@@ -463,6 +464,8 @@ QCoro::Task<void> BookListController::scanFirstBookNow()
     const QVariant added = co_await s_.router->push(add, extra);
     if (self && !added.isNull())
         co_await fetchBooks();
+    if (const auto page = addedBookPage(added); self && page && s_.router)
+        s_.router->open(*page);
 }
 
 void BookListController::searchOnline()
@@ -494,6 +497,8 @@ QCoro::Task<void> BookListController::addFirstBookNow()
     const QVariant added = co_await s_.router->push(QString::fromLatin1("/books/add"));
     if (self && !added.isNull())
         co_await fetchBooks();
+    if (const auto page = addedBookPage(added); self && page && s_.router)
+        s_.router->open(*page);
 }
 
 void BookListController::importList()

@@ -2,6 +2,7 @@
 
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
+#include "ui/catalogue/forms/added_book.h"
 #include "ui/frame/routing/app_router.h"
 #include "utils/async/detached.h"
 
@@ -190,11 +191,8 @@ QCoro::Task<void> LibraryController::addBookNow(QVariantMap extra)
     if (!self || !added.isValid() || added.isNull())
         co_return;
     refreshBookLists();
-    bool isId = false;
-    const qint64 id = added.toLongLong(&isId);
-    if (isId && added.typeId() != QMetaType::Bool) {
-        const QString details = QString::fromLatin1("/books/") + QString::number(id);
-        const QVariant shown = co_await s_.router->push(details);
+    if (const auto page = addedBookPage(added); page && s_.router) {
+        const QVariant shown = co_await s_.router->push(*page);
         Q_UNUSED(shown);
     }
 }

@@ -3,6 +3,7 @@
 #include "data/repositories/collection_repository.h"
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
+#include "ui/catalogue/forms/added_book.h"
 #include "ui/collections/list/collection_deletion.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
@@ -97,6 +98,8 @@ QCoro::Task<void> CollectionDetailController::addBookNow()
     const QVariant added = co_await s_.push(QStringLiteral("/books/add"), extra);
     if (self && added.isValid() && !added.isNull())
         co_await refreshNow();
+    if (const auto page = addedBookPage(added); self && page)
+        runDetached(s_.push(*page, QVariant()));
 }
 
 void CollectionDetailController::batchScan()

@@ -91,6 +91,8 @@ public:
     QString location() const;
     RoutePage* currentPage() const;
     PageStackModel* rootPages() const { return root_; }
+    // Every location the router knows, in matching order.
+    const RouteTable& routes() const { return table_; }
 
 signals:
     void locationChanged();

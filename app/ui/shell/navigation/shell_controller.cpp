@@ -4,6 +4,7 @@
 #include "providers/pending_peers_provider.h"
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
+#include "ui/catalogue/forms/added_book.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/frame/routing/app_router.h"
 #include "ui/shell/navigation/notification_texts.h"
@@ -258,10 +259,8 @@ QCoro::Task<void> ShellController::scanThenAdd()
     if (!self || !router || !added.isValid() || added.isNull())
         co_return;
     emit bookAdded();
-    bool isId = false;
-    const qint64 id = added.toLongLong(&isId);
-    if (isId && added.typeId() != QMetaType::Bool)
-        router->open(QStringLiteral("/books/") + QString::number(id));
+    if (const auto page = addedBookPage(added))
+        router->open(*page);
 }
 
 void ShellController::searchOnlineFromBar()

@@ -4,6 +4,7 @@
 #include "providers/theme_provider.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
+#include "ui/catalogue/forms/added_book.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/frame/routing/app_router.h"
 #include "ui/shell/quick_actions/quick_action_registry.h"
@@ -14,19 +15,6 @@
 namespace vellumora {
 
 namespace {
-
-bool isInteger(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isTrue(const QVariant& value)
 {
@@ -209,7 +197,9 @@ void QuickActionsController::runFound(const QString& id)
     if (!router_)
         return;
     if (id == QLatin1String("scan_barcode")) {
-        runDetached(scanThenAdd({}, false));
+        runDetached(scanThenAdd({}));
+    } else if (id == QLatin1String("add_manual")) {
+        runDetached(addThenOpen(router_, {}));
     } else if (id == QLatin1String("batch_scan")) {
         runDetached(router_->push(QString::fromLatin1("/scan"),
                                   QVariantMap{{QString::fromLatin1("batch"), true}}));
@@ -233,23 +223,25 @@ void QuickActionsController::addBook()
 {
     emit closeRequested();
     const QVariantMap context = contextExtra();
-    runDetached([](QPointer<AppRouter> router, QVariant extra) -> QCoro::Task<void> {
-        if (!router)
-            co_return;
-        const QVariant id = co_await router->push(QString::fromLatin1("/books/add"), extra);
-        if (router && isInteger(id))
-            co_await router->push(QString::fromLatin1("/books/") +
-                                  QString::number(id.toLongLong()));
-    }(router_, context.isEmpty() ? QVariant() : QVariant(context)));
+    runDetached(addThenOpen(router_, context.isEmpty() ? QVariant() : QVariant(context)));
+}
+
+QCoro::Task<void> QuickActionsController::addThenOpen(QPointer<AppRouter> router, QVariant extra)
+{
+    if (!router)
+        co_return;
+    const QVariant id = co_await router->push(QString::fromLatin1("/books/add"), extra);
+    if (const auto page = addedBookPage(id); router && page)
+        co_await router->push(*page);
 }
 
 void QuickActionsController::scan()
 {
     emit closeRequested();
-    runDetached(scanThenAdd(contextExtra(), true));
+    runDetached(scanThenAdd(contextExtra()));
 }
 
-QCoro::Task<void> QuickActionsController::scanThenAdd(QVariantMap extra, bool openBook)
+QCoro::Task<void> QuickActionsController::scanThenAdd(QVariantMap extra)
 {
     QPointer self(this);
     QPointer<AppRouter> router = router_;
@@ -264,8 +256,8 @@ QCoro::Task<void> QuickActionsController::scanThenAdd(QVariantMap extra, bool op
         co_return;
     if (self)
         emit self->bookAdded();
-    if (openBook && router && isInteger(added))
-        co_await router->push(QString::fromLatin1("/books/") + QString::number(added.toLongLong()));
+    if (const auto page = addedBookPage(added); router && page)
+        co_await router->push(*page);
 }
 
 void QuickActionsController::searchOnline()
@@ -320,8 +312,7 @@ void QuickActionsController::runSlot(const QString& id)
         openCreateShelf([this] { emit shelfCreated(); });
     } else if (id == QLatin1String("add_manual")) {
         emit closeRequested();
-        if (router_)
-            runDetached(router_->push(QString::fromLatin1("/books/add")));
+        runDetached(addThenOpen(router_, {}));
     } else if (const QString route = routeOf(id); !route.isEmpty()) {
         emit closeRequested();
         if (router_)

@@ -132,7 +132,9 @@ signals:
 private:
     QString text(const char* key) const;
     QCoro::Task<void> loadShelves();
-    QCoro::Task<void> scanThenAdd(QVariantMap extra, bool openBook);
+    // The add form (after a scan, with its ISBN), then the page of the book it made.
+    QCoro::Task<void> scanThenAdd(QVariantMap extra);
+    static QCoro::Task<void> addThenOpen(QPointer<AppRouter> router, QVariant extra);
     QCoro::Task<void> pushThen(QString location, QVariant extra, Callback then);
     // Opens a page that is no route; `then` runs when it closes with true.
     QCoro::Task<void> pushPageThen(QString screen, Callback then);

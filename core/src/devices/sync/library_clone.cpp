@@ -5,9 +5,9 @@
 #include "core/crypto/identity_service.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/signature_headers.h"
+#include "core/devices/sync/cloned_rows.h"
 #include "core/devices/sync/device_sync_client.h"
 #include "core/transfer/catalogue_export.h"
-#include "core/transfer/catalogue_import.h"
 
 #include <nlohmann/json.hpp>
 
@@ -166,8 +166,7 @@ LibraryClone::Committed LibraryClone::commit(std::int32_t deviceId, const std::s
     Committed committed{libraryUuid};
     try {
         installation_.database->write([&](SQLite::Database& connection) {
-            const auto counts = transfer::CatalogueImport::appendIn(connection, copy->document,
-                                                                    {"books", "contacts"});
+            const auto counts = ClonedRows::take(connection, copy->document);
             committed.books = counts.at("books");
             committed.contacts = counts.at("contacts");
             // The copy speaks for its library with keys of its own, made here: secret keys never
@@ -176,7 +175,7 @@ LibraryClone::Committed LibraryClone::commit(std::int32_t deviceId, const std::s
             identities.loadOrCreateIn(connection, libraryUuid, created);
             LinkedDeviceRepository::remove(connection, deviceId);
         });
-    } catch (const transfer::ImportRejected& e) {
+    } catch (const ClonedRows::Refused& e) {
         throw PairingError(400, std::string("The copy cannot be taken: ") + e.what());
     }
     sodium_memzero(copy->document.data(), copy->document.size());

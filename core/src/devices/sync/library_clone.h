@@ -26,8 +26,9 @@ namespace vellumora::core::devices {
 // in clear, and only the key the target paired with can have sealed and signed it.
 //
 // The target holds the copy in memory (fetch) until its application took the library UUID over,
-// then adds the copy's books and contacts, makes the library's identity and forgets the source,
-// in one transaction (commit): a failure anywhere leaves its library and identity as they were.
+// then adds the copy's rows of every synced table under their identities (cloned_rows.h), makes
+// the library's identity and forgets the source, in one transaction (commit): a failure anywhere
+// leaves its library and identity as they were.
 class LibraryClone
 {
 public:

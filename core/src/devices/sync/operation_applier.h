@@ -1,12 +1,18 @@
 #pragma once
 
-#include "core/devices/sync/synced_tables.h"
+#include "core/base/core_error.h"
+#include "core/devices/sync/operation_check.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <map>
+#include <memory>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vellumora::core::devices {
 
@@ -15,29 +21,60 @@ struct SyncOperation
 {
     std::int64_t id = 0; // its id in the sender's queue
     std::string entityType;
-    std::int64_t entityId = 0;
-    std::string operation; // "INSERT", "UPDATE" or "DELETE"
+    std::int64_t entityId = 0; // the sender's number of the row; never used to find it here
+    std::string operation;     // "INSERT", "UPDATE" or "DELETE"
     std::optional<std::string> payload;
     std::string createdAt;
 };
 
-// Writes another device's operation into the user's tables. "INSERT" and "UPDATE" store the
-// payload's row (created when missing, replaced when present: operations may arrive after the
-// row was made or deleted here), "DELETE" removes the row. Only the columns the operation log
-// records for the table are written, and only tables with log triggers can be named; everything
-// from the payload is a bound value. Derived data is kept in step: a shelf's folded name, a
-// book's subject index.
+// An operation that cannot apply yet: a row it names is not on this device.
+class HeldOperation : public CoreError
+{
+public:
+    explicit HeldOperation(HoldReason reason) : CoreError(reason.detail), reason_(std::move(reason))
+    {
+    }
+    const HoldReason& reason() const { return reason_; }
+
+private:
+    HoldReason reason_;
+};
+
+// Writes another device's rows into this device's tables, by identity: a new row takes this
+// device's next number, a change or a delete goes to the row of that identity here, and every
+// reference is turned into this device's row of the identity it carries (HeldOperation when
+// there is none). Only shared columns are written (SyncedTable::sharedColumns), each value bound,
+// within this device's text limits; the columns that belong to this device get its own values.
+// Derived data is kept in step: a shelf's folded name, a book's subject index. Runs inside the
+// caller's transaction; throws CoreError with the reason a write is refused.
 class OperationApplier
 {
 public:
-    explicit OperationApplier(const SyncedTables& tables) : tables_(tables) {}
+    OperationApplier(SQLite::Database& connection, const SyncedTables& tables, LocalRows& rows)
+        : db_(connection), tables_(tables), rows_(rows)
+    {
+    }
 
-    // Runs inside the caller's transaction; throws CoreError with the reason the operation
-    // cannot apply.
-    void apply(SQLite::Database& connection, const SyncOperation& operation) const;
+    void insert(const SyncedTable& table, const std::string& identity, const CarriedRow& row);
+    // Writes `columns` of `row`; a bookkeeping column keeps the later of both times.
+    void update(const SyncedTable& table, const std::string& identity, const CarriedRow& row,
+                const std::vector<std::string>& columns);
+    void remove(const SyncedTable& table, const std::string& identity);
+
+    // Applies `operation` as `check` found it against this device's rows, taking the incoming row
+    // where both changed it.
+    void apply(const CarriedOperation& operation, const OperationCheck& check);
 
 private:
+    // The value a column of this device's row takes for `column` of `row`.
+    RowJson valueFor(const SyncedTable& table, const std::string& column, const CarriedRow& row);
+    void reindexSubjects(const SyncedTable& table, const std::string& identity);
+    bool hasColumn(const std::string& table, const std::string& column);
+
+    SQLite::Database& db_;
     const SyncedTables& tables_;
+    LocalRows& rows_;
+    std::map<std::string, bool> columns_;
 };
 
 } // namespace vellumora::core::devices

@@ -1,6 +1,7 @@
 #include "core/devices/sync/sync_backfill.h"
 
 #include "core/devices/sync/synced_tables.h"
+#include "core/store/schema_sql.h"
 #include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -11,26 +12,39 @@ namespace vellumora::core::devices {
 
 namespace {
 
-// SELECT of the table's rows as outbox rows for one device (bound as ?1, the time as ?2).
-std::string snapshotSql(const SyncedTable& table)
+// SELECT of the table's rows as outbox rows for one device (bound as ?1, the time as ?2), with
+// the payload its log's insert trigger writes.
+std::string snapshotSql(const SyncedTables& tables, const SyncedTable& table)
 {
     std::string payload = "json_object(";
+    if (table.hasIdentity())
+        payload += std::string("'") + store::LogPayload::identity + "', t." +
+                   quoteIdentifier(table.identityColumn) + ", ";
+    if (!table.textIdColumn.empty())
+        payload += std::string("'") + store::LogPayload::textKey + "', t." +
+                   quoteIdentifier(table.textIdColumn) + ", ";
     bool first = true;
-    if (!table.textIdColumn.empty()) {
-        payload += "'_str_id', " + quoteIdentifier(table.textIdColumn);
+    for (const auto& column : table.columns) {
+        payload += (first ? "'" : ", '") + column + "', t." + quoteIdentifier(column);
         first = false;
     }
-    for (const auto& column : table.columns) {
-        payload += (first ? "'" : ", '") + column + "', " + quoteIdentifier(column);
-        first = false;
+    for (const auto& reference : table.references) {
+        const auto* target = tables.byTable(reference.table);
+        if (!target || !target->hasIdentity())
+            continue;
+        payload += std::string(", '") + store::LogPayload::referencePrefix + reference.column +
+                   "', (SELECT r." + quoteIdentifier(target->identityColumn) + " FROM " +
+                   quoteIdentifier(target->table) + " r WHERE r." +
+                   quoteIdentifier(target->keyColumn()) + " = t." +
+                   quoteIdentifier(reference.column) + ")";
     }
     payload += ")";
-    const std::string entityId = table.textIdColumn.empty() ? "id" : "0";
-    const std::string order = table.textIdColumn.empty() ? "id" : "rowid";
+    const std::string entityId = table.textIdColumn.empty() ? "t.id" : "0";
+    const std::string order = table.textIdColumn.empty() ? "t.id" : "t.rowid";
     return "INSERT INTO device_sync_outbox (device_id, log_id, entity_type, entity_id, "
            "operation, payload, created_at) SELECT ?1, NULL, '" +
            table.entityType + "', " + entityId + ", 'INSERT', " + payload + ", ?2 FROM " +
-           quoteIdentifier(table.table) + " ORDER BY " + order;
+           quoteIdentifier(table.table) + " t ORDER BY " + order;
 }
 
 } // namespace
@@ -39,7 +53,9 @@ std::uint32_t SyncBackfill::run()
 {
     return db_.write([](SQLite::Database& db) {
         std::vector<std::int32_t> devices;
-        SQLite::Statement pending(db, "SELECT id FROM linked_devices WHERE backfilled = 0");
+        // A device paired only to copy the library is sent nothing.
+        SQLite::Statement pending(db, "SELECT id FROM linked_devices WHERE backfilled = 0 AND "
+                                      "purpose = 'link'");
         while (pending.executeStep())
             devices.push_back(pending.getColumn(0).getInt());
         if (devices.empty())
@@ -49,7 +65,7 @@ std::uint32_t SyncBackfill::run()
         const auto now = store::utcNowText();
         std::uint32_t queued = 0;
         for (const auto& table : tables.all()) {
-            SQLite::Statement snapshot(db, snapshotSql(table));
+            SQLite::Statement snapshot(db, snapshotSql(tables, table));
             for (const auto deviceId : devices) {
                 snapshot.bind(1, deviceId);
                 snapshot.bind(2, now);
@@ -57,7 +73,8 @@ std::uint32_t SyncBackfill::run()
                 snapshot.reset();
             }
         }
-        SQLite::Statement done(db, "UPDATE linked_devices SET backfilled = 1 WHERE backfilled = 0");
+        SQLite::Statement done(db, "UPDATE linked_devices SET backfilled = 1 WHERE backfilled = 0 "
+                                   "AND purpose = 'link'");
         done.exec();
         return queued;
     });

@@ -1,41 +1,12 @@
 #include "core/devices/sync/sync_queue.h"
 
+#include "core/devices/sync/inbox_settlement.h"
+#include "core/devices/sync/review_list.h"
 #include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
-#include <limits>
-
 namespace vellumora::core::devices {
-
-namespace {
-
-std::int32_t clampId(std::int64_t id)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        id, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-// The review of a waiting operation: the reason the last approval could not apply it, if one
-// failed.
-std::string reviewOf(const std::string& entityType, const std::optional<std::string>& failure)
-{
-    nlohmann::ordered_json review{{"state", "ready"},
-                                  {"reason", nullptr},
-                                  {"local", nullptr},
-                                  {"incoming", nullptr},
-                                  {"changes", nlohmann::ordered_json::array()},
-                                  {"goes_with", nlohmann::ordered_json::object()}};
-    if (failure)
-        review["reason"] = {
-            {"code", "apply_failed"}, {"entity_type", entityType}, {"detail", *failure}};
-    return review.dump();
-}
-
-} // namespace
 
 std::vector<SyncOperation> SyncQueue::outgoing(std::int32_t deviceId, std::size_t limit) const
 {
@@ -77,14 +48,18 @@ std::size_t SyncQueue::receive(std::int32_t deviceId, const std::vector<SyncOper
         const std::string source = "device:" + device.getColumn(0).getString();
         std::int64_t cursor = device.getColumn(1).getInt64();
 
+        const auto tables = SyncedTables::load(db);
         SQLite::Statement insert(db, "INSERT INTO device_sync_inbox (device_id, remote_id, "
                                      "entity_type, entity_id, operation, payload, source, "
-                                     "created_at, received_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                                     "created_at, received_at, entity_uid, hold_reason, "
+                                     "error_message) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         const auto now = store::utcNowText();
+        std::vector<InboxSettlement::Received> received;
         std::size_t stored = 0;
         for (const auto& op : operations) {
             if (op.id <= cursor)
                 continue;
+            auto read = CarriedOperation::read(tables, op.entityType, op.operation, op.payload);
             insert.bind(1, deviceId);
             insert.bind(2, op.id);
             insert.bind(3, op.entityType);
@@ -94,8 +69,21 @@ std::size_t SyncQueue::receive(std::int32_t deviceId, const std::vector<SyncOper
             insert.bind(7, source);
             insert.bind(8, op.createdAt);
             insert.bind(9, now);
+            if (auto* carried = std::get_if<CarriedOperation>(&read)) {
+                insert.bind(10, carried->identity);
+                insert.bind(11);
+                insert.bind(12);
+            } else {
+                // Kept for the user to see and reject: nothing of it applies.
+                const auto& reason = std::get<HoldReason>(read);
+                insert.bind(10);
+                insert.bind(11, reason.code);
+                insert.bind(12, reason.detail);
+            }
             insert.exec();
             insert.reset();
+            if (auto* carried = std::get_if<CarriedOperation>(&read))
+                received.push_back({db.getLastInsertRowid(), std::move(*carried)});
             cursor = op.id;
             ++stored;
         }
@@ -103,6 +91,7 @@ std::size_t SyncQueue::receive(std::int32_t deviceId, const std::vector<SyncOper
         advance.bind(1, cursor);
         advance.bind(2, deviceId);
         advance.exec();
+        InboxSettlement(db, tables).settle(deviceId, std::move(received));
         return stored;
     });
 }
@@ -118,25 +107,7 @@ std::int64_t SyncQueue::receivedCursor(std::int32_t deviceId) const
 
 std::vector<protocol::CorePendingReviewOp> SyncQueue::pendingReview() const
 {
-    return db_.read([](SQLite::Database& db) {
-        SQLite::Statement stmt(db, "SELECT id, entity_type, entity_id, operation, payload, "
-                                   "source, created_at, error_message FROM device_sync_inbox "
-                                   "ORDER BY id");
-        std::vector<protocol::CorePendingReviewOp> pending;
-        while (stmt.executeStep()) {
-            protocol::CorePendingReviewOp op;
-            op.id = clampId(stmt.getColumn(0).getInt64());
-            op.entityType = stmt.getColumn(1).getString();
-            op.entityId = clampId(stmt.getColumn(2).getInt64());
-            op.operation = stmt.getColumn(3).getString();
-            op.payload = store::columnText(stmt, 4);
-            op.source = stmt.getColumn(5).getString();
-            op.createdAt = stmt.getColumn(6).getString();
-            op.review = reviewOf(op.entityType, store::columnText(stmt, 7));
-            pending.push_back(std::move(op));
-        }
-        return pending;
-    });
+    return db_.read([](SQLite::Database& db) { return ReviewList::of(db); });
 }
 
 std::int64_t SyncQueue::pendingCount() const
@@ -151,6 +122,7 @@ std::uint32_t SyncQueue::reset()
     return db_.write([](SQLite::Database& db) {
         const auto outgoing = db.exec("DELETE FROM device_sync_outbox");
         const auto incoming = db.exec("DELETE FROM device_sync_inbox");
+        db.exec("DELETE FROM device_sync_decisions");
         db.exec("UPDATE linked_devices SET backfilled = 0");
         return static_cast<std::uint32_t>(outgoing + incoming);
     });

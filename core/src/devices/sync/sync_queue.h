@@ -23,17 +23,19 @@ public:
     std::size_t dropDelivered(std::int32_t deviceId, std::int64_t lastId);
 
     // Stores the operations from `deviceId` that are newer than what was already received from
-    // it (a batch sent twice is stored once), for review. Answers how many were new.
+    // it (a batch sent twice is stored once), for review, and settles what needs no review
+    // (inbox_settlement.h). Answers how many were new, whatever became of them: the sender
+    // learns nothing of this device's rows.
     std::size_t receive(std::int32_t deviceId, const std::vector<SyncOperation>& operations);
     // The highest id of the device's outbox already received here.
     std::int64_t receivedCursor(std::int32_t deviceId) const;
 
-    // In arrival order.
+    // In arrival order, each with its review (review_list.h).
     std::vector<protocol::CorePendingReviewOp> pendingReview() const;
     std::int64_t pendingCount() const;
 
-    // Empties both halves and marks every device for a new backfill. Answers how many operations
-    // were dropped.
+    // Empties both halves (and forgets the decisions sent) and marks every device for a new
+    // backfill. Answers how many operations were dropped.
     std::uint32_t reset();
 
 private:

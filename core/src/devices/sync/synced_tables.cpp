@@ -1,5 +1,7 @@
 #include "core/devices/sync/synced_tables.h"
 
+#include "core/store/schema_sql.h"
+
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
@@ -54,13 +56,40 @@ const std::string& SyncedTable::keyColumn() const
     return textIdColumn.empty() ? kIdColumn : textIdColumn;
 }
 
+const SyncedReference* SyncedTable::referenceOf(const std::string& column) const
+{
+    for (const auto& reference : references)
+        if (reference.column == column)
+            return &reference;
+    return nullptr;
+}
+
+bool SyncedTable::isLocalColumn(const std::string& column) const
+{
+    static const std::set<std::string> local = {"shelf_position", "library_id", "library_owner_id",
+                                                "lender_peer_id"};
+    return (column == kIdColumn && textIdColumn.empty()) || local.contains(column);
+}
+
+std::vector<std::string> SyncedTable::sharedColumns() const
+{
+    std::vector<std::string> shared;
+    for (const auto& column : columns)
+        if (!isLocalColumn(column))
+            shared.push_back(column);
+    return shared;
+}
+
 std::optional<SyncedTable> SyncedTables::fromTrigger(const std::string& table,
-                                                     const std::string& sql)
+                                                     const std::string& sql,
+                                                     SQLite::Database* connection)
 {
     // The trigger writes "... VALUES ('<entity>', <id>, 'INSERT', json_object('col', NEW.col,
-    // ...), ..." (store::operationLogTriggers).
+    // ..., '_ref_col', (SELECT ...)), ..." (store::operationLogTriggers and identityLogTriggers).
     static const std::regex entity(R"(VALUES \('([A-Za-z0-9_]+)', )");
     static const std::regex column(R"('([A-Za-z0-9_]+)', NEW\.([A-Za-z0-9_]+))");
+    static const std::regex reference("'" + std::string(store::LogPayload::referencePrefix) +
+                                      "([A-Za-z0-9_]+)'");
     std::smatch found;
     if (!std::regex_search(sql, found, entity))
         return std::nullopt;
@@ -71,16 +100,34 @@ std::optional<SyncedTable> SyncedTables::fromTrigger(const std::string& table,
     const auto payloadAt = sql.find("json_object(");
     if (payloadAt == std::string::npos)
         return std::nullopt;
-    for (auto it = std::sregex_iterator(sql.begin() + static_cast<std::ptrdiff_t>(payloadAt),
-                                        sql.end(), column);
+    const auto payloadBegin = sql.begin() + static_cast<std::ptrdiff_t>(payloadAt);
+    for (auto it = std::sregex_iterator(payloadBegin, sql.end(), column);
          it != std::sregex_iterator(); ++it) {
-        if ((*it)[1] == "_str_id")
+        const std::string key = (*it)[1];
+        if (key == store::LogPayload::textKey)
             synced.textIdColumn = (*it)[2];
-        else
-            synced.columns.push_back((*it)[1]);
+        else if (key == store::LogPayload::identity)
+            synced.identityColumn = (*it)[2];
+        else if (key.rfind(store::LogPayload::referencePrefix, 0) != 0)
+            synced.columns.push_back(key);
     }
+    for (auto it = std::sregex_iterator(payloadBegin, sql.end(), reference);
+         it != std::sregex_iterator(); ++it)
+        synced.references.push_back({(*it)[1], {}});
     if (synced.columns.empty())
         return std::nullopt;
+    if (connection) {
+        for (auto& ref : synced.references) {
+            SQLite::Statement key(*connection, "SELECT \"table\" FROM pragma_foreign_key_list(?) "
+                                               "WHERE \"from\" = ?");
+            key.bind(1, table);
+            key.bind(2, ref.column);
+            if (key.executeStep())
+                ref.table = key.getColumn(0).getString();
+        }
+        std::erase_if(synced.references,
+                      [](const SyncedReference& ref) { return ref.table.empty(); });
+    }
     return synced;
 }
 
@@ -91,8 +138,8 @@ SyncedTables SyncedTables::load(SQLite::Database& db)
                                    "ORDER BY tbl_name");
     std::vector<SyncedTable> tables;
     while (triggers.executeStep()) {
-        if (auto table =
-                fromTrigger(triggers.getColumn(0).getString(), triggers.getColumn(1).getString()))
+        if (auto table = fromTrigger(triggers.getColumn(0).getString(),
+                                     triggers.getColumn(1).getString(), &db))
             tables.push_back(std::move(*table));
     }
     SyncedTables result;
@@ -104,6 +151,14 @@ const SyncedTable* SyncedTables::byEntityType(const std::string& entityType) con
 {
     for (const auto& table : tables_)
         if (table.entityType == entityType)
+            return &table;
+    return nullptr;
+}
+
+const SyncedTable* SyncedTables::byTable(const std::string& name) const
+{
+    for (const auto& table : tables_)
+        if (table.table == name)
             return &table;
     return nullptr;
 }

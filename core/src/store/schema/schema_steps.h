@@ -1,9 +1,27 @@
 #pragma once
 
+#include <SQLiteCpp/Database.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vellumora::core::store::schema {
+
+// One schema version: its SQL and, for what SQL alone cannot do, a function run after it in the
+// same transaction.
+struct SchemaStep
+{
+    SchemaStep(std::string text) : sql(std::move(text)) {}
+    SchemaStep(const char* text) : sql(text) {}
+    SchemaStep(std::string text, void (*after)(SQLite::Database&))
+        : sql(std::move(text)), then(after)
+    {
+    }
+
+    std::string sql;
+    void (*then)(SQLite::Database&) = nullptr;
+};
 
 // The migrations after the first four, one function per schema version, each in its own file so
 // that the subsystems that own the tables keep their SQL together. The order here is the order of
@@ -50,5 +68,7 @@ std::string devicePairingCheckStep();
 std::string hubLoansStep();
 // 24: pairings made to copy a library onto another installation, kept apart from linked devices.
 std::string deviceClonePairingStep();
+// 25: every synced row gets an identity of its own, the same on every device; operations carry it.
+SchemaStep rowIdentityStep();
 
 } // namespace vellumora::core::store::schema

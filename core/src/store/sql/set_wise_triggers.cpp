@@ -188,9 +188,12 @@ std::optional<RestatedBody> restate(const std::string& sql, const std::string& t
         if (rows.size() < 2 || rows.front() != '(' || rows.back() != ')')
             return std::nullopt;
         rows = rows.substr(1, rows.size() - 2);
+        // One row of values; a value may read another row (a scalar subquery in parentheses,
+        // such as the identity of the row a reference names), which then reads it as it is
+        // when the restated statement runs.
         if (findWord(rows, "values") != std::string::npos ||
-            findWord(rows, "select") != std::string::npos)
-            return std::nullopt; // one row of plain values only
+            findTopWord(rows, "select") != std::string::npos)
+            return std::nullopt;
         return RestatedBody{body.substr(0, values) + "SELECT " + withRowPrefix(rows, rowWord, row) +
                                 " FROM " + quoted,
                             " ORDER BY " + row + "rowid", words[2], true};

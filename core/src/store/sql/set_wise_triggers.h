@@ -39,7 +39,9 @@ struct SetWiseTrigger
 std::optional<std::pair<std::size_t, std::size_t>> logPayloadCall(const std::string& sql);
 
 // The AFTER triggers of `event` on `table`, restated. Only triggers of a shape that can be
-// restated are: a body of one statement, either an INSERT ... VALUES (...) of the row's columns,
+// restated are: a body of one statement, either an INSERT ... VALUES (...) of the row's columns
+// (a value may be a subquery that reads another row: restated, it reads that row as it is when
+// the statement runs, after all the rows went in or before any goes),
 // an INSERT ... SELECT over one other table, or a statement that does not read the row. None
 // when the table has any other trigger of that event (nothing may then be set aside), two
 // per-row ones writing one table (their rows would interleave otherwise), or no rowid.

@@ -60,6 +60,8 @@ TEST_P(CollectionDetail, ListsItsBooksWithTheCountsAndFilesNewBooksIntoIt)
     pushAnswer = QVariant::fromValue(qint64(beloved));
     awaitTask(p->addBookNow());
     EXPECT_EQ(p->bookCount(), 4);
+    // The form closed with the book: its page opens over the collection, once.
+    EXPECT_EQ(pushed, QStringList({"/books/add", "/books/add", QString("/books/%1").arg(beloved)}));
 
     // The batch scan reloads whatever it answers.
     const auto orlando = bookWith("Orlando", false);

@@ -264,6 +264,41 @@ TEST_P(QuickActionsTest, AddAndScanCarryThePagesShelfAndOpenTheNewBook)
     popWith({});
 }
 
+// Every way the sheet adds a book ends on that book's page, opened once: one step back is the page
+// the sheet was opened over. A form left without a book, or closed with true, opens nothing.
+TEST_P(QuickActionsTest, EveryWayOfAddingOpensTheNewBookOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> start;
+        bool scans;
+    };
+    const Case cases[] = {
+        {"add button", [this] { controller->addBook(); }, false},
+        {"scan tile", [this] { controller->scan(); }, true},
+        {"found add_manual", [this] { controller->runFound("add_manual"); }, false},
+        {"found scan_barcode", [this] { controller->runFound("scan_barcode"); }, true},
+        {"tile add_manual", [this] { controller->runSlot("add_manual"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QVariant& result : {QVariant(qint64(31)), QVariant(true), QVariant()}) {
+            c.start();
+            settle();
+            if (c.scans)
+                popWith(QStringLiteral("9780141439518"));
+            ASSERT_EQ(screen(), "AddBookScreen");
+            popWith(result);
+            if (result.typeId() == QMetaType::LongLong) {
+                EXPECT_EQ(router->location(), "/books/31");
+                popWith({});
+            }
+            EXPECT_EQ(screen(), "StatisticsScreen");
+        }
+    }
+}
+
 TEST_P(QuickActionsTest, SharedHandlersReportWhenTheirPageCloses)
 {
     struct Case

@@ -164,6 +164,7 @@ protected:
             [this](QVariant result) {
                 closed = true;
                 closedWith = result;
+                return pageBeneath;
             },
             [this](QString location) { opened << location; },
             // The user's choice comes from `chosen`, whatever dialog the form would show.
@@ -184,6 +185,7 @@ protected:
             services.takePhoto = [this] { return photoWith(camera, coversDir()); };
             services.cameraAvailable = [this] { return camera->isAvailable(); };
         }
+        services.replace = [this](QString location) { replacedBy << location; };
         if (titleCompletion) {
             services.searchTitles = [this](QString query) {
                 return lookupApi->searchBooks(QStringLiteral("en"),
@@ -236,6 +238,9 @@ protected:
     bool failNextRename = false;
     bool closed = false;
     QVariant closedWith;
+    // Whether the form has a page beneath it to close to; `replacedBy` is where it went instead.
+    bool pageBeneath = true;
+    QStringList replacedBy;
     QStringList opened;
     // The real overlays on a clock that stands still: what a save put up stays.
     CelebrationClock celebrating;

@@ -76,6 +76,7 @@ TEST_P(AddBookForm, ABadCheckDigitWarnsOnceAndIsStillLookedUp)
     type(*f, "9782070368229", 0);
     QTRY_VERIFY_WITH_TIMEOUT(lookups("9782070368229") == 1 && !f->fetchingDetails(), 5000);
     EXPECT_EQ(snackLog, QStringList({tr("isbn_checksum_warning"), tr("book_not_found")}));
+    EXPECT_EQ(snacks.kind(), "warning") << "nothing found is shown in orange";
 
     // Changed and typed again: looked up again, without a second warning.
     f->setIsbn("x");
@@ -178,6 +179,7 @@ TEST_P(AddBookForm, ACataloguedIsbnShowsTheBannerAndAddsACopyInstead)
     EXPECT_TRUE(closed);
     EXPECT_EQ(closedWith.toLongLong(), existing);
     EXPECT_EQ(snacks.message(), tr("copy_added"));
+    EXPECT_EQ(opened.size(), 1) << "after the copy, the caller opens the book's page";
     EXPECT_EQ(awaitTask(copies->getBookCopies(existing)).size(), copiesBefore + 1);
 
     // A later look-up that finds no duplicate takes the banner away.

@@ -30,7 +30,8 @@ TEST_P(AddBookSave, SavesTheBookWithCoverShelvesAndCollectionsThenOpensIt)
     ASSERT_TRUE(closed) << snacks.message().toStdString();
     const std::int64_t id = closedWith.toLongLong();
     EXPECT_GT(id, 0);
-    EXPECT_EQ(opened, QStringList({QString("/books/%1").arg(id)}));
+    EXPECT_TRUE(opened.isEmpty()) << "the caller opens the book's page; the form only closes";
+    EXPECT_TRUE(replacedBy.isEmpty());
     // The pill, and no level-up or badge: the flows take no snapshot of the levels.
     EXPECT_EQ(pills(), QStringList({"+1"}));
     EXPECT_EQ(otherOverlays(), 0);
@@ -282,3 +283,21 @@ TEST_P(AddBookRetry, LeavingAfterAHalfDoneSaveReloadsTheLists)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AddBookRetry, kBothModes, modeName);
+
+// A form with no page beneath it (its address typed, or gone to) cannot close back: the saved
+// book's page takes its place, and a form left without a book gives way to the library.
+TEST_P(AddBookSave, WithNothingBeneathItTheFormMakesWayForTheBook)
+{
+    pageBeneath = false;
+    auto saved = form();
+    saved->setTitle("Dune");
+    awaitTask(saved->saveBook());
+    ASSERT_TRUE(closed) << snacks.message().toStdString();
+    EXPECT_EQ(replacedBy, QStringList({QString("/books/%1").arg(closedWith.toLongLong())}));
+    EXPECT_TRUE(opened.isEmpty());
+
+    replacedBy.clear();
+    auto left = form();
+    left->discard();
+    EXPECT_EQ(replacedBy, QStringList({"/books"}));
+}

@@ -1,0 +1,113 @@
+#include "core/devices/sync/review_list.h"
+
+#include "core/devices/sync/operation_check.h"
+#include "core/devices/sync/sync_inbox.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vellumora::core::devices {
+
+namespace {
+
+std::int32_t clampId(std::int64_t id)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        id, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+RowJson reasonJson(const HoldReason& reason)
+{
+    return {{"code", reason.code}, {"entity_type", reason.entityType}, {"detail", reason.detail}};
+}
+
+RowJson review(const char* state, const std::optional<HoldReason>& reason)
+{
+    return {{"state", state},
+            {"reason", reason ? reasonJson(*reason) : RowJson(nullptr)},
+            {"local", nullptr},
+            {"incoming", nullptr},
+            {"changes", RowJson::array()},
+            {"goes_with", RowJson::object()}};
+}
+
+// An operation that cannot be placed: what its payload says of the row, for the user to know
+// what it was.
+RowJson heldReview(LocalRows& rows, const SyncedTables& tables, const InboxEntry& entry,
+                   const HoldReason& reason)
+{
+    auto result = review("held", reason);
+    const auto* table = tables.byEntityType(entry.operation.entityType);
+    const auto payload = RowJson::parse(entry.operation.payload.value_or(""), nullptr, false);
+    if (!table || !payload.is_object())
+        return result;
+    CarriedRow row;
+    for (const auto& column : table->columns)
+        if (payload.contains(column) && !payload[column].is_object() && !payload[column].is_array())
+            row.values[column] = payload[column];
+    result["incoming"] = rows.words(*table, row);
+    return result;
+}
+
+RowJson placedReview(LocalRows& rows, const SyncedTables& tables, const InboxEntry& entry,
+                     const CarriedOperation& op)
+{
+    const auto check = OperationCheck::of(rows, tables, op);
+    auto reason = check.reason;
+    if (!reason && entry.errorMessage)
+        reason = HoldReason{hold::applyFailed, op.table->entityType, *entry.errorMessage};
+    auto result = review(stateText(check.state), reason);
+    const auto& table = *op.table;
+    if (check.local)
+        result["local"] = rows.words(table, check.local->row);
+    result["incoming"] = rows.words(table, op.row);
+    for (const auto& change : check.changes) {
+        RowJson item = {
+            {"field", change.field}, {"here", change.here}, {"incoming", change.incoming}};
+        if (change.base)
+            item["base"] = *change.base;
+        result["changes"].push_back(std::move(item));
+    }
+    if (op.operation == "DELETE" && check.local)
+        for (const auto& [type, count] : rows.goesWith(table, check.local->id).counts)
+            result["goes_with"][type] = count;
+    return result;
+}
+
+} // namespace
+
+std::vector<protocol::CorePendingReviewOp> ReviewList::of(SQLite::Database& db)
+{
+    const auto tables = SyncedTables::load(db);
+    LocalRows rows(db, tables);
+    std::vector<protocol::CorePendingReviewOp> list;
+    for (const auto& entry : SyncInbox(db).entries()) {
+        protocol::CorePendingReviewOp op;
+        op.id = clampId(entry.id);
+        op.entityType = entry.operation.entityType;
+        op.entityId = clampId(entry.operation.entityId);
+        op.operation = entry.operation.operation;
+        op.payload = entry.operation.payload;
+        op.source = entry.source;
+        op.createdAt = entry.operation.createdAt;
+        op.entityUid = entry.entityUid;
+        RowJson result;
+        if (entry.holdReason) {
+            result = heldReview(
+                rows, tables, entry,
+                {*entry.holdReason, entry.operation.entityType, entry.errorMessage.value_or("")});
+        } else {
+            auto read = CarriedOperation::read(tables, entry.operation.entityType,
+                                               entry.operation.operation, entry.operation.payload);
+            if (auto* reason = std::get_if<HoldReason>(&read))
+                result = heldReview(rows, tables, entry, *reason);
+            else
+                result = placedReview(rows, tables, entry, std::get<CarriedOperation>(read));
+        }
+        op.review = result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        list.push_back(std::move(op));
+    }
+    return list;
+}
+
+} // namespace vellumora::core::devices
