@@ -385,7 +385,7 @@ TEST_P(OneLibraryOnTwoDevices, AHeldOperationsCardNamesTheRowAndTheReason)
 
 // The laptop's library was made by the build before synced rows had identities: it upgrades at
 // its first start and then links and syncs like any other, its numbers the same as the office's.
-TEST_P(OneLibraryOnTwoDevices, DISABLED_ALibraryOfTheEarlierBuildUpgradesAndSyncs)
+TEST_P(OneLibraryOnTwoDevices, ALibraryOfTheEarlierBuildUpgradesAndSyncs)
 {
     addBookWithCopy(office, "Office One", "9780000000109");
     addBorrower(office, "Alice");
