@@ -347,8 +347,8 @@ QVariantList StatisticsController::salesCards() const
     if (!snapshot_ || !snapshot_->sales)
         return {};
     const SalesFigures& f = *snapshot_->sales;
-    auto card = [this](const char* key, const QString& value, const QString& icon,
-                       const char* c1, const char* c2) {
+    auto card = [this](const char* key, const QString& value, const QString& icon, const char* c1,
+                       const char* c2) {
         return QVariantMap{{"id", QString::fromLatin1(key)},
                            {"label", translate_(QString::fromLatin1(key))},
                            {"value", value},
@@ -356,14 +356,13 @@ QVariantList StatisticsController::salesCards() const
                            {"color1", QString::fromLatin1(c1)},
                            {"color2", QString::fromLatin1(c2)}};
     };
-    return {
-        // The sign beside the amount is the one of the currency the amount is written in.
-        card("total_revenue", formatCurrency(f.totalRevenue),
-             NumberFormat::moneyIcon(settings_.currency()), "#10B981", "#059669"),
-        card("sales_count", countText(f.salesCount), QStringLiteral("shopping_cart"), "#0EA5E9",
-             "#0284C7"),
-        card("average_price", formatCurrency(f.averagePrice), QStringLiteral("price_check"),
-             "#6366F1", "#8B5CF6")};
+    return {// The sign beside the amount is the one of the currency the amount is written in.
+            card("total_revenue", formatCurrency(f.totalRevenue),
+                 NumberFormat::moneyIcon(settings_.currency()), "#10B981", "#059669"),
+            card("sales_count", countText(f.salesCount), QStringLiteral("shopping_cart"), "#0EA5E9",
+                 "#0284C7"),
+            card("average_price", formatCurrency(f.averagePrice), QStringLiteral("price_check"),
+                 "#6366F1", "#8B5CF6")};
 }
 
 } // namespace vellumora

@@ -55,7 +55,7 @@ QVariantList figureColumn(const QAbstractItemModel* model, const char* role)
 
 // The row of `model` whose `keyRole` is `key`, as "role=value" for the roles asked.
 QString figureRow(const QAbstractItemModel* model, const char* keyRole, const QString& key,
-              std::initializer_list<const char*> roles)
+                  std::initializer_list<const char*> roles)
 {
     const QVariantList keys = figureColumn(model, keyRole);
     for (int row = 0; row < keys.size(); ++row) {
@@ -71,7 +71,7 @@ QString figureRow(const QAbstractItemModel* model, const char* keyRole, const QS
 
 // The "value" of the card whose `field` is `id` in a list of cards.
 QString figureCard(const QVariantList& cards, const QString& id, const char* field = "id",
-                  const char* value = "value")
+                   const char* value = "value")
 {
     for (const QVariant& card : cards) {
         const QVariantMap map = card.toMap();
@@ -209,9 +209,15 @@ TEST_F(SampleLibraryFigures, EveryScreenShowsItsFigureOfTheSampleLibrary)
         // A collection: owned of all its books on the collections tab; the books of the list
         // it holds on the books tab's stack.
         {"collection", "collections tab",
-         [&] { return figureRow(collections.cards(), "name", worlds, {"owned", "total"}); }, "4/7"},
+         [&] {
+             return figureRow(collections.cards(), "name", worlds, {"owned", "total"});
+         },
+         "4/7"},
         {"collection", "books tab stack",
-         [&] { return figureRow(books.groups(), "name", worlds, {"ownedCount", "total"}); }, "4/4"},
+         [&] {
+             return figureRow(books.groups(), "name", worlds, {"ownedCount", "total"});
+         },
+         "4/4"},
     };
     for (const ShownFigure& row : table)
         EXPECT_EQ(row.value(), row.expected) << row.figure << " on the " << row.screen;
@@ -258,7 +264,8 @@ TEST_F(SampleLibraryFigures, ALoanRequestShowsItsOwnBooksCover)
     // Each received request shows the cover of the book it asks for.
     auto& loans = open<LoansController>("LoansScreen", {{"tab", "requests"}});
     loans.refresh();
-    ASSERT_TRUE(waitUntil([&] { return figureColumn(loans.received(), "title").size() >= 3; }, 20000));
+    ASSERT_TRUE(
+        waitUntil([&] { return figureColumn(loans.received(), "title").size() >= 3; }, 20000));
     const QList<Book> catalogue = awaitTask(state().books().getBooks());
     const QVariantList titles = figureColumn(loans.received(), "title");
     const QVariantList covers = figureColumn(loans.received(), "coverUrl");
