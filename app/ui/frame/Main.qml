@@ -18,8 +18,10 @@ ApplicationWindow {
     // The celebration overlays: over this stack of pages, and over the whole window.
     property CelebrationService celebrations: null
 
-    width: 1280
-    height: 800
+    // 1280 × 800, or the screen's free room when it has less: a window wider than its screen
+    // hides its right side (the page's actions, the floating buttons) out of reach.
+    width: Math.min(1280, Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : 1280)
+    height: Math.min(800, Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight : 800)
     visible: true
     title: ""
     // Stock controls take their colours and font from the active theme.

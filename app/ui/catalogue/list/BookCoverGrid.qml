@@ -58,12 +58,24 @@ Item {
             if (next === 0)
                 positionViewAtBeginning()
             else if (next === count - 1)
-                positionViewAtEnd()
+                // To the end with the room under the last row: positionViewAtEnd() leaves
+                // the bottom margin out, and the floating buttons would cover the last titles.
+                contentY = Math.max(originY - topMargin,
+                                    originY + contentHeight + bottomMargin - height)
             else
                 positionViewAtIndex(next, GridView.Beginning)
             event.accepted = true
         }
         onMovementStarted: forceActiveFocus()
+        // Shown with its books, the grid takes the keys unless the user is typing somewhere:
+        // End and Home work from the start, not only after a first scroll.
+        onVisibleChanged: takeKeys()
+        Component.onCompleted: takeKeys()
+        function takeKeys() {
+            const holder = Window.activeFocusItem
+            if (visible && !(holder && holder.cursorVisible !== undefined))
+                forceActiveFocus()
+        }
         // Pulled down past its top, the list reloads; a flick stops at the ends.
         boundsBehavior: Flickable.DragOverBounds
         onDragEnded: if (verticalOvershoot < -72) grid.pulled()

@@ -7,13 +7,17 @@ import Vellumora.Ui
 
 // The row above the books: the view switch, the shelf pill, the sort chip with its menu, the
 // status chip with its menu, the reset chip and the count; it scrolls sideways when narrow.
+// Narrow (a phone's width), the chips go without their leading icons and the count shows its
+// number only, so the whole row, the count last, fits in 400 pixels.
 Flickable {
     id: bar
 
     required property BookListController controller
+    readonly property bool compact: width < 520
+    readonly property int edge: compact ? 12 : 20
 
     implicitHeight: 56
-    contentWidth: row.implicitWidth + 40
+    contentWidth: row.implicitWidth + 2 * edge
     contentHeight: height
     flickableDirection: Flickable.HorizontalFlick
     boundsBehavior: Flickable.StopAtBounds
@@ -21,7 +25,7 @@ Flickable {
 
     RowLayout {
         id: row
-        x: 20
+        x: bar.edge
         anchors.verticalCenter: parent.verticalCenter
         spacing: 0
 
@@ -46,7 +50,7 @@ Flickable {
                         objectName: "viewMode_" + modelData.mode
                         Accessible.role: Accessible.Button
                         Accessible.name: Texts.tr(modelData.key, Texts.language)
-                        width: 36
+                        width: bar.compact ? 32 : 36
                         height: 32
                         scale: pressed ? 0.95 : 1.0
                         onClicked: bar.controller.setViewMode(modelData.mode)
@@ -89,7 +93,8 @@ Flickable {
             id: sortChip
             objectName: "sortChip"
             visible: !bar.controller.isReordering
-            iconName: "sort"
+            compact: bar.compact
+            iconName: bar.compact ? "" : "sort"
             trailingIcon: bar.controller.sortAscending ? "arrow_downward" : "arrow_upward"
             text: bar.controller.sortFieldLabel
             Accessible.role: Accessible.Button
@@ -105,7 +110,8 @@ Flickable {
         ToolbarChip {
             id: statusChip
             objectName: "statusChip"
-            iconName: "filter_list"
+            compact: bar.compact
+            iconName: bar.compact ? "" : "filter_list"
             trailingIcon: "arrow_drop_down"
             highlighted: bar.controller.selectedStatus.length > 0
             text: bar.controller.statusLabel
@@ -124,11 +130,14 @@ Flickable {
         ToolbarChip {
             objectName: "countChip"
             visible: bar.controller.shownCount > 0
-            Layout.leftMargin: 8
+            Layout.leftMargin: bar.compact ? 6 : 8
+            compact: bar.compact
             iconName: "menu_book"
             tinted: true
             enabled: false
-            text: bar.controller.countLabel
+            text: bar.compact ? Texts.count(bar.controller.shownCount, Texts.language)
+                              : bar.controller.countLabel
+            Accessible.name: bar.controller.countLabel
         }
     }
 

@@ -13,9 +13,13 @@ AbstractButton {
     property color accent: Theme.primary
     property bool highlighted: false
     property bool tinted: false
+    // Less room around the content, for a narrow row.
+    property bool compact: false
 
     implicitHeight: 36
-    implicitWidth: row.implicitWidth + 24
+    leftPadding: compact ? 10 : 12
+    rightPadding: compact ? 8 : 12
+    implicitWidth: row.implicitWidth + leftPadding + rightPadding
     hoverEnabled: true
     scale: pressed ? 0.95 : 1.0
     Behavior on scale { NumberAnimation { duration: 120 } }

@@ -229,6 +229,51 @@ TEST_F(LibraryScene, TheGridAnswersHomeEndAndThePageKeys)
     EXPECT_EQ(grid->property("currentIndex").toInt(), 0);
 }
 
+// Opened, the grid has the keys before anything was touched; at a phone's width (400 px) the
+// toolbar's row fits whole, its count last, and the last row of covers ends above the floating
+// buttons rather than under them.
+TEST_F(LibraryScene, TheGridHasTheKeysFromTheStartAndANarrowWindowHidesNothing)
+{
+    LibraryController* controller = openOverServer();
+    ASSERT_NE(controller, nullptr);
+    QQuickItem* grid = shown("bookCoverGrid");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return grid->hasActiveFocus(); }));
+    QTest::keyClick(root_->window(), Qt::Key_End);
+    settle(100);
+    EXPECT_EQ(grid->property("currentIndex").toInt(), 9999);
+    QTest::keyClick(root_->window(), Qt::Key_Home);
+    settle(100);
+    EXPECT_EQ(grid->property("currentIndex").toInt(), 0);
+
+    root_->window()->resize(400, 800);
+    settle(300);
+    QQuickItem* count = shown("countChip");
+    ASSERT_NE(count, nullptr);
+    QQuickItem* bar = count->parentItem();
+    while (bar && !bar->inherits("QQuickFlickable"))
+        bar = bar->parentItem();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LE(bar->property("contentWidth").toDouble(), bar->width()) << "the row fits unscrolled";
+    const QPointF countEnd = count->mapToItem(bar, QPointF(count->width(), 0));
+    EXPECT_LE(countEnd.x(), bar->width());
+    EXPECT_FALSE(count->property("text").toString().isEmpty());
+
+    QTest::keyClick(root_->window(), Qt::Key_End);
+    settle(300);
+    QQuickItem* buttons = shown("scanBookButton");
+    ASSERT_NE(buttons, nullptr);
+    const qreal buttonsTop = buttons->mapToScene(QPointF(0, 0)).y();
+    QQuickItem* content = grid->property("contentItem").value<QQuickItem*>();
+    qreal lastBottom = 0;
+    for (QQuickItem* tile : content->childItems())
+        if (tile->objectName() == QLatin1String("bookTile") && tile->isVisible())
+            lastBottom = std::max(lastBottom, tile->mapToScene(QPointF(0, tile->height())).y());
+    ASSERT_GT(lastBottom, 0);
+    // A tile's height holds its 16 px gap below the card.
+    EXPECT_LE(lastBottom - 16, buttonsTop) << "the last covers' titles stay clear of the buttons";
+}
+
 // A press closes a tool tip that hovering opened: a tap is no hover.
 TEST_F(LibraryScene, APressClosesTheToolTipTheHoverOpened)
 {
