@@ -119,7 +119,8 @@ int main(int argc, char** argv)
 
     vellumora::base::waitForStopSignal(signals);
     LocalServer::instance().stop();
-    // Closing the database here checkpoints its journal, so the file is whole once we exit.
+    // Closing the database here (after the catalogue copies searches read were stored) checkpoints
+    // its journal, so the file is whole once we exit.
     CoreContext::instance().reset();
     std::clog << "vellumora-core stopped" << std::endl;
     return 0;

@@ -5,6 +5,7 @@
 #include "core/hub/follow_events.h"
 #include "core/hub/hub_address.h"
 #include "core/peers/peer_exchange.h"
+#include "core/peers/search/catalogue_write_behind.h"
 #include "core/store/library/library_data.h"
 #include "core/store/library/settings_repository.h"
 #include "core/store/schema_migrations.h"
@@ -112,6 +113,8 @@ void CoreContext::withDatabaseClosed(const std::filesystem::path& file,
         swap();
         return;
     }
+    // Catalogue work queued for it would write into the file being replaced.
+    peers::CatalogueWriteBehind::forget(*held);
     // Nobody can take the database any more; wait until the calls that hold it let it go. Only
     // this copy left means nobody else can get one either.
     const auto deadline = std::chrono::steady_clock::now() + drainTimeout;
@@ -233,6 +236,8 @@ std::string CoreContext::openBlob(const std::string& sealedBase64) const
 
 void CoreContext::reset()
 {
+    // Catalogue copies a search read are stored before the database closes.
+    peers::CatalogueWriteBehind::drain();
     std::lock_guard lock(mutex_);
     database_.reset();
     hubUrl_.reset();

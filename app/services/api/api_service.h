@@ -136,6 +136,12 @@ public:
     // Bridge mode raises ApiRequestError (kind unknown) without a request.
     QCoro::Task<ApiResponse> setup2Fa();
     QCoro::Task<ApiResponse> verify2Fa(QString secret, QString code);
+    // The server's account of this installation (HTTP mode; bridge mode raises ApiRequestError,
+    // kind unknown, without a request): made when it has none, else renamed and given a new
+    // password once `currentPassword` passed; removed once `password` passed.
+    QCoro::Task<ApiResponse> setServerAccount(QString username, QString password,
+                                              std::optional<QString> currentPassword);
+    QCoro::Task<ApiResponse> removeServerAccount(QString password);
 
     // --- Gamification (api_service_gamification.cpp) ---
     // Bridge mode answers the zero status when the core fails.

@@ -1,5 +1,5 @@
-// The server account: current user, login (with the two-factor step) and two-factor set-up.
-// Bridge mode has no server account; it answers without a request.
+// The server account: current user, login (with the two-factor step), two-factor set-up and the
+// account itself. Bridge mode has no server account; it answers without a request.
 
 #include "services/api/api_service.h"
 
@@ -71,6 +71,32 @@ QCoro::Task<ApiResponse> ApiService::verify2Fa(QString secret, QString code)
         throw ApiRequestError(ApiRequestError::Kind::Unknown, request, main_.resolveUrl(request),
                               kNeedsServer);
     }
+    co_return co_await sendMain(std::move(request));
+}
+
+QCoro::Task<ApiResponse> ApiService::setServerAccount(QString username, QString password,
+                                                      std::optional<QString> currentPassword)
+{
+    const QString path = QStringLiteral("/api/auth/account");
+    if (useFfi_)
+        throw ApiRequestError(ApiRequestError::Kind::Unknown, HttpRequest::make("POST", path),
+                              main_.resolveUrl(HttpRequest::make("POST", path)), kNoServerLogin);
+    ordered_json body{{"username", utf8(username)}, {"password", utf8(password)}};
+    if (currentPassword)
+        body["current_password"] = utf8(*currentPassword);
+    HttpRequest request = HttpRequest::make("POST", path, std::move(body));
+    co_return co_await sendMain(std::move(request));
+}
+
+QCoro::Task<ApiResponse> ApiService::removeServerAccount(QString password)
+{
+    const QString path = QStringLiteral("/api/auth/account");
+    if (useFfi_)
+        throw ApiRequestError(ApiRequestError::Kind::Unknown, HttpRequest::make("DELETE", path),
+                              main_.resolveUrl(HttpRequest::make("DELETE", path)),
+                              kNoServerLogin);
+    HttpRequest request =
+        HttpRequest::make("DELETE", path, ordered_json{{"password", utf8(password)}});
     co_return co_await sendMain(std::move(request));
 }
 

@@ -5,6 +5,7 @@
 #include "core/abi/dispatcher.h"
 #include "core/base/reply_channel.h"
 #include "core/http/local_server.h"
+#include "core/peers/search/catalogue_write_behind.h"
 #include "core/relay/relay_poller.h"
 #include "protocol/interface_constant.h"
 
@@ -21,6 +22,8 @@ std::atomic<void*> g_runtimeData{nullptr};
 void shutdownCore(void*)
 {
     core::http::LocalServer::instance().stop();
+    // Catalogue copies that searches read are stored before the core goes.
+    core::peers::CatalogueWriteBehind::drain();
     core::relay::RelayPoller::instance().stop();
     core::Dispatcher::shutdown();
     core::ReplyChannel::setDelivery(nullptr);

@@ -21,6 +21,21 @@ bool sameText(const std::string& a, const std::string& b)
     return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// The Argon2id verifier of a new password.
+std::string passwordVerifier(const std::string& username, const hub::SecretText& password)
+{
+    if (username.empty() || password.empty())
+        throw CoreError("The user name and the password must not be empty");
+    crypto::ensureSodium();
+    std::string hash(crypto_pwhash_STRBYTES, '\0');
+    if (crypto_pwhash_str(hash.data(), password.reveal().data(), password.reveal().size(),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw CoreError("Not enough memory to hash the password");
+    hash.resize(std::char_traits<char>::length(hash.c_str()));
+    return hash;
+}
+
 } // namespace
 
 std::optional<std::string> LocalAccount::username() const
@@ -34,21 +49,46 @@ std::optional<std::string> LocalAccount::username() const
 
 void LocalAccount::setPassword(const std::string& username, const hub::SecretText& password)
 {
-    if (username.empty() || password.empty())
-        throw CoreError("The user name and the password must not be empty");
-    crypto::ensureSodium();
-    std::string hash(crypto_pwhash_STRBYTES, '\0');
-    if (crypto_pwhash_str(hash.data(), password.reveal().data(), password.reveal().size(),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw CoreError("Not enough memory to hash the password");
-    hash.resize(std::char_traits<char>::length(hash.c_str()));
+    const auto hash = passwordVerifier(username, password);
     db_.write([&](SQLite::Database& db) {
         writeSetting(db, kUsername, username);
         writeSetting(db, kPasswordHash, hash);
         eraseSetting(db, kTotpSecret);
         eraseSetting(db, kTotpPending);
     });
+}
+
+LocalAccount::Check LocalAccount::changePassword(const hub::SecretText& current,
+                                                 const std::string& username,
+                                                 const hub::SecretText& password)
+{
+    const auto name = this->username();
+    if (!name)
+        return Check::NoAccount;
+    const auto check = checkPassword(*name, current);
+    if (check != Check::Accepted)
+        return check;
+    const auto hash = passwordVerifier(username, password);
+    db_.write([&](SQLite::Database& db) {
+        writeSetting(db, kUsername, username);
+        writeSetting(db, kPasswordHash, hash);
+    });
+    return Check::Accepted;
+}
+
+LocalAccount::Check LocalAccount::remove(const hub::SecretText& password)
+{
+    const auto name = username();
+    if (!name)
+        return Check::NoAccount;
+    const auto check = checkPassword(*name, password);
+    if (check != Check::Accepted)
+        return check;
+    db_.write([](SQLite::Database& db) {
+        for (const char* key : {kUsername, kPasswordHash, kTotpSecret, kTotpPending})
+            eraseSetting(db, key);
+    });
+    return Check::Accepted;
 }
 
 LocalAccount::Check LocalAccount::checkPassword(const std::string& username,

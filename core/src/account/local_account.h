@@ -27,6 +27,12 @@ public:
     // Creates the account or replaces its name and password; drops a two-factor secret that was
     // set for the old password.
     void setPassword(const std::string& username, const hub::SecretText& password);
+    // The owner's change of name and password once the current password passed: two-factor
+    // authentication stays as it was. NoAccount or Refused change nothing.
+    Check changePassword(const hub::SecretText& current, const std::string& username,
+                         const hub::SecretText& password);
+    // Removes the account and its two-factor secrets once `password` passed.
+    Check remove(const hub::SecretText& password);
     // The name and the password together; a wrong name and a wrong password look the same.
     Check checkPassword(const std::string& username, const hub::SecretText& password) const;
 

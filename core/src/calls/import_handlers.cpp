@@ -30,6 +30,9 @@ VL_CORE_CALLS(import)
         try {
             body = CatalogueImport::replacedBody(
                 CatalogueImport::replace(*db, CatalogueImport::readFile(path)));
+        } catch (const core::transfer::ImportTooLarge& e) {
+            status = 413;
+            body = {{"error", e.what()}};
         } catch (const core::transfer::ImportRejected& e) {
             status = 400;
             body = {{"error", e.what()}};

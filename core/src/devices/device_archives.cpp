@@ -2,6 +2,7 @@
 
 #include "core/backup/backup_restorer.h"
 #include "core/backup/file_ops.h"
+#include "core/backup/free_space.h"
 #include "core/base/bounded_answer.h"
 #include "core/base/httplib_config.h"
 #include "core/devices/linked_device_repository.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 
 namespace vellumora::core::devices {
@@ -30,11 +33,17 @@ constexpr const char* kArchiveFacts = "archive.json";
 constexpr const char* kIncomingName = "incoming.part";
 constexpr const char* kIncomingFacts = "incoming.json";
 
-// Pieces of one device are taken one at a time; another device's wait only for the file work.
-std::mutex& archiveReceiveMutex()
+// Pieces of one device are taken one at a time; another device's pieces do not wait for them
+// (a large archive's digest takes a while to check).
+std::mutex& archiveReceiveMutex(const std::filesystem::path& deviceFolder)
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex guard;
+    static std::map<std::filesystem::path, std::unique_ptr<std::mutex>> perDevice;
+    std::lock_guard lock(guard);
+    auto& mutex = perDevice[deviceFolder];
+    if (!mutex)
+        mutex = std::make_unique<std::mutex>();
+    return *mutex;
 }
 
 std::pair<int, std::string> archiveRefusal(int status, const std::string& reason)
@@ -57,6 +66,14 @@ ArchiveJson readArchiveFacts(const std::filesystem::path& file)
     return facts.is_object() ? facts : ArchiveJson::object();
 }
 
+// Removes what came so far of an archive on its way into `deviceFolder`.
+void dropIncomingOf(const std::filesystem::path& deviceFolder)
+{
+    std::error_code ignored;
+    std::filesystem::remove(deviceFolder / kIncomingName, ignored);
+    std::filesystem::remove(deviceFolder / kIncomingFacts, ignored);
+}
+
 void writeArchiveFacts(const std::filesystem::path& file, const ArchiveJson& facts)
 {
     const auto temporary = std::filesystem::path(file).concat(".tmp");
@@ -74,6 +91,14 @@ void writeArchiveFacts(const std::filesystem::path& file, const ArchiveJson& fac
 std::filesystem::path DeviceArchives::folder() const
 {
     return installation_.database->file().parent_path() / "linked_device_archives";
+}
+
+void DeviceArchives::dropUnfinished() const
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder(), error), end; !error && it != end;
+         it.increment(error))
+        dropIncomingOf(it->path());
 }
 
 DeviceArchives::Sent DeviceArchives::send(std::int32_t deviceId,
@@ -212,12 +237,37 @@ std::pair<int, std::string> DeviceArchives::receive(const protocol::CoreLinkedDe
     if (piece.empty() || offset >= size || piece.size() > size - offset)
         return archiveRefusal(400, "The piece lies outside the archive");
 
-    std::lock_guard lock(archiveReceiveMutex());
     const auto dir = folder() / std::to_string(caller.id);
+    std::lock_guard lock(archiveReceiveMutex(dir));
+    // Nothing half-written stays behind a failure: the sender starts again from the first piece.
+    try {
+        return receivePiece(caller, dir, size, offset, digest, piece);
+    } catch (...) {
+        dropIncomingOf(dir);
+        throw;
+    }
+}
+
+std::pair<int, std::string> DeviceArchives::receivePiece(const protocol::CoreLinkedDevice& caller,
+                                                         const std::filesystem::path& dir,
+                                                         std::uint64_t size, std::uint64_t offset,
+                                                         const std::string& digest,
+                                                         std::string_view piece) const
+{
     const auto incoming = dir / kIncomingName;
     const auto incomingFacts = dir / kIncomingFacts;
     std::error_code error;
+    const auto dropIncoming = [&] { dropIncomingOf(dir); };
     std::filesystem::create_directories(dir, error);
+    // The rest of the archive must fit with room to spare, as for the backups: asked before
+    // anything of this piece is written.
+    if (!backup::hasRoomFor(dir, size - offset)) {
+        dropIncoming();
+        return archiveRefusal(507, "There is not enough free space here for the archive: it "
+                                   "needs " +
+                                       std::to_string(size - offset) +
+                                       " bytes more and 1 GiB to spare");
+    }
     if (offset == 0) {
         std::filesystem::remove(incoming, error);
         writeArchiveFacts(incomingFacts, ArchiveJson{{"size", size}, {"sha256", digest}});
@@ -227,25 +277,26 @@ std::pair<int, std::string> DeviceArchives::receive(const protocol::CoreLinkedDe
                               ? std::filesystem::file_size(incoming, error)
                               : 0;
         if (facts.value("size", std::uint64_t{0}) != size ||
-            facts.value("sha256", std::string()) != digest || have != offset)
+            facts.value("sha256", std::string()) != digest || have != offset) {
+            dropIncoming();
             return archiveRefusal(409,
                                   "This piece does not follow what came of the archive: send it "
                                   "again from the start");
+        }
     }
     {
         std::ofstream out(incoming, std::ios::binary | std::ios::app);
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        if (!out.flush())
+        if (!out.flush()) {
+            out.close();
+            dropIncoming();
             return archiveRefusal(507, "The archive cannot be written here");
+        }
     }
     const auto received = offset + piece.size();
     if (received < size)
         return {200, ArchiveJson{{"received", received}, {"complete", false}}.dump()};
 
-    const auto dropIncoming = [&] {
-        std::filesystem::remove(incoming, error);
-        std::filesystem::remove(incomingFacts, error);
-    };
     if (backup::sha256OfFile(incoming) != digest) {
         dropIncoming();
         return archiveRefusal(400, "The archive arrived altered: send it again");
@@ -272,12 +323,13 @@ std::vector<DeviceArchives::Held> DeviceArchives::held() const
 {
     std::vector<Held> held;
     std::error_code error;
-    std::lock_guard lock(archiveReceiveMutex());
     for (const auto& entry : std::filesystem::directory_iterator(folder(), error)) {
         const auto name = entry.path().filename().string();
         if (!entry.is_directory() || name.empty() || name.size() > 10 ||
             !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
+        // Read while no piece of that device is being taken.
+        std::lock_guard lock(archiveReceiveMutex(entry.path()));
         const auto file = entry.path() / kArchiveName;
         const auto facts = readArchiveFacts(entry.path() / kArchiveFacts);
         if (facts.empty() || !std::filesystem::is_regular_file(file, error))

@@ -67,9 +67,15 @@ public:
               const std::vector<std::string>& peerUrls);
 
     // The device's side: a piece from `caller` (a confirmed linked device, its request checked
-    // already), opened. The status and JSON answer to seal for it.
+    // already), opened. The status and JSON answer to seal for it: 507 before anything is
+    // written when the rest of the archive would leave less than 1 GiB free
+    // (backup/free_space.h), or when a write fails. Whatever fails, the part received so far is
+    // removed; pieces of different devices are taken side by side.
     std::pair<int, std::string> receive(const protocol::CoreLinkedDevice& caller,
                                         std::string_view plain) const;
+
+    // Removes what came of archives that never arrived whole (the listener starts with none).
+    void dropUnfinished() const;
 
     // The archives linked devices handed us, newest first (devices unlinked since included).
     std::vector<Held> held() const;
@@ -78,6 +84,11 @@ public:
     std::filesystem::path folder() const;
 
 private:
+    std::pair<int, std::string> receivePiece(const protocol::CoreLinkedDevice& caller,
+                                             const std::filesystem::path& dir, std::uint64_t size,
+                                             std::uint64_t offset, const std::string& digest,
+                                             std::string_view piece) const;
+
     LocalInstallation installation_;
     std::size_t pieceBytes_;
 };

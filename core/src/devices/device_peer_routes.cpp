@@ -7,6 +7,7 @@
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_protocol.h"
 #include "core/devices/peer_listener_demand.h"
+#include "core/devices/replay_guard.h"
 #include "core/devices/sync/library_clone.h"
 #include "core/devices/sync/sync_exchange.h"
 #include "core/devices/sync_signature.h"
@@ -35,7 +36,8 @@ void DevicePeerRoutes::installOn(httplib::Server& server)
     server.Post(PairingProtocol::kAcceptPath,
                 [this](const httplib::Request& request, httplib::Response& response) {
                     pairingStep(response, [&](const PairingResponder& pairing) {
-                        return pairing.accept(request.body, SyncSignature::unixNow());
+                        return pairing.accept(request.body, SyncSignature::unixNow(),
+                                              PairingAttempts::instance(), request.remote_addr);
                     });
                 });
     server.Post(PairingProtocol::kRevealPath,
@@ -65,6 +67,8 @@ void DevicePeerRoutes::pairingStep(httplib::Response& response, const PairingSte
         return replyError(response, 503, "This installation has no identity yet");
     const auto answer = step(PairingResponder(installation));
     replyJson(response, answer.status, answer.body);
+    if (answer.retryAfter)
+        response.set_header("Retry-After", std::to_string(*answer.retryAfter));
     // An offer used or void, a pairing settled or dropped: the listener may be needed no more.
     PeerListenerDemand::instance().reconcileSoon();
 }
@@ -103,7 +107,8 @@ void DevicePeerRoutes::signedCall(const httplib::Request& request, httplib::Resp
     else if (!SyncSignature::verifyRequest(*callerKey, keys.ed25519(), request.method, request.path,
                                            headers, request.body, context))
         refuse(401, "bad signature");
-    else if (!firstUse(headers.signature, now))
+    else if (!ReplayGuard(*installation.database)
+                  .firstUse(context, headers.device, headers.nonce, now))
         refuse(401, "This request was already received");
     else if (!caller->confirmed)
         refuse(403, "This device is not confirmed yet: compare the check code on both screens "
@@ -184,15 +189,6 @@ void DevicePeerRoutes::archive(const httplib::Request& request, httplib::Respons
                                false};
                    }
                });
-}
-
-bool DevicePeerRoutes::firstUse(const std::string& signature, std::int64_t now)
-{
-    std::lock_guard lock(seenMutex_);
-    std::erase_if(seenUntil_, [now](const auto& entry) { return entry.second < now; });
-    // Accepted timestamps lie within the skew on either side of now: remember the signature
-    // until no timestamp it could carry is acceptable any more.
-    return seenUntil_.emplace(signature, now + 2 * SyncSignature::kMaxClockSkewSeconds).second;
 }
 
 } // namespace vellumora::core::devices

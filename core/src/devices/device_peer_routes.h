@@ -19,7 +19,9 @@ namespace vellumora::core::devices {
 //   GET  /api/devices/pair/hello, POST /api/devices/pair/accept, POST /api/devices/pair/reveal
 //                                  the offering side of a pairing (devices/pairing_protocol.h):
 //                                  a device that used a live offer is linked unconfirmed with the
-//                                  check code of both keys and both nonces.
+//                                  check code of both keys and both nonces. A source address or
+//                                  a joining key past its wrong codes is answered 429 with
+//                                  Retry-After (devices/pairing_attempts.h); the offers stay live.
 //   POST /api/devices/sync         a sync exchange (devices/sync_exchange.h), sealed for us and
 //                                  signed by a confirmed linked device
 //                                  (devices/sync_signature.h); the answer is sealed for it and
@@ -58,12 +60,7 @@ private:
     void signedCall(const httplib::Request& request, httplib::Response& response,
                     PairingPurpose purpose, std::string_view context, const SignedHandler& handle);
 
-    // False when this signature was already used while its timestamp is still acceptable.
-    bool firstUse(const std::string& signature, std::int64_t now);
-
     InstallationProvider provider_;
-    std::mutex seenMutex_;
-    std::map<std::string, std::int64_t> seenUntil_;
 };
 
 } // namespace vellumora::core::devices

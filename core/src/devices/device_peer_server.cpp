@@ -2,6 +2,7 @@
 
 #include "core/base/core_error.h"
 #include "core/base/json_reply.h"
+#include "core/devices/device_archives.h"
 
 namespace vellumora::core::devices {
 
@@ -24,7 +25,7 @@ DevicePeerServer& DevicePeerServer::instance()
 }
 
 DevicePeerServer::DevicePeerServer(InstallationProvider provider)
-    : routes_(provider), peerRoutes_(provider)
+    : provider_(provider), routes_(provider), peerRoutes_(provider)
 {
 }
 
@@ -39,6 +40,12 @@ std::uint16_t DevicePeerServer::start(const std::string& address, std::uint16_t 
     if (server_ && server_->running() && address == address_ && (port == 0 || port == port_))
         return *port_;
     stopLocked();
+    // No piece of an archive is on its way now: what came of unfinished ones only takes room.
+    try {
+        DeviceArchives(provider_()).dropUnfinished();
+    } catch (const std::exception&) {
+        // No library open yet: nothing to remove.
+    }
 
     auto server = std::make_unique<http_front::GuardedServer>(limits());
     server->set_exception_handler(

@@ -45,6 +45,7 @@ private:
     void stopLocked();
 
     mutable std::mutex mutex_;
+    InstallationProvider provider_;
     DevicePeerRoutes routes_;
     peers::PeerListenerRoutes peerRoutes_;
     std::unique_ptr<http_front::GuardedServer> server_;

@@ -53,9 +53,8 @@ std::vector<LiveOffer> liveOffers(SQLite::Database& db, std::int64_t now)
 {
     SQLite::Statement stmt(db, "SELECT id, code_salt, code_hash, device_name, library_uuid, "
                                "purpose FROM pairing_offers WHERE used_at IS NULL AND "
-                               "expires_at > ?1 AND failed_attempts < ?2 ORDER BY id");
+                               "expires_at > ?1 ORDER BY id");
     stmt.bind(1, now);
-    stmt.bind(2, PairingOffers::kMaxFailedAttempts);
     std::vector<LiveOffer> offers;
     while (stmt.executeStep()) {
         const auto bytes = [&](int index) {
@@ -119,14 +118,8 @@ PairingOffers::redeem(std::string_view code, const std::string& deviceName,
             if (same && !match)
                 match = &offer;
         }
-        if (!match) {
-            SQLite::Statement fail(db, "UPDATE pairing_offers SET failed_attempts = "
-                                       "failed_attempts + 1 WHERE used_at IS NULL AND "
-                                       "expires_at > ?");
-            fail.bind(1, now);
-            fail.exec();
+        if (!match)
             return std::nullopt;
-        }
         // The joining device stays unconfirmed until it revealed its nonce and the user compared
         // the check code here.
         const auto deviceId =

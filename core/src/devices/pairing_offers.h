@@ -31,16 +31,16 @@ struct PairingRedeemed
 
 // Pairing offers: a six-digit code that another installation sends back to link itself.
 //
-// Six digits are quickly guessed, so an offer is void after kMaxFailedAttempts wrong codes (each
-// wrong code counts against every live offer, since it could have matched any of them), after
-// kLifetimeSeconds, and after its first use. Only a salted hash of the code is stored, and codes
-// are compared by their hashes in constant time.
+// Six digits are quickly guessed, so whoever sends wrong codes is slowed down
+// (devices/pairing_attempts.h, per source address and joining key), never the offer: a stranger's
+// wrong codes cannot void it for the genuine joiner. An offer ends after kLifetimeSeconds and
+// after its first use. Only a salted hash of the code is stored, and codes are compared by their
+// hashes in constant time.
 class PairingOffers
 {
 public:
     static constexpr std::size_t kCodeLength = 6;
     static constexpr std::int64_t kLifetimeSeconds = 300;
-    static constexpr int kMaxFailedAttempts = 5;
 
     explicit PairingOffers(store::Database& db) : db_(db) {}
 
@@ -49,8 +49,8 @@ public:
 
     // Links the device that sent `code`, unconfirmed and waiting for the nonce of which it sent
     // `commitment`, when the code is that of a live offer, and uses the offer up, in one
-    // transaction. Any other code counts as a failed attempt against every live offer and
-    // answers none. Keys and the commitment must be 32 bytes each.
+    // transaction. Any other code answers none and changes nothing. Keys and the commitment must be
+    // 32 bytes each.
     std::optional<PairingRedeemed> redeem(std::string_view code, const std::string& deviceName,
                                           std::span<const std::uint8_t> ed25519,
                                           std::span<const std::uint8_t> x25519,

@@ -43,6 +43,14 @@ std::string signedPairingMessage(const DeviceKeys& keys, const char* type,
         [&](std::string_view text) { return keys.sign(text); }, payload);
 }
 
+PairingResponder::Answer tooManyWrongCodes(std::chrono::seconds wait)
+{
+    auto answer = pairingRefusal(429, "Too many wrong pairing codes: try again in " +
+                                          std::to_string(wait.count()) + " s");
+    answer.retryAfter = wait.count();
+    return answer;
+}
+
 } // namespace
 
 PairingResponder::Answer PairingResponder::hello() const
@@ -51,8 +59,16 @@ PairingResponder::Answer PairingResponder::hello() const
                              {"x25519_public_key", keyToJson(keys_.x25519())}}};
 }
 
-PairingResponder::Answer PairingResponder::accept(std::string_view sealed, std::int64_t now) const
+PairingResponder::Answer PairingResponder::accept(std::string_view sealed, std::int64_t now,
+                                                  PairingAttempts& attempts,
+                                                  const std::string& address) const
 {
+    // A sender that sent too many wrong codes waits, whatever it sends now: the address first,
+    // before anything is opened, so that a flood costs little.
+    const auto fromAddress = PairingAttempts::ofAddress(address);
+    const auto clock = PairingAttempts::Clock::now();
+    if (const auto wait = attempts.waitFor(fromAddress, clock))
+        return tooManyWrongCodes(*wait);
     // The request is checked whole before the code is looked at, so a malformed request never
     // uses up an attempt, and a well-formed one learns nothing but "refused".
     const auto plain = keys_.unlock().openAnonymous(sealed);
@@ -87,11 +103,19 @@ PairingResponder::Answer PairingResponder::accept(std::string_view sealed, std::
         return pairingRefusal(400, "\"device_name\" is longer than " +
                                        std::to_string(store::TextLimits::kMaxTextBytes) + " bytes");
 
+    const auto joiner = PairingAttempts::ofJoiner(PairingProtocol::hex(*ed25519));
+    if (const auto wait = attempts.waitFor(joiner, clock))
+        return tooManyWrongCodes(*wait);
+
     const auto redeemed = PairingOffers(*installation_.database)
                               .redeem(trimmedText(payload["code"].get<std::string>()), name,
                                       *ed25519, *x25519, *commitment, now);
-    if (!redeemed)
+    if (!redeemed) {
+        attempts.failed(fromAddress, clock);
+        attempts.failed(joiner, clock);
         return pairingRefusal(403, "Invalid or expired pairing code");
+    }
+    attempts.succeeded(joiner);
     const OrderedJson answer{{"joiner_ed25519_public_key", PairingProtocol::hex(*ed25519)},
                              {"nonce_commitment", PairingProtocol::hex(*commitment)},
                              {"nonce", PairingProtocol::hex(redeemed->nonce)},

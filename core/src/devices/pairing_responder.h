@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/devices/local_installation.h"
+#include "core/devices/pairing_attempts.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vellumora::core::devices {
@@ -18,6 +21,8 @@ public:
     {
         int status = 200;
         nlohmann::ordered_json body;
+        // Seconds the sender must wait before it tries again (a 429's Retry-After).
+        std::optional<std::int64_t> retryAfter;
     };
 
     // The installation must have its keys.
@@ -27,8 +32,11 @@ public:
     }
 
     Answer hello() const;
-    // `sealed`: the request's body as it came.
-    Answer accept(std::string_view sealed, std::int64_t now) const;
+    // `sealed`: the request's body as it came, from `address`. Wrong codes are counted in
+    // `attempts` against that address and the joining key, and a sender that must wait is
+    // answered 429 before its code is looked at (devices/pairing_attempts.h).
+    Answer accept(std::string_view sealed, std::int64_t now, PairingAttempts& attempts,
+                  const std::string& address) const;
     Answer reveal(std::string_view body) const;
 
 private:

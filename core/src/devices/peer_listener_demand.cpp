@@ -1,7 +1,6 @@
 #include "core/devices/peer_listener_demand.h"
 
 #include "core/base/core_error.h"
-#include "core/devices/pairing_offers.h"
 #include "core/devices/sync_signature.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -35,13 +34,12 @@ StoredNeeds storedNeeds(store::Database& db, std::int64_t now)
             connection,
             "SELECT min(ends_at) FROM ("
             "SELECT expires_at AS ends_at FROM pairing_offers WHERE used_at IS NULL AND "
-            "expires_at > ?1 AND failed_attempts < ?2 "
+            "expires_at > ?1 "
             "UNION ALL SELECT confirm_by FROM linked_devices WHERE confirmed = 0 AND "
             "confirm_by > ?1 AND pairing_commitment IS NOT NULL "
             "UNION ALL SELECT confirm_by FROM linked_devices WHERE purpose = 'clone' AND "
             "confirm_by > ?1 AND id IN (SELECT used_by_device FROM pairing_offers))");
         pairing.bind(1, now);
-        pairing.bind(2, PairingOffers::kMaxFailedAttempts);
         if (pairing.executeStep() && !pairing.getColumn(0).isNull()) {
             needs.pairing = true;
             needs.endsAt = pairing.getColumn(0).getInt64();

@@ -19,7 +19,8 @@ namespace vellumora::core::devices {
 //   "vellumora-device-request-v1", method, path, the receiving device's Ed25519 key in hex,
 //   timestamp, nonce, the SHA-256 of the body in hex.
 // The receiver accepts it only from a linked device's key, within kMaxClockSkewSeconds of its own
-// clock, and only once (the signature is remembered for as long as the timestamp is acceptable).
+// clock, and only once (the caller's key and nonce are kept in the library's database for as long
+// as the timestamp is acceptable, devices/replay_guard.h).
 //
 // The answer carries X-Vellumora-Timestamp and X-Vellumora-Signature over
 //   "vellumora-device-response-v1", the request's signature in hex, the status code, timestamp,

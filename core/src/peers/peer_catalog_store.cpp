@@ -3,6 +3,8 @@
 #include "core/base/core_error.h"
 #include "core/peers/peer_events.h"
 #include "core/peers/peer_store.h"
+#include "core/peers/search/catalogue_write_behind.h"
+#include "core/peers/search/peer_catalogue_index.h"
 #include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -124,18 +126,21 @@ void PeerCatalogStore::receiveFullCopy(std::int64_t peerId, const std::vector<Js
         noteFullCopy(c, peerId, catalogHash);
         return true;
     });
-    if (stored)
+    if (stored) {
+        PeerCatalogueIndex::changed(db_, peerId);
         PeerEvents::catalogChanged(db_, peerId, true);
+    }
 }
 
-void PeerCatalogStore::receiveFullCopyText(std::int64_t peerId,
-                                           const std::vector<RawCatalogBook>& books,
-                                           std::optional<std::int64_t> cursor,
-                                           std::optional<std::string> catalogHash)
+std::optional<CatalogueCopyState>
+PeerCatalogStore::storeTexts(std::int64_t peerId, const std::vector<RawCatalogBook>& books,
+                             std::optional<std::int64_t> cursor,
+                             const std::optional<std::string>& catalogHash,
+                             const CatalogueCopyState* readAt)
 {
-    const bool stored = db_.write([&](SQLite::Database& c) {
-        if (keepingRefused(c, peerId))
-            return false;
+    return db_.write([&](SQLite::Database& c) -> std::optional<CatalogueCopyState> {
+        if (keepingRefused(c, peerId) || (readAt && stateIn(c, peerId) != *readAt))
+            return std::nullopt;
         clearCopy(c, peerId);
         // One statement for the whole copy; a repeated id keeps its first place.
         SQLite::Statement insert(c, "INSERT INTO peer_catalog_books (peer_id, book_id, position, "
@@ -152,10 +157,34 @@ void PeerCatalogStore::receiveFullCopyText(std::int64_t peerId,
         }
         writeCursor(c, peerId, cursor);
         noteFullCopy(c, peerId, catalogHash);
-        return true;
+        return stateIn(c, peerId);
     });
-    if (stored)
-        PeerEvents::catalogChanged(db_, peerId, true);
+}
+
+void PeerCatalogStore::receiveFullCopyText(std::int64_t peerId,
+                                           const std::vector<RawCatalogBook>& books,
+                                           std::optional<std::int64_t> cursor,
+                                           std::optional<std::string> catalogHash)
+{
+    if (!storeTexts(peerId, books, cursor, catalogHash, nullptr))
+        return;
+    PeerCatalogueIndex::changed(db_, peerId);
+    PeerEvents::catalogChanged(db_, peerId, true);
+}
+
+bool PeerCatalogStore::receiveReadCopy(std::int64_t peerId,
+                                       const std::vector<RawCatalogBook>& books,
+                                       std::optional<std::int64_t> cursor,
+                                       const CatalogueCopyState& readAt,
+                                       std::shared_ptr<const CatalogueKeys> keys)
+{
+    const auto state = storeTexts(peerId, books, cursor, std::nullopt, &readAt);
+    if (!state)
+        return false;
+    PeerCatalogueIndex::changed(db_, peerId);
+    PeerCatalogueIndex::adopt(db_, peerId, *state, std::move(keys));
+    PeerEvents::catalogChanged(db_, peerId, true);
+    return true;
 }
 
 void PeerCatalogStore::receiveDelta(std::int64_t peerId, std::int64_t fromCursor,
@@ -193,7 +222,7 @@ void PeerCatalogStore::receiveDelta(std::int64_t peerId, std::int64_t fromCursor
 
 std::string PeerCatalogStore::tryApplyDelta(std::int64_t peerId)
 {
-    return db_.write([&](SQLite::Database& c) -> std::string {
+    const auto outcome = db_.write([&](SQLite::Database& c) -> std::string {
         PeerStore::requireIn(c, peerId);
         auto cursor = storedCursor(c, peerId);
         if (cursor)
@@ -242,6 +271,8 @@ std::string PeerCatalogStore::tryApplyDelta(std::int64_t peerId)
         synced.exec();
         return "applied:" + std::to_string(applied);
     });
+    PeerCatalogueIndex::changed(db_, peerId);
+    return outcome;
 }
 
 void PeerCatalogStore::setCursor(std::int64_t peerId, std::int64_t cursor)
@@ -256,6 +287,7 @@ void PeerCatalogStore::setCursor(std::int64_t peerId, std::int64_t cursor)
 
 std::vector<Json> PeerCatalogStore::books(std::int64_t peerId) const
 {
+    CatalogueWriteBehind::waitFor(db_, peerId);
     return db_.read([peerId](SQLite::Database& c) {
         std::vector<Json> list;
         SQLite::Statement s(c, "SELECT book_json FROM peer_catalog_books WHERE peer_id = ? "
@@ -270,6 +302,7 @@ std::vector<Json> PeerCatalogStore::books(std::int64_t peerId) const
 void PeerCatalogStore::forEachBookText(std::int64_t peerId,
                                        const std::function<void(std::string_view)>& visit) const
 {
+    CatalogueWriteBehind::waitFor(db_, peerId);
     db_.read([&](SQLite::Database& c) {
         SQLite::Statement s(c, "SELECT book_json FROM peer_catalog_books WHERE peer_id = ? "
                                "ORDER BY position");
@@ -284,6 +317,7 @@ void PeerCatalogStore::forEachBookText(std::int64_t peerId,
 
 std::string PeerCatalogStore::booksListText(std::int64_t peerId) const
 {
+    CatalogueWriteBehind::waitFor(db_, peerId);
     return db_.read([peerId](SQLite::Database& c) {
         std::string list = "[";
         SQLite::Statement s(c, "SELECT book_json FROM peer_catalog_books WHERE peer_id = ? "
@@ -305,11 +339,37 @@ std::string PeerCatalogStore::booksListText(std::int64_t peerId) const
 
 std::optional<std::int64_t> PeerCatalogStore::cursor(std::int64_t peerId) const
 {
+    CatalogueWriteBehind::waitFor(db_, peerId);
     return db_.read([peerId](SQLite::Database& c) { return storedCursor(c, peerId); });
+}
+
+CatalogueCopyState PeerCatalogStore::state(std::int64_t peerId) const
+{
+    CatalogueWriteBehind::waitFor(db_, peerId);
+    return db_.read([peerId](SQLite::Database& c) { return stateIn(c, peerId); });
+}
+
+CatalogueCopyState PeerCatalogStore::stateIn(SQLite::Database& c, std::int64_t peerId)
+{
+    SQLite::Statement s(c, "SELECT delta_cursor, catalog_hash, last_synced FROM "
+                           "peer_catalog_state WHERE peer_id = ?");
+    s.bind(1, peerId);
+    CatalogueCopyState state;
+    if (!s.executeStep())
+        return state;
+    state.present = true;
+    if (!s.getColumn(0).isNull())
+        state.cursor = s.getColumn(0).getInt64();
+    if (!s.getColumn(1).isNull())
+        state.hash = s.getColumn(1).getString();
+    if (!s.getColumn(2).isNull())
+        state.synced = s.getColumn(2).getString();
+    return state;
 }
 
 std::size_t PeerCatalogStore::bookCount(std::int64_t peerId) const
 {
+    CatalogueWriteBehind::waitFor(db_, peerId);
     return db_.read([peerId](SQLite::Database& c) {
         SQLite::Statement s(c, "SELECT count(*) FROM peer_catalog_books WHERE peer_id = ?");
         s.bind(1, peerId);
@@ -320,6 +380,7 @@ std::size_t PeerCatalogStore::bookCount(std::int64_t peerId) const
 
 std::optional<std::string> PeerCatalogStore::lastSynced(std::int64_t peerId) const
 {
+    CatalogueWriteBehind::waitFor(db_, peerId);
     return db_.read([peerId](SQLite::Database& c) -> std::optional<std::string> {
         SQLite::Statement s(c, "SELECT last_synced FROM peer_catalog_state WHERE peer_id = ?");
         s.bind(1, peerId);
@@ -333,7 +394,7 @@ int PeerCatalogStore::dropStale(int maxAgeDays)
 {
     const auto cutoff =
         store::utcText(std::chrono::system_clock::now() - std::chrono::hours(24 * maxAgeDays));
-    return db_.write([&](SQLite::Database& c) {
+    const auto dropped = db_.write([&](SQLite::Database& c) {
         const char* stale = "SELECT peer_id FROM peer_catalog_state s WHERE NOT EXISTS (SELECT 1 "
                             "FROM peers p WHERE p.id = s.peer_id AND p.status = 'active') OR "
                             "ifnull(s.last_synced, '') < ?1 "
@@ -349,8 +410,11 @@ int PeerCatalogStore::dropStale(int maxAgeDays)
         }
         for (const auto id : ids)
             forgetCopy(c, id);
-        return static_cast<int>(ids.size());
+        return ids;
     });
+    for (const auto id : dropped)
+        PeerCatalogueIndex::changed(db_, id);
+    return static_cast<int>(dropped.size());
 }
 
 std::optional<bool> PeerCatalogStore::cachingAllowed(std::int64_t peerId) const
@@ -379,8 +443,10 @@ void PeerCatalogStore::setCachingAllowed(std::int64_t peerId, bool allowed)
         forgetCopy(c, peerId);
         return had;
     });
-    if (forgotten)
+    if (forgotten) {
+        PeerCatalogueIndex::changed(db_, peerId);
         PeerEvents::catalogChanged(db_, peerId, true);
+    }
 }
 
 } // namespace vellumora::core::peers

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,21 @@ struct RawCatalogBook
     std::string json;
 };
 
+struct CatalogueKeys;
+
+// What the state row of a stored copy says. Every change of the copy rewrites it (the time of the
+// change to the millisecond), and a copy that was dropped has none: a copy that reads the same
+// state is the same copy.
+struct CatalogueCopyState
+{
+    std::optional<std::int64_t> cursor;
+    std::optional<std::string> hash;
+    std::optional<std::string> synced;
+    bool present = false;
+
+    bool operator==(const CatalogueCopyState&) const = default;
+};
+
 // The core's stored copies of connected libraries' catalogues (tables peer_catalog_books,
 // peer_catalog_state, peer_catalog_deltas).
 //
@@ -40,7 +56,8 @@ struct RawCatalogBook
 // applied, which works only while the batches continue the copy's cursor without a gap.
 //
 // The peer sync fills the copies through receiveFullCopy and receiveDelta; both tell the catalogue
-// change stream.
+// change stream. A search may store the copy it read after it answered (CatalogueWriteBehind):
+// the reads below wait for that.
 class PeerCatalogStore
 {
 public:
@@ -55,6 +72,13 @@ public:
     void receiveFullCopyText(std::int64_t peerId, const std::vector<RawCatalogBook>& books,
                              std::optional<std::int64_t> cursor,
                              std::optional<std::string> catalogHash = std::nullopt);
+    // The same for a catalogue read while the copy stood at `readAt`, stored after the search
+    // that read it answered: only while the copy still stands there (a copy stored meanwhile is
+    // newer). `keys` (PeerCatalogueIndex::keysOf `books`) then stand for the stored copy.
+    // Answers whether it was stored.
+    bool receiveReadCopy(std::int64_t peerId, const std::vector<RawCatalogBook>& books,
+                         std::optional<std::int64_t> cursor, const CatalogueCopyState& readAt,
+                         std::shared_ptr<const CatalogueKeys> keys);
     // Keeps a batch of changes from `fromCursor` to `toCursor` (later than `fromCursor`).
     void receiveDelta(std::int64_t peerId, std::int64_t fromCursor, std::int64_t toCursor,
                       const std::vector<CatalogOperation>& operations);
@@ -75,6 +99,9 @@ public:
     // compact JSON objects (serialised here, or checked whole when read from the peer).
     std::string booksListText(std::int64_t peerId) const;
     std::optional<std::int64_t> cursor(std::int64_t peerId) const;
+    CatalogueCopyState state(std::int64_t peerId) const;
+    // The same inside a caller's transaction.
+    static CatalogueCopyState stateIn(SQLite::Database& c, std::int64_t peerId);
     std::size_t bookCount(std::int64_t peerId) const;
     // When the copy was last brought up to date (UTC text), nothing before the first copy.
     std::optional<std::string> lastSynced(std::int64_t peerId) const;
@@ -90,6 +117,14 @@ public:
     void setCachingAllowed(std::int64_t peerId, bool allowed);
 
 private:
+    // Stores a full copy of texts (not when the peer forbids it, nor, with `readAt`, when the
+    // copy no longer stands there); answers whether it did and the state it left.
+    std::optional<CatalogueCopyState> storeTexts(std::int64_t peerId,
+                                                 const std::vector<RawCatalogBook>& books,
+                                                 std::optional<std::int64_t> cursor,
+                                                 const std::optional<std::string>& catalogHash,
+                                                 const CatalogueCopyState* readAt);
+
     store::Database& db_;
 };
 

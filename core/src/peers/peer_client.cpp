@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <sodium.h>
+#include <thread>
 
 namespace vellumora::core::peers {
 
@@ -198,28 +199,85 @@ std::vector<RawCatalogBook> PeerClient::catalogue(std::optional<std::int64_t>& c
     if (status != 200)
         throw PeerCallError(status,
                             "The peer answered " + std::to_string(status) + " for its catalogue");
-    // A whole catalogue: checked whole by simdjson, each book kept as its compact text.
-    std::vector<RawCatalogBook> books;
-    simdjson::dom::parser parser;
-    simdjson::dom::element document;
+    return catalogueBooks(text);
+}
+
+std::vector<RawCatalogBook> PeerClient::catalogueBooks(std::string& text)
+{
+    // A whole catalogue is checked whole by simdjson's tree parser while, beside it, each book is
+    // cut out of the text itself and minified there: a fraction of the cost of writing every
+    // book again from the tree.
+    const simdjson::padded_string padded(text);
+    text.clear();
+    text.shrink_to_fit();
+    std::vector<std::optional<std::int64_t>> ids;
+    std::optional<std::string> invalid;
+    std::thread checking([&] {
+        simdjson::dom::parser parser;
+        simdjson::dom::element document;
+        simdjson::dom::array list;
+        if (parser.parse(padded).get(document)) {
+            invalid = "The peer's catalogue is not JSON";
+            return;
+        }
+        if (document["books"].get_array().get(list)) {
+            invalid = "The peer's catalogue has no book list";
+            return;
+        }
+        ids.reserve(list.size());
+        for (const auto element : list) {
+            simdjson::dom::object book;
+            std::int64_t id = 0;
+            const bool kept = !element.get_object().get(book) && !book["id"].get_int64().get(id);
+            ids.push_back(kept ? std::optional(id) : std::nullopt);
+        }
+    });
+    // Joined however the cutting below ends.
+    struct Joined
     {
-        const simdjson::padded_string padded(text);
-        text.clear();
-        text.shrink_to_fit();
-        if (parser.parse(padded).get(document))
-            throw PeerCallError(200, "The peer's catalogue is not JSON");
+        std::thread& thread;
+        ~Joined()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joined{checking};
+    // Each element's text, minified; empty for an element that is no object.
+    std::vector<std::string> texts;
+    {
+        simdjson::ondemand::parser parser;
+        simdjson::ondemand::document document;
+        simdjson::ondemand::array list;
+        if (!parser.iterate(padded).get(document) && !document["books"].get_array().get(list)) {
+            for (auto element : list) {
+                std::string& compact = texts.emplace_back();
+                simdjson::ondemand::object book;
+                std::string_view raw;
+                if (element.get_object().get(book) || book.raw_json().get(raw))
+                    continue;
+                // The text runs up to the next element: the object and the blanks after it.
+                while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\n' ||
+                                        raw.back() == '\r' || raw.back() == '\t'))
+                    raw.remove_suffix(1);
+                compact.resize(raw.size());
+                std::size_t length = 0;
+                if (simdjson::minify(raw.data(), raw.size(), compact.data(), length))
+                    length = 0;
+                compact.resize(length);
+            }
+        }
     }
-    simdjson::dom::array list;
-    if (document["books"].get_array().get(list))
-        throw PeerCallError(200, "The peer's catalogue has no book list");
-    books.reserve(list.size());
-    for (const auto element : list) {
-        simdjson::dom::object book;
-        std::int64_t id = 0;
-        if (element.get_object().get(book) || book["id"].get_int64().get(id))
-            continue;
-        books.push_back({id, simdjson::minify(book)});
-    }
+    checking.join();
+    if (invalid)
+        throw PeerCallError(200, *invalid);
+    // The tree parser checked every element the cut texts came from.
+    if (texts.size() != ids.size())
+        throw PeerCallError(200, "The peer's catalogue is not JSON");
+    std::vector<RawCatalogBook> books;
+    books.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] && !texts[i].empty())
+            books.push_back({*ids[i], std::move(texts[i])});
     return books;
 }
 

@@ -83,6 +83,9 @@ public:
     // asked, whether the peer lets this library keep a copy ("X-Catalog-Caching").
     std::vector<RawCatalogBook> catalogue(std::optional<std::int64_t>& cursor,
                                           bool* cachingAllowed = nullptr) const;
+    // The books of a catalogue answer ({"books": [...]}), taken from `text` (emptied), as
+    // catalogue() keeps them. Throws PeerCallError when the text is not one.
+    static std::vector<RawCatalogBook> catalogueBooks(std::string& text);
 
     // The header by which a library says that its catalogue must not be kept by others.
     static constexpr const char* kCachingHeader = "X-Catalog-Caching";

@@ -17,6 +17,7 @@
 #include "core/peers/peer_pinning.h"
 #include "core/peers/peer_profile_store.h"
 #include "core/peers/relay_library.h"
+#include "core/peers/search/catalogue_write_behind.h"
 #include "core/relay/relay_inbox.h"
 #include "core/relay/relay_mailbox_store.h"
 #include "core/store/library/library_repository.h"
@@ -114,6 +115,8 @@ Json bookJson(const RequestedBook& book)
     return body;
 }
 
+} // namespace
+
 const PeerRow& requireReachable(const PeerRow& peer)
 {
     if (peer.url.empty() || peer.url.rfind("relay://", 0) == 0)
@@ -122,8 +125,6 @@ const PeerRow& requireReachable(const PeerRow& peer)
         throw PeerCallError(0, "No identity key is known for this peer");
     return peer;
 }
-
-} // namespace
 
 ConnectionOffer ConnectionOffer::fromJson(const Json& body)
 {
@@ -237,38 +238,38 @@ void PeerExchange::receivePublicProfile(const PeerClient& client, std::int64_t p
     }
 }
 
-std::size_t PeerExchange::pullCatalogue(const PeerRow& peer)
+PeerClient PeerExchange::catalogueClient(const PeerRow& peer)
 {
-    return pullCatalogueOrRead(peer).count;
-}
-
-PeerExchange::PulledCatalogue PeerExchange::pullCatalogueOrRead(const PeerRow& peer)
-{
+    CatalogueWriteBehind::waitFor(db(), peer.id);
     requireReachable(peer);
     PeerClient client(peer.url, std::chrono::seconds(30));
     client.verifyIdentity(*peer.ed25519PublicKey);
+    return client;
+}
+
+std::size_t PeerExchange::pullCatalogue(const PeerRow& peer)
+{
+    const auto client = catalogueClient(peer);
     PeerCatalogStore copies(db());
-    PulledCatalogue pulled;
+    std::size_t count = 0;
     bool cachingAllowed = copies.cachingAllowed(peer.id).value_or(true);
     const auto cursor = copies.cursor(peer.id);
     if (!cachingAllowed || !cursor || !pullChanges(client, peer.id, *cursor, cachingAllowed)) {
         std::optional<std::int64_t> fullCursor;
-        auto books = client.catalogue(fullCursor, &cachingAllowed);
+        const auto books = client.catalogue(fullCursor, &cachingAllowed);
         copies.setCachingAllowed(peer.id, cachingAllowed);
-        if (cachingAllowed) {
+        if (cachingAllowed)
             copies.receiveFullCopyText(peer.id, books, fullCursor);
-        } else {
-            pulled.count = books.size();
-            pulled.unstored = std::move(books);
-        }
+        else
+            count = books.size();
     }
     PeerStore(db()).touch(peer.id);
     receivePublicProfile(client, peer.id);
     if (cachingAllowed) {
         announceWishlistMatches(peer);
-        pulled.count = copies.bookCount(peer.id);
+        count = copies.bookCount(peer.id);
     }
-    return pulled;
+    return count;
 }
 
 void PeerExchange::announceWishlistMatches(const PeerRow& peer)

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 namespace vellumora::core::peers {
 
 class PeerClient;
+struct CatalogueKeys;
 
 using Json = nlohmann::ordered_json;
 
@@ -48,6 +50,10 @@ public:
     {
     }
 };
+
+// `peer` when it can be called directly: it has an address on the network and a known key. Throws
+// PeerCallError(0) saying which it lacks.
+const PeerRow& requireReachable(const PeerRow& peer);
 
 // The exchanges of this library with its peers, shared by the local API, the peer listener and
 // the relay inbox. Each works on one installation (database and keys).
@@ -84,16 +90,21 @@ public:
 
     // Brings the stored copy of the peer's catalogue up to date: the changes since the copy's
     // cursor when it has one and the peer still knows it, else a full pull. Answers the number of
-    // books. The peer's address must pass its identity challenge first.
+    // books. The peer's address must pass its identity challenge first. A peer that does not let
+    // this library keep a copy ("X-Catalog-Caching") is read whole and nothing is stored (a copy
+    // kept before is dropped).
     std::size_t pullCatalogue(const PeerRow& peer);
-    // The same, for a peer that does not let this library keep a copy ("X-Catalog-Caching"):
-    // nothing is stored (a copy kept before is dropped) and the catalogue read comes back here.
-    struct PulledCatalogue
+    // The same for a search, which waits for nothing it does not answer from: a catalogue read
+    // whole comes back with its search keys and is stored afterwards (CatalogueWriteBehind), and
+    // so is what follows every pull (the peer's last contact, its profile, the wish-list notices).
+    // `read` is empty when the stored copy is current and is to be searched.
+    struct SearchedCatalogue
     {
-        std::size_t count = 0;
-        std::optional<std::vector<RawCatalogBook>> unstored;
+        std::shared_ptr<const std::vector<RawCatalogBook>> read;
+        std::shared_ptr<const CatalogueKeys> keys;
+        bool cachingAllowed = true;
     };
-    PulledCatalogue pullCatalogueOrRead(const PeerRow& peer);
+    SearchedCatalogue pullCatalogueForSearch(const PeerRow& peer);
 
     // Sends a borrow request to an active peer and records it as outgoing. Answers the local
     // status and body ({"status", "id", "message"}); 409 {"error": "already_requested"} when the
@@ -130,6 +141,9 @@ private:
     store::Database& db() const { return *installation_.database; }
     // The library asking to connect holds the key it names.
     static bool keyProven(const ConnectionOffer& offer);
+    // A client of the peer's catalogue once the peer passed its identity challenge, after what an
+    // earlier search still stores of its copy (a pull brings that copy up to date).
+    PeerClient catalogueClient(const PeerRow& peer);
     // Stores the profile the peer serves, telling the profile stream what changed in it.
     void receivePublicProfile(const PeerClient& client, std::int64_t peerId);
     // Applies the peer's changes after `cursor` to the stored copy; false when a full pull must

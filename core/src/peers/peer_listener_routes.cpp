@@ -5,6 +5,7 @@
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
+#include "core/devices/replay_guard.h"
 #include "core/devices/sync_signature.h"
 #include "core/games/peer_game_scores.h"
 #include "core/gamification/gamification_json.h"
@@ -295,7 +296,8 @@ void PeerListenerRoutes::signedRoute(const httplib::Request& request, httplib::R
                                              PeerClient::kSignatureContext)) {
         status = 401;
         body = {{"error", "bad signature"}};
-    } else if (!firstUse(headers.signature, now)) {
+    } else if (!devices::ReplayGuard(*installation.database)
+                    .firstUse(PeerClient::kSignatureContext, headers.device, headers.nonce, now)) {
         status = 401;
         body = {{"error", "This request was already received"}};
     } else {
@@ -371,13 +373,6 @@ std::pair<int, Json> PeerListenerRoutes::standing(devices::LocalInstallation& in
     const auto status = gamification::statusJson(
         gamification::GamificationService(*installation.database).status());
     return {200, Json{{"tracks", status["tracks"]}}};
-}
-
-bool PeerListenerRoutes::firstUse(const std::string& signature, std::int64_t now)
-{
-    std::lock_guard lock(seenMutex_);
-    std::erase_if(seenUntil_, [now](const auto& entry) { return entry.second < now; });
-    return seenUntil_.emplace(signature, now + 2 * SyncSignature::kMaxClockSkewSeconds).second;
 }
 
 } // namespace vellumora::core::peers

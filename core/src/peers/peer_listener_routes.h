@@ -64,7 +64,6 @@ public:
 
 private:
     void signedRoute(const httplib::Request& request, httplib::Response& response);
-    bool firstUse(const std::string& signature, std::int64_t now);
     static std::pair<int, nlohmann::ordered_json>
     standing(devices::LocalInstallation& installation);
     static std::pair<int, nlohmann::ordered_json>
@@ -72,8 +71,6 @@ private:
 
     devices::InstallationProvider provider_;
     ConnectionRequestGate gate_;
-    std::mutex seenMutex_;
-    std::map<std::string, std::int64_t> seenUntil_;
 };
 
 } // namespace vellumora::core::peers

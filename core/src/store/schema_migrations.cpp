@@ -198,6 +198,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::hubLoansStep(),
         schema::deviceClonePairingStep(),
         schema::rowIdentityStep(),
+        schema::signedRequestNoncesStep(),
     };
     return list;
 }

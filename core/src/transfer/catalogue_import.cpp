@@ -511,6 +511,10 @@ std::string CatalogueImport::readFile(const std::filesystem::path& file)
         reject("The catalogue file cannot be read: " + reason);
     };
     const auto notAFile = [] { reject("The catalogue file is not a regular file"); };
+    const auto tooLarge = [] {
+        throw ImportTooLarge("The catalogue file is larger than " +
+                             std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " MiB");
+    };
     std::string document;
 #if defined(_WIN32)
     std::error_code error;
@@ -520,6 +524,8 @@ std::string CatalogueImport::readFile(const std::filesystem::path& file)
     const auto size = std::filesystem::file_size(file, error);
     if (!in || error)
         unreadable(error ? error.message() : "it cannot be opened");
+    if (size > kMaxDocumentBytes)
+        tooLarge();
     document.reserve(static_cast<std::size_t>(size) + simdjson::SIMDJSON_PADDING);
     document.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad())
@@ -542,6 +548,9 @@ std::string CatalogueImport::readFile(const std::filesystem::path& file)
         unreadable(std::strerror(errno));
     if (!S_ISREG(facts.st_mode))
         notAFile();
+    // The file opened (a link followed to its target) is the one measured.
+    if (static_cast<std::uint64_t>(facts.st_size) > kMaxDocumentBytes)
+        tooLarge();
     document.reserve(static_cast<std::size_t>(facts.st_size) + simdjson::SIMDJSON_PADDING);
     char chunk[1 << 16];
     while (true) {
@@ -552,6 +561,9 @@ std::string CatalogueImport::readFile(const std::filesystem::path& file)
             unreadable(std::strerror(errno));
         if (got == 0)
             break;
+        // A file that grows while it is read is held to the cap all the same.
+        if (document.size() + static_cast<std::size_t>(got) > kMaxDocumentBytes)
+            tooLarge();
         document.append(chunk, static_cast<std::size_t>(got));
     }
 #endif

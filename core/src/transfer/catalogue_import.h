@@ -20,6 +20,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A catalogue file larger than the local API takes as a request body (413 there too).
+class ImportTooLarge : public ImportRejected
+{
+public:
+    using ImportRejected::ImportRejected;
+};
+
 // Replaces the whole catalogue with the one of a document that CatalogueExport wrote, in one
 // transaction: every catalogue table is emptied and refilled with the document's rows, ids
 // included. The whole document is checked against this database's tables and columns, and every
@@ -31,9 +38,13 @@ public:
     // catalogue document, or whose rows the tables refuse.
     static std::map<std::string, std::int64_t> replace(store::Database& db,
                                                        const std::string& document);
+    // The largest document taken from a file: the local API's cap on a request body
+    // (http/local_server.h), so that a restore by path takes what an upload would.
+    static constexpr std::uint64_t kMaxDocumentBytes = 256u * 1024u * 1024u;
     // The document of a file that the user chose, for replace: throws ImportRejected unless
-    // `file` is an absolute path to a regular file this process can read. Read with the room the
-    // parser needs after it, so that it is not copied once more.
+    // `file` is an absolute path to a regular file this process can read, and ImportTooLarge,
+    // before reading, for a file (or the file a link leads to) over kMaxDocumentBytes. Read with
+    // the room the parser needs after it, so that it is not copied once more.
     static std::string readFile(const std::filesystem::path& file);
     // The local API's body for a replace that wrote `counts`.
     static nlohmann::ordered_json replacedBody(const std::map<std::string, std::int64_t>& counts);

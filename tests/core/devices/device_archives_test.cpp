@@ -5,14 +5,18 @@
 #include "devices/device_listener_fixture.h"
 
 #include "core/backup/file_ops.h"
+#include "core/backup/free_space.h"
 #include "core/devices/device_archives.h"
 #include "core/devices/sync/device_sync_client.h"
 #include "core/store/books/book_repository.h"
 #include "protocol/calls/backup_calls.h"
+#include "support/small_file_system.h"
 
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 
 using namespace vellumora;
@@ -176,3 +180,72 @@ TEST_F(DeviceArchivesTest, PiecesOutOfOrderOrAnAlteredArchiveLeaveNothingKept)
 }
 
 } // namespace
+
+namespace {
+
+// Files below `folder`, by their path from it.
+std::vector<std::string> filesUnder(const std::filesystem::path& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error))
+        if (it->is_regular_file())
+            files.push_back(std::filesystem::relative(it->path(), folder).string());
+    return files;
+}
+
+} // namespace
+
+// The laptop keeps the archives of its devices on a small file system of its own: an archive
+// without room to spare beside it is refused before a byte of it is written, and one whose write
+// fails half-way leaves nothing behind.
+TEST_F(DeviceArchivesTest, AnArchiveTakesNoRoomTheLibraryNeeds)
+{
+    const auto [laptopHere, officeThere] = pairConfirmed(laptop);
+    ASSERT_NE(laptopHere, 0);
+    // A cover that does not pack makes the archive larger than the small file system.
+    std::filesystem::create_directories(dir.path() / "covers");
+    std::mt19937 random(7);
+    std::string noise(600 * 1024, '\0');
+    for (auto& byte : noise)
+        byte = static_cast<char>(random());
+    std::ofstream(dir.path() / "covers" / "dune.jpg", std::ios::binary) << noise;
+    const auto archive = writeArchive("here.vlbackup", "library-here");
+    ASSERT_GT(std::filesystem::file_size(archive), 500u * 1024u);
+
+    SmallFileSystem disk(onLaptop().folder(), 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "this machine does not let the test mount a small file system";
+    const auto refused = send(laptopHere, archive, 64 * 1024);
+    EXPECT_THAT(refused.second, HasSubstr("(507)"));
+    EXPECT_THAT(refused.second, HasSubstr("not enough free space"));
+    EXPECT_TRUE(filesUnder(onLaptop().folder()).empty());
+
+    // The room there by its own account, the disk fills under the pieces all the same.
+    core::backup::setFreeBytesProbe([](const std::filesystem::path&) { return 8ull << 30; });
+    const auto failed = send(laptopHere, archive, 64 * 1024);
+    core::backup::setFreeBytesProbe({});
+    EXPECT_THAT(failed.second, HasSubstr("(507)"));
+    EXPECT_THAT(failed.second, HasSubstr("cannot be written"));
+    EXPECT_TRUE(filesUnder(onLaptop().folder()).empty()) << "no part file is left";
+    EXPECT_TRUE(onLaptop().held().empty());
+}
+
+TEST_F(DeviceArchivesTest, WhatCameOfAnUnfinishedArchiveIsGoneWhenTheListenerStarts)
+{
+    const auto [laptopHere, officeThere] = pairConfirmed(laptop);
+    ASSERT_NE(laptopHere, 0);
+    ASSERT_EQ(send(laptopHere, writeArchive("here.vlbackup", "library-here"), 1000).first, 200);
+    // A later archive was on its way when the laptop stopped.
+    const auto deviceFolder = onLaptop().folder() / std::to_string(officeThere);
+    std::ofstream(deviceFolder / "incoming.part", std::ios::binary) << std::string(5000, 'x');
+    std::ofstream(deviceFolder / "incoming.json") << R"({"size": 9000, "sha256": "ab"})";
+
+    laptop.listener.stop();
+    laptop.port = laptop.listener.start("127.0.0.1", 0);
+    const auto kept = filesUnder(deviceFolder);
+    EXPECT_EQ(std::set<std::string>(kept.begin(), kept.end()),
+              (std::set<std::string>{"archive.json", "archive.vlbackup"}));
+    EXPECT_EQ(onLaptop().held().size(), 1u) << "the archive that arrived whole stays";
+}

@@ -6,6 +6,7 @@
 #include "core/core_context.h"
 #include "core/devices/device_peer_server.h"
 #include "core/devices/linked_device_repository.h"
+#include "core/devices/pairing_attempts.h"
 #include "core/devices/pairing_join.h"
 #include "core/devices/pairing_protocol.h"
 #include "core/devices/peer_listener_demand.h"
@@ -22,6 +23,8 @@ protected:
     void SetUp() override
     {
         CoreFixture::SetUp();
+        // Wrong pairing codes of an earlier test do not slow this one down.
+        core::devices::PairingAttempts::instance().clear();
         localPort = core.call<protocol::StartServer>(std::uint16_t{0});
         const auto [status, state] =
             postJson(localPort, "/api/devices/listener", {{"address", "127.0.0.1"}, {"port", 0}});

@@ -7,10 +7,15 @@
 #include "core/core_context.h"
 #include "core/crypto/signed_message.h"
 #include "core/crypto/sodium_support.h"
+#include "core/devices/pairing_attempts.h"
 #include "core/devices/sync_signature.h"
+#include "support/stranger_http.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -141,8 +146,9 @@ TEST_F(DevicePairing, TheRightCodeLinksBothSidesUnconfirmedWithTheSameCheckCode)
     EXPECT_THAT(errorOf<protocol::DeviceRemoveLinked>(devices[0].id), HasSubstr("not found"));
 }
 
-TEST_F(DevicePairing, WrongExpiredAndVoidCodesAreRefusedAlike)
+TEST_F(DevicePairing, WrongCodesSlowTheirSenderAndLeaveTheOfferLive)
 {
+    using core::devices::PairingAttempts;
     // The code with its last digit moved on by 1 + `shift`.
     const auto wrongCodeFor = [](std::string code, int shift = 0) {
         code.back() = static_cast<char>('0' + (code.back() - '0' + 1 + shift) % 10);
@@ -155,30 +161,86 @@ TEST_F(DevicePairing, WrongExpiredAndVoidCodesAreRefusedAlike)
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(refused.error, "Invalid or expired pairing code");
 
-    // Four wrong codes leave the offer usable; the fifth makes it void, even for the right code.
-    code = offerCode();
-    for (int i = 0; i < 4; ++i)
+    // The free wrong codes used up, the laptop waits before it may send another, the right one
+    // included; once it waited, the right code pairs: the offer stayed live.
+    for (int i = 1; i < PairingAttempts::kFreeAttempts; ++i)
         EXPECT_EQ(join(wrongCodeFor(code, i), laptop).status, 403);
+    const auto waiting = join(code, laptop);
+    EXPECT_EQ(waiting.status, 429);
+    EXPECT_THAT(waiting.error, HasSubstr("try again in 1 s"));
+    std::this_thread::sleep_for(PairingAttempts::kFirstWait + std::chrono::milliseconds(100));
     EXPECT_EQ(join(code, laptop).status, 200);
-    runSql("DELETE FROM linked_devices");
-    code = offerCode();
-    for (int i = 0; i < 5; ++i)
-        join(wrongCodeFor(code), laptop);
-    EXPECT_EQ(join(code, laptop).status, 403);
-
-    // A wrong code counts against every live offer.
-    const auto first = offerCode();
-    const auto second = offerCode();
-    for (int i = 0; i < 5; ++i)
-        join("abcdef", laptop);
-    EXPECT_EQ(join(first, laptop).status, 403);
-    EXPECT_EQ(join(second, laptop).status, 403);
 
     // An expired offer.
+    runSql("DELETE FROM linked_devices");
+    PairingAttempts::instance().clear();
     code = offerCode();
     runSql("UPDATE pairing_offers SET expires_at = strftime('%s', 'now') - 1");
     EXPECT_EQ(join(code, laptop).status, 403);
     EXPECT_TRUE(linked().empty());
+}
+
+// A stranger sends wrong codes as fast as it can, from one address under fresh keys and under
+// one key from many addresses, while the genuine joiner pairs: the stranger is held to a few
+// codes, and every offer stays live for the joiner.
+TEST_F(DevicePairing, AWrongCodeFloodLeavesTheGenuineJoinerPairing)
+{
+    using core::devices::PairingAttempts;
+    namespace stranger = vellumora::testing::stranger;
+    const auto first = offerCode();
+    const auto second = offerCode();
+    const auto wrong = first == "000000" || second == "000000" ? "999999" : "000000";
+    // Sealed requests of strangers, made before the flood so that it goes at full speed.
+    std::vector<std::unique_ptr<SecondInstallation>> keys;
+    for (int i = 0; i < 4; ++i)
+        keys.push_back(std::make_unique<SecondInstallation>("library-" + std::to_string(10 + i)));
+    const auto request = [&](const SecondInstallation& signer) {
+        auto payload = acceptPayload(wrong);
+        payload["ed25519_public_key"] = byteList(signer.keys->ed25519());
+        payload["x25519_public_key"] = byteList(signer.keys->x25519());
+        const auto sealed = core::devices::DeviceKeys::sealAnonymously(
+            officeKey("x25519"), signedByLaptop(PairingProtocol::kAcceptType, payload, signer));
+        return "POST " + std::string(PairingProtocol::kAcceptPath) +
+               " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+               std::to_string(sealed.size()) + "\r\n\r\n" + sealed;
+    };
+    std::vector<std::string> requests;
+    for (const auto& signer : keys)
+        requests.push_back(request(*signer));
+
+    std::atomic<bool> flooding{true};
+    std::atomic<int> wrongCodesLookedAt{0};
+    std::atomic<int> toldToWait{0};
+    const auto flood = [&](int thread) {
+        for (int n = 0; flooding; ++n) {
+            // Threads 0 and 1 change keys at one address each; 2 and 3 change addresses with one
+            // key each.
+            const bool oneAddress = thread < 2;
+            const auto& sent = requests[oneAddress ? n % requests.size() : thread];
+            const auto source = oneAddress ? "127.0.6." + std::to_string(thread + 1)
+                                           : "127.0.7." + std::to_string(n % 200 + 1);
+            const auto answer = stranger::exchange("127.0.0.1", listenerPort, sent, source);
+            wrongCodesLookedAt += answer.status == 403;
+            toldToWait += answer.status == 429;
+        }
+    };
+    std::vector<std::thread> strangers;
+    for (int t = 0; t < 4; ++t)
+        strangers.emplace_back(flood, t);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto joined = join(first, laptop);
+    const auto again = join(second, laptop);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    flooding = false;
+    for (auto& t : strangers)
+        t.join();
+
+    EXPECT_EQ(joined.status, 200) << joined.error;
+    EXPECT_EQ(again.status, 200) << again.error << ": the other offer is live too";
+    EXPECT_GT(toldToWait.load(), 20);
+    // Each of the two addresses and each of the four keys sends its free codes, and one more each
+    // time a wait is over (the waits double: a few in the seconds the flood lasts).
+    EXPECT_LE(wrongCodesLookedAt.load(), 6 * (PairingAttempts::kFreeAttempts + 4));
 }
 
 // The code travels sealed for the office alone, signed by the key the request carries and meant

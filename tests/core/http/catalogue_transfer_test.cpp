@@ -4,6 +4,8 @@
 #include "http/local_api_fixture.h"
 
 #include "core/core_context.h"
+#include "core/http/local_server.h"
+#include "core/transfer/catalogue_import.h"
 #include "core/transfer/catalogue_tables.h"
 #include "protocol/calls/book_calls.h"
 #include "protocol/calls/note_calls.h"
@@ -155,6 +157,37 @@ TEST_F(CatalogueTransfer, TheBridgeImportReadsTheDocumentFromTheFileTheUserChose
         const auto reply = core.call<protocol::ImportCatalogueFile>(path);
         EXPECT_EQ(reply.status, 400);
         EXPECT_EQ(Json::parse(reply.body), (Json{{"error", error}}));
+    }
+    EXPECT_EQ(snapshot(), kept);
+}
+
+// The restore by path takes no larger document than an upload: a file over the cap, or a link to
+// one, is refused by its size before a byte of it is read (the files are sparse: reading them
+// would take their whole size in memory).
+TEST_F(CatalogueTransfer, TheBridgeImportRefusesFilesOverTheUploadCapBeforeReadingThem)
+{
+    using vellumora::core::transfer::CatalogueImport;
+    EXPECT_EQ(CatalogueImport::kMaxDocumentBytes,
+              vellumora::core::http::LocalServerSettings{}.maxBodyBytes);
+    fillCatalogue();
+    const auto kept = snapshot();
+    vellumora::testing::TempDir files;
+    const auto sparse = [&](const std::string& name, std::uint64_t size) {
+        const auto file = files.path() / name;
+        std::ofstream(file) << "{";
+        std::filesystem::resize_file(file, size);
+        return file;
+    };
+    const auto huge = sparse("huge.json", 3ull << 30);
+    const auto link = files.path() / "link.json";
+    std::filesystem::create_symlink(huge, link);
+    for (const auto& file :
+         {huge, link, sparse("one-byte-over.json", CatalogueImport::kMaxDocumentBytes + 1)}) {
+        SCOPED_TRACE(file.string());
+        const auto reply = core.call<protocol::ImportCatalogueFile>(file.string());
+        EXPECT_EQ(reply.status, 413);
+        EXPECT_EQ(Json::parse(reply.body),
+                  (Json{{"error", "The catalogue file is larger than 256 MiB"}}));
     }
     EXPECT_EQ(snapshot(), kept);
 }

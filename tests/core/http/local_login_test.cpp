@@ -152,6 +152,48 @@ TEST_F(LocalLogin, CurrentUserSaysWhetherAPasswordAndTwoFactorAreOn)
     }
 }
 
+TEST_F(LocalLogin, TheAccountIsMadeOnceThenChangedOrRemovedOnlyWithItsPassword)
+{
+    const auto setAccount = [&](const std::string& name, const std::string& password,
+                                std::optional<std::string> current) {
+        Json body{{"username", name}, {"password", password}};
+        if (current)
+            body["current_password"] = *current;
+        return post("/api/auth/account", body).status;
+    };
+    const auto remove = [&](const std::string& password) {
+        return send("DELETE", "/api/auth/account", Json{{"password", password}}.dump()).status;
+    };
+    EXPECT_EQ(remove("anything"), 200) << "no account: nothing to remove";
+    EXPECT_EQ(setAccount("admin", "pw-1", std::nullopt), 200);
+    EXPECT_EQ(login("admin", "pw-1").status, 200);
+    // Once made, only who knows its password changes it.
+    EXPECT_EQ(setAccount("admin", "taken", std::nullopt), 401);
+    EXPECT_EQ(setAccount("admin", "taken", std::string("wrong")), 401);
+    EXPECT_EQ(remove("wrong"), 401);
+    EXPECT_EQ(login("admin", "pw-1").status, 200);
+
+    // A change keeps two-factor authentication on.
+    const std::string secret = post("/api/auth/2fa/setup", Json::object()).body["secret"];
+    ASSERT_EQ(post("/api/auth/2fa/verify",
+                   Json{{"secret", secret}, {"code", *account::Totp::code(secret, now())}})
+                  .status,
+              200);
+    EXPECT_EQ(setAccount("admin", "pw-2", std::string("pw-1")), 200);
+    EXPECT_EQ(login("admin", "pw-1").status, 401);
+    EXPECT_EQ(login("admin", "pw-2").status, 403) << "two-factor authentication stays on";
+    EXPECT_EQ(snapshot().find("pw-2"), std::string::npos);
+
+    // Removed, nobody logs in and two-factor authentication is gone with it.
+    EXPECT_EQ(remove("pw-2"), 200);
+    EXPECT_EQ(login("admin", "pw-2").status, 401);
+    const auto me = get("/api/auth/me");
+    EXPECT_EQ(me.body["has_password"], false);
+    EXPECT_EQ(me.body["mfa_enabled"], false);
+    EXPECT_EQ(setAccount("admin", "pw-3", std::nullopt), 200) << "made again from nothing";
+    EXPECT_EQ(login("admin", "pw-3").status, 200);
+}
+
 TEST(TotpCodes, MatchTheReferenceValues)
 {
     // The SHA-1 test vectors of the time-based one-time password standard (8 digits there; the

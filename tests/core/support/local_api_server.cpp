@@ -15,7 +15,8 @@ ApiReply httpRequest(const std::string& host, std::uint16_t port, const std::str
     if (method == "GET")
         result = client.Get(target, headers);
     else if (method == "DELETE")
-        result = client.Delete(target, headers);
+        result = body.empty() ? client.Delete(target, headers)
+                              : client.Delete(target, headers, body, "application/json");
     else if (method == "POST")
         result = client.Post(target, headers, body, "application/json");
     else if (method == "PUT")

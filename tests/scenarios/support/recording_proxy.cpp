@@ -54,6 +54,12 @@ std::string RecordingProxy::recorded() const
     return recorded_;
 }
 
+std::vector<httplib::Request> RecordingProxy::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
 void RecordingProxy::forward(const httplib::Request& request, httplib::Response& response)
 {
     httplib::Client client(targetUrl_);
@@ -71,6 +77,7 @@ void RecordingProxy::forward(const httplib::Request& request, httplib::Response&
     std::string body = answer ? answer->body : std::string();
     {
         std::lock_guard lock(mutex_);
+        requests_.push_back(onward);
         recorded_ += request.method + " " + onward.path + "\n" + headersText(request.headers) +
                      "\n" + request.body + "\n";
         if (answer)

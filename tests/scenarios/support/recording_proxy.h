@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vellumora::scenarios {
 
@@ -28,6 +29,9 @@ public:
     // Everything that passed, both ways.
     std::string recorded() const;
     bool saw(const std::string& text) const { return recorded().find(text) != std::string::npos; }
+    // The requests that passed, in order, as they were handed on (a stranger on the way may send
+    // one again).
+    std::vector<httplib::Request> requests() const;
 
 private:
     void forward(const httplib::Request& request, httplib::Response& response);
@@ -36,6 +40,7 @@ private:
     Tamper tamper_;
     mutable std::mutex mutex_;
     std::string recorded_;
+    std::vector<httplib::Request> requests_;
     httplib::Server server_;
     std::thread thread_;
     std::string host_;

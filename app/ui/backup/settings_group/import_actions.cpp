@@ -1,5 +1,6 @@
 #include "ui/backup/settings_group/import_actions.h"
 
+#include "providers/book_refresh_notifier.h"
 #include "providers/theme_provider.h"
 #include "services/api/api_request_error.h"
 #include "services/api/api_service.h"
@@ -18,8 +19,10 @@
 namespace vellumora {
 
 ImportActions::ImportActions(ApiService& api, const ThemeProvider& settings,
-                             SnackBarHost& snackBars, ViewPrompts& prompts, QObject* parent)
-    : QObject(parent), api_(api), settings_(settings), snackBars_(snackBars), prompts_(prompts)
+                             SnackBarHost& snackBars, ViewPrompts& prompts,
+                             BookRefreshNotifier* lists, QObject* parent)
+    : QObject(parent), api_(api), settings_(settings), snackBars_(snackBars), prompts_(prompts),
+      lists_(lists)
 {
 }
 
@@ -70,11 +73,18 @@ QCoro::Task<void> ImportActions::importCsv()
         }
         if (!self)
             co_return;
-        loading_.hide(run);
-        if (!reply.hasStatus(200))
+        if (!reply.hasStatus(200)) {
+            loading_.hide(run);
             throw AppException(errorField(reply).value_or(failed));
+        }
         const qint64 imported =
             reply.data.is_object() ? reply.data.value("imported", qint64{0}) : qint64{0};
+        if (imported > 0 && lists_) {
+            co_await lists_->refreshAndSettle(kListsWait);
+            if (!self)
+                co_return;
+        }
+        loading_.hide(run);
         snackBars.success(successText(imported));
     } catch (...) {
         failure = std::current_exception();

@@ -98,6 +98,8 @@ void BookListController::start(const std::optional<QString>& locationTag,
 QCoro::Task<void> BookListController::fetchBooks(bool silent)
 {
     QPointer<BookListController> self(this);
+    // Whoever changed the catalogue may wait until the list shows it.
+    BookRefreshNotifier::Load showing = s_.notifier.loadStarted();
     if (!silent) {
         isLoading_ = true;
         emit changed();
@@ -150,6 +152,7 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
             isLoading_ = false;
         ++loadsDone_;
         emit changed();
+        showing = {};
         // Each load reads the memberships once; the filters then regroup without reading.
         if (viewMode_ == ViewMode::groupedCollections)
             runDetached(fetchCollectionGroups());

@@ -127,6 +127,18 @@ Page {
                             login.controller.submit(username.text, password.text)
                     }
                 }
+                // Back from the code step to the first one.
+                ThemedButton {
+                    objectName: "mfaCancelButton"
+                    Layout.fillWidth: true
+                    kind: "text"
+                    visible: login.controller ? login.controller.mfaRequired : false
+                    text: Texts.tr("cancel", Texts.language)
+                    onClicked: {
+                        code.text = ""
+                        login.controller.cancelMfa()
+                    }
+                }
                 Button {
                     objectName: "retryButton"
                     Layout.fillWidth: true

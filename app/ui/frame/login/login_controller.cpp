@@ -14,6 +14,42 @@
 
 namespace vellumora {
 
+namespace {
+
+// The server's answer that the password was right and the two-factor code comes next.
+bool isTwoFactorRequest(const ApiRequestError& e)
+{
+    const auto& response = e.response();
+    return response && response->statusCode == 403 && response->data.is_object() &&
+           response->data.value("error", std::string()) == "mfa_required";
+}
+
+// The server's answer that it holds no account at all (not that the password was wrong).
+bool serverHasNoAccount(const ApiRequestError& e)
+{
+    const auto& response = e.response();
+    return response && response->statusCode == 401 && response->data.is_object() &&
+           response->data.value("error", std::string()).starts_with("No local account");
+}
+
+void wipeLoginText(QString& text)
+{
+    text.fill(QChar(0));
+    text.clear();
+}
+
+// The local session that opens the locked library, written whole even when the page closes
+// meanwhile; then the library, while the router is there.
+QCoro::Task<void> openLocalSession(AuthService auth, QPointer<AppRouter> router, QString username)
+{
+    co_await auth.saveToken(AuthService::newLocalSessionToken());
+    co_await auth.saveUsername(username);
+    if (router)
+        co_await router->go(QStringLiteral("/books"));
+}
+
+} // namespace
+
 LoginController::LoginController(ThemeProvider& settings, ApiService& api, LoginGate& gate,
                                  AppRouter& router, QObject* parent)
     : QObject(parent), settings_(settings), api_(api), gate_(&gate), router_(&router)
@@ -102,13 +138,8 @@ QCoro::Task<void> LoginController::login(QString username, QString password)
         if (!self)
             co_return;
         const auto& response = e.response();
-        if (response && response->statusCode == 403 && response->data.is_object() &&
-            response->data.value("error", std::string()) == "mfa_required") {
-            mfaUsername_ = username;
-            mfaPassword_ = password;
-            mfaRequired_ = true;
-            mfaError_.clear();
-            set(false, {});
+        if (isTwoFactorRequest(e)) {
+            askForCode(username, password);
             co_return;
         }
         set(false, LabelText::join(text(LabelText::kKey), text("login_failed"), e.message()));
@@ -137,16 +168,71 @@ QCoro::Task<void> LoginController::loginLocal(QString password)
             set(false, text("password_incorrect"));
             co_return;
         }
-        const auto username = co_await auth.getUsername();
-        co_await auth.saveToken(AuthService::newLocalSessionToken());
-        co_await auth.saveUsername(username.value_or(QStringLiteral("admin")));
-        if (self && router_)
-            co_await router_->go(QStringLiteral("/books"));
+        const std::optional<QString> stored = co_await auth.getUsername();
+        const QString username = stored.value_or(QStringLiteral("admin"));
+        if (!self)
+            co_return;
+        if (!api_.useFfi()) {
+            const bool signedIn = co_await signInAtServer(username, password);
+            if (!signedIn || !self)
+                co_return;
+        }
+        co_await openLocalSession(auth, router_, username);
     } catch (const std::exception& e) {
         // The store failed: say so and stop loading; nobody is logged in.
         if (self)
             set(false, text("login_store_error") + '\n' + QString::fromStdString(e.what()));
     }
+}
+
+QCoro::Task<bool> LoginController::signInAtServer(QString username, QString password)
+{
+    QPointer self(this);
+    for (bool made = false;;) {
+        try {
+            const ApiResponse reply = co_await api_.login(username, password);
+            if (!self)
+                co_return false;
+            if (reply.hasStatus(200))
+                co_return true;
+            set(false, text("invalid_credentials"));
+            co_return false;
+        } catch (const ApiRequestError& e) {
+            if (!self)
+                co_return false;
+            if (isTwoFactorRequest(e)) {
+                askForCode(username, password);
+                co_return false;
+            }
+            if (made || !serverHasNoAccount(e)) {
+                set(false,
+                    LabelText::join(text(LabelText::kKey), text("login_failed"), e.message()));
+                co_return false;
+            }
+        }
+        // The server has no account yet: this sign-in makes it, with the password the lock has
+        // just taken, and signs in again.
+        made = true;
+        try {
+            co_await api_.setServerAccount(username, password, std::nullopt);
+        } catch (const ApiRequestError& e) {
+            if (self)
+                set(false,
+                    LabelText::join(text(LabelText::kKey), text("login_failed"), e.message()));
+            co_return false;
+        }
+        if (!self)
+            co_return false;
+    }
+}
+
+void LoginController::askForCode(const QString& username, const QString& password)
+{
+    mfaUsername_ = username;
+    mfaPassword_ = password;
+    mfaRequired_ = true;
+    mfaError_.clear();
+    set(false, {});
 }
 
 QCoro::Task<void> LoginController::verifyMfa(QString code)
@@ -166,7 +252,13 @@ QCoro::Task<void> LoginController::verifyMfa(QString code)
             co_return;
         if (reply.hasStatus(200)) {
             mfaRequired_ = false;
+            wipeLoginText(mfaPassword_);
             emit changed();
+            // Behind the lock only the local session opens the library.
+            if (localPasswordMode_) {
+                runDetached(openLocalSession(auth_, router_, mfaUsername_));
+                co_return;
+            }
             const QString token =
                 reply.data.is_object() && reply.data.contains("token") &&
                         reply.data["token"].is_string()
@@ -272,8 +364,9 @@ void LoginController::submitMfa(const QString& code)
 void LoginController::cancelMfa()
 {
     mfaRequired_ = false;
-    mfaPassword_.clear();
-    emit changed();
+    wipeLoginText(mfaPassword_);
+    mfaError_.clear();
+    set(false, {});
 }
 
 void LoginController::retry()

@@ -17,7 +17,10 @@ class ThemeProvider;
 
 // The login page. With a local lock password set (or whenever the client works through the
 // core) only the password is asked and checked against the stored verifier; otherwise the
-// configured server is asked, with a second step for a two-factor code. A credential store that
+// configured server is asked, with a second step for a two-factor code. Over HTTP a password that
+// passed the lock also signs in at the server, which holds the account two-factor
+// authentication guards: the first such sign-in makes that account, and its code step follows
+// when it is on. The code step can be left for the first step again. A credential store that
 // cannot be read shows its error and a retry, and never logs anybody in.
 class LoginController : public QObject
 {
@@ -78,7 +81,12 @@ signals:
 
 private:
     QCoro::Task<void> loginLocal(QString password);
+    // True once the server took the lock's password; false after it asked for the code step or
+    // refused (the error is set).
+    QCoro::Task<bool> signInAtServer(QString username, QString password);
     QCoro::Task<void> onLoginSuccess(QString token, QString username);
+    // Remembers what the code step sends again and shows it.
+    void askForCode(const QString& username, const QString& password);
     QString text(const char* key) const;
     void set(bool loading, QString error);
 

@@ -101,7 +101,8 @@ ImportActions& AppState::importActions()
 {
     if (!importActions_)
         importActions_ =
-            std::make_unique<ImportActions>(*api_, *settings_, *snackBars_, *windowPrompts_);
+            std::make_unique<ImportActions>(*api_, *settings_, *snackBars_, *windowPrompts_,
+                                            &bookRefresh());
     return *importActions_;
 }
 

@@ -50,6 +50,28 @@ QCoro::Task<QString> storedLibraryUuid()
     co_return co_await AuthService().getOrCreateLibraryUuid();
 }
 
+// The name the login signs in at the server with.
+QCoro::Task<QString> serverAccountName()
+{
+    const std::optional<QString> stored = co_await AuthService().getUsername();
+    co_return stored.value_or(QStringLiteral("admin"));
+}
+
+// Over HTTP the server's account carries the lock's password (the login signs in there with it,
+// and two-factor authentication guards that account): it takes `next` before the lock does.
+// True when the server took it.
+QCoro::Task<bool> moveServerAccount(ApiService* api, QString current, QString next)
+{
+    try {
+        const QString name = co_await serverAccountName();
+        co_await api->setServerAccount(name, next, current);
+        co_return true;
+    } catch (const std::exception&) {
+        // Refused or out of reach: the lock keeps its password.
+        co_return false;
+    }
+}
+
 } // namespace
 
 AccountSettingsController::AccountSettingsController(Services services, QObject* parent)
@@ -218,12 +240,21 @@ QCoro::Task<void> AccountSettingsController::savePasswordNow(QString current, QS
     // Only a password actually written earns a new auto-login token.
     bool written = false;
     const char* failure = "password_incorrect";
+    ApiService* server = s_.httpMode ? s_.api : nullptr;
     try {
         if (hadPassword) {
             const bool matches = co_await AuthService().verifyPassword(current);
             if (matches) {
-                written = co_await AuthService().changePassword(current, next);
                 failure = "password_change_failed";
+                bool serverFollows = true;
+                if (server)
+                    serverFollows = co_await moveServerAccount(server, current, next);
+                if (serverFollows) {
+                    written = co_await AuthService().changePassword(current, next);
+                    // The lock kept the old password: so does the server.
+                    if (!written && server)
+                        co_await moveServerAccount(server, next, current);
+                }
             }
         } else {
             co_await AuthService().savePassword(next);
@@ -295,6 +326,10 @@ QCoro::Task<void> AccountSettingsController::removePasswordNow(QString current)
     }
     bool removed = false;
     try {
+        // Without the lock nobody signs in at the server: its account and two-factor
+        // authentication go first, and only with the same password.
+        if (s_.httpMode && s_.api)
+            co_await s_.api->removeServerAccount(current);
         removed = co_await AuthService().removePassword(current);
     } catch (const std::exception&) {
         removed = false;

@@ -9,6 +9,11 @@
 //   POST /api/auth/login-mfa     {"username", "password", "code"} → 200 {"token"}; 401 otherwise
 //   POST /api/auth/2fa/setup     → {"secret", "otpauth_url"}; 400 without an account
 //   POST /api/auth/2fa/verify    {"secret", "code"} → turns two-factor authentication on
+//   POST /api/auth/account       {"username", "password", "current_password"} → makes the account
+//                                when there is none; else changes its name and password once
+//                                "current_password" passed (two-factor stays on), 401 otherwise
+//   DELETE /api/auth/account     {"password"} → removes the account and its two-factor
+//                                authentication once the password passed; 401 otherwise
 // A token is 32 random bytes, new for every log-in; nothing is granted by holding it.
 
 #include "core/account/local_account.h"
@@ -191,6 +196,49 @@ void verifyTwoFactor(const httplib::Request& request, httplib::Response& respons
     });
 }
 
+// Who may set the account: anyone while there is none (the application makes it at the first
+// sign-in, after its own lock took the password), then only who knows the current password.
+void setAccount(const httplib::Request& request, httplib::Response& response)
+{
+    http::answer(response, [&] {
+        auto body = http::RequestBody::parse(request);
+        const auto c = credentials(body);
+        std::optional<hub::SecretText> current;
+        if (body.json().contains("current_password") && body.json()["current_password"].is_string())
+            current = takeSecret(body, "current_password");
+        auto db = CoreContext::instance().database();
+        LocalAccount account(*db);
+        bool created = false;
+        if (!account.username()) {
+            account.setPassword(c.username, c.password);
+            created = true;
+        } else {
+            if (!current)
+                throw HttpFailure(401, "The current password is required to change the account");
+            if (account.changePassword(*current, c.username, c.password) !=
+                LocalAccount::Check::Accepted)
+                throw HttpFailure(401, "Invalid user name or password");
+        }
+        http::replyJson(response, 200,
+                        Json{{"success", true}, {"username", c.username}, {"created", created}});
+    });
+}
+
+void removeAccount(const httplib::Request& request, httplib::Response& response)
+{
+    http::answer(response, [&] {
+        auto body = http::RequestBody::parse(request);
+        const auto password = takeSecret(body, "password");
+        auto db = CoreContext::instance().database();
+        const auto check = LocalAccount(*db).remove(password);
+        if (check == LocalAccount::Check::Refused)
+            throw HttpFailure(401, "Invalid user name or password");
+        http::replyJson(response, 200,
+                        Json{{"success", true},
+                             {"removed", check == LocalAccount::Check::Accepted}});
+    });
+}
+
 } // namespace
 
 VL_HTTP_ROUTES(auth)
@@ -200,4 +248,6 @@ VL_HTTP_ROUTES(auth)
     routes.post("/api/auth/login-mfa", loginMfa);
     routes.post("/api/auth/2fa/setup", setupTwoFactor);
     routes.post("/api/auth/2fa/verify", verifyTwoFactor);
+    routes.post("/api/auth/account", setAccount);
+    routes.del("/api/auth/account", removeAccount);
 }

@@ -29,6 +29,7 @@
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_exchange.h"
 #include "core/peers/relay_library.h"
+#include "core/peers/search/peer_catalogue_search.h"
 #include "core/store/sql/text_fold.h"
 
 #include <algorithm>
@@ -59,30 +60,6 @@ void answer(httplib::Response& response, const std::function<void()>& work)
     http::answerPeerCall(response, work);
 }
 
-bool matches(const Json& book, const std::string& foldedQuery)
-{
-    if (foldedQuery.empty())
-        return true;
-    for (const char* key : {"title", "author", "isbn"}) {
-        const auto it = book.find(key);
-        if (it != book.end() && it->is_string() &&
-            store::foldCase(it->get<std::string>()).find(foldedQuery) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-// Whether a folded query can be looked for in a book's JSON text as it is: a text of quotes,
-// backslashes or control characters is written escaped there.
-bool rawTextCheckable(const std::string& foldedQuery)
-{
-    if (foldedQuery.empty())
-        return false;
-    return std::none_of(foldedQuery.begin(), foldedQuery.end(), [](char c) {
-        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-    });
-}
-
 void proxySearch(const httplib::Request& request, httplib::Response& response)
 {
     answer(response, [&] {
@@ -93,40 +70,9 @@ void proxySearch(const httplib::Request& request, httplib::Response& response)
         const auto limit = body.integer("limit");
         if ((page && *page < 0) || (limit && (*limit < 1 || *limit > kMaxPageSize)))
             throw HttpFailure::badRequest("\"page\" must be 0 or more and \"limit\" 1 to 500");
-        const auto installation = devices::LocalInstallation::current();
-        const auto pulled = peers::PeerExchange(installation).pullCatalogueOrRead(peer);
-        Json books = Json::array();
-        std::int64_t total = 0;
-        const auto first = page && limit ? *page * *limit : 0;
-        const bool textCheck = rawTextCheckable(query);
-        const auto eachBook = [&](const std::function<void(std::string_view)>& visit) {
-            // A peer that does not let its catalogue be kept is searched in what was just read.
-            if (pulled.unstored) {
-                for (const auto& book : *pulled.unstored)
-                    visit(book.json);
-                return;
-            }
-            peers::PeerCatalogStore(*installation.database).forEachBookText(peer.id, visit);
-        };
-        eachBook([&](std::string_view text) {
-            // A book whose whole text (without escapes) does not hold the query holds it in
-            // none of its fields; only the others are read.
-            if (textCheck && text.find('\\') == std::string_view::npos &&
-                store::foldCase(text).find(query) == std::string::npos)
-                return;
-            auto book = Json::parse(text, nullptr, false);
-            if (!matches(book, query))
-                return;
-            if (total++ < first || (limit && static_cast<std::int64_t>(books.size()) >= *limit))
-                return;
-            books.push_back(std::move(book));
-        });
-        Json out{{"books", std::move(books)}, {"total", total}};
-        if (page)
-            out["page"] = *page;
-        if (pulled.unstored)
-            out["caching_allowed"] = false;
-        replyJson(response, 200, out);
+        replyJson(response, 200,
+                  peers::searchPeerCatalogue(devices::LocalInstallation::current(), peer, query,
+                                             page, limit));
     });
 }
 

@@ -8,7 +8,7 @@ namespace vellumora::core::store::schema {
 // signing key (every sync request it sends is signed with it) and its X25519 key.
 //
 // Pairing offers keep only a salted hash of their code: the code itself is shown once and never
-// stored. An offer ends when it is used, when it expires or after too many wrong codes.
+// stored. An offer ends when it is used or when it expires.
 //
 // The sync queue has two halves. The outbox holds, per linked device, the operations still to
 // send it; a trigger on the operation log fills it inside the writer's own transaction, so every

@@ -70,5 +70,8 @@ std::string hubLoansStep();
 std::string deviceClonePairingStep();
 // 25: every synced row gets an identity of its own, the same on every device; operations carry it.
 SchemaStep rowIdentityStep();
+// 26: the nonces of signed requests taken from other installations, until their clock window
+// closed.
+std::string signedRequestNoncesStep();
 
 } // namespace vellumora::core::store::schema

@@ -93,7 +93,7 @@ protected:
                                []() -> QCoro::Task<void> { co_return; },
                                path(QStringLiteral("covers"))};
         actions = std::make_unique<BackupActions>(std::move(deps));
-        imports = std::make_unique<ImportActions>(client, *settings, snackBars, prompts);
+        imports = std::make_unique<ImportActions>(client, *settings, snackBars, prompts, &refresh);
     }
 
     QString text(const char* key) const

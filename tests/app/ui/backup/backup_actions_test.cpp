@@ -3,10 +3,12 @@
 
 #include "app/ui/backup/backup_actions_fixture.h"
 
+#include "providers/sort_preference_provider.h"
 #include "services/backup/backup_scheduler_service.h"
 #include "src/native/api/core_backup.h"
 #include "src/native/api/core_system.h"
 #include "ui/backup/settings_group/full_backup_form.h"
+#include "ui/catalogue/list/book_list_controller.h"
 
 #include <QDir>
 
@@ -293,6 +295,41 @@ TEST_P(BackupActionsTest, BookListImportTellsTheCountOrTheRefusal)
     messages.clear();
     awaitTask(imports->importCsv());
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_P(BackupActionsTest, TheImportedCountIsToldOnceTheShownListHoldsTheBooks)
+{
+    // The library page of an empty library is shown under the import.
+    SortPreferenceProvider sort(prefs());
+    SnackBarHost listNotices;
+    BookListController list({*books, *tags, *api, refresh, sort, *settings, listNotices},
+                            std::nullopt, false, QString());
+    list.start(std::nullopt, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !list.isLoading(); }));
+    ASSERT_TRUE(list.isZeroState());
+
+    QString rows = QStringLiteral("Title,Author\n");
+    for (int i = 1; i <= 200; ++i)
+        rows += QStringLiteral("Book %1,Author %1\n").arg(i);
+    answers["openFile"] = [&](const QVariantMap&) -> std::optional<QVariant> {
+        return QUrl::fromLocalFile(writeFile(QStringLiteral("list.csv"), rows.toUtf8()));
+    };
+    // What the page shows when the count appears.
+    std::optional<int> shownAtNotice;
+    bool emptyAtNotice = true;
+    bool veilAtNotice = true;
+    QObject::connect(&snackBars, &SnackBarHost::changed, [&] {
+        if (!shownAtNotice && snackBars.showing()) {
+            shownAtNotice = list.shownCount();
+            emptyAtNotice = list.isZeroState() || list.isLoading();
+            veilAtNotice = imports->loading()->showing();
+        }
+    });
+    awaitTask(imports->importCsv());
+    EXPECT_EQ(messages, QStringList{"success: 200 books imported"});
+    EXPECT_EQ(shownAtNotice, 200);
+    EXPECT_FALSE(emptyAtNotice);
+    EXPECT_FALSE(veilAtNotice);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/ui/frame/app_scene_fixture.h"
 
+#include "app/services/api/api_service_fixture.h"
 #include "app/services/closed_port.h"
 #include "services/api/api_service.h"
 #include "utils/async/detached.h"
@@ -108,6 +109,14 @@ TEST_F(AppScene, ADialogPushedAsAPageLeavesThePageBelowShown)
 
 TEST_F(AppScene, TheLoginPageOpensTheLibraryWithTheRightPassword)
 {
+    // Over HTTP the lock's password signs in at the server too.
+    LoopbackServer server([](httplib::Server& s) {
+        s.Post("/api/auth/login", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"token":"server-token"})", "application/json");
+        });
+    });
+    EnvConfig::setValuesForTests({{QStringLiteral("API_BASE_URL"), server.base()}});
+    ApiService::setHttpPort(server.port());
     awaitTask(AuthService().savePassword("correct horse"));
     startRoot();
     ASSERT_EQ(root_->router().location(), "/login");
@@ -121,10 +130,12 @@ TEST_F(AppScene, TheLoginPageOpensTheLibraryWithTheRightPassword)
     EXPECT_EQ(
         shown("loginError")->property("text").toString(),
         TranslationService::translate(root_->state().settings().locale(), "password_incorrect"));
+    EXPECT_EQ(server.hits("/api/auth/login"), 0);
 
     shown("passwordField")->setProperty("text", "correct horse");
     click("loginButton");
     EXPECT_TRUE(waitUntil([this] { return root_->router().location() == "/books"; }));
+    EXPECT_EQ(server.hits("/api/auth/login"), 1);
     const auto token = store_->peek(AuthService::kAuthToken);
     ASSERT_TRUE(token.has_value());
     EXPECT_TRUE(token->startsWith(AuthService::kLocalSessionTokenPrefix));

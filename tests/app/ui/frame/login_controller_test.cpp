@@ -128,8 +128,14 @@ TEST_F(LoginControllerTest, ThroughTheCoreOnlyTheLocalFormIsShown)
 
 TEST_F(LoginControllerTest, LocalModePaths)
 {
+    // Over HTTP the lock's password then signs in at the server as well.
+    LoopbackServer server([](httplib::Server& s) {
+        s.Post("/api/auth/login", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"token":"server-token"})", "application/json");
+        });
+    });
     awaitTask(AuthService().savePassword("s3cret"));
-    build("http://127.0.0.1:9", false);
+    build(server.base(), false);
     ASSERT_TRUE(controller_->localPasswordMode()) << "a set password asks for it in any mode";
     const int readsBefore = store->reads;
     awaitTask(controller_->login({}, {}));
@@ -146,9 +152,14 @@ TEST_F(LoginControllerTest, LocalModePaths)
     EXPECT_FALSE(controller_->loading()) << "a store failure ends the loading state";
     EXPECT_TRUE(controller_->error().contains("read failed"));
     EXPECT_EQ(store->peek(AuthService::kAuthToken), std::nullopt);
+    EXPECT_EQ(server.totalHits(), 0) << "the server is asked only once the lock passed";
 
     awaitTask(controller_->login({}, "s3cret"));
     EXPECT_EQ(router_->location(), "/books");
+    EXPECT_EQ(server.hits("/api/auth/login"), 1);
+    const auto token = store->peek(AuthService::kAuthToken);
+    ASSERT_TRUE(token.has_value());
+    EXPECT_TRUE(token->startsWith(AuthService::kLocalSessionTokenPrefix)) << "the lock's session";
 }
 
 } // namespace

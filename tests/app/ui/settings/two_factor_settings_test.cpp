@@ -7,6 +7,7 @@
 #include "app/services/api/api_service_fixture.h"
 
 #include "app/support/log_capture.h"
+#include "app/support/two_factor_code.h"
 #include "services/api/api_service.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/sheet_host.h"
@@ -15,9 +16,8 @@
 #include "ui/settings/account/account_settings_controller.h"
 #include "utils/qr_code.h"
 
-#include <QDateTime>
-#include <QMessageAuthenticationCode>
 #include <QPainter>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -25,37 +25,6 @@ using namespace vellumora;
 using namespace vellumora::testing;
 
 namespace {
-
-// The current six-digit code of a base32 secret (time-based, 30 s steps, SHA-1).
-QString twoFactorCodeNow(const QString& secret, qint64 stepOffset = 0)
-{
-    QByteArray key;
-    quint32 buffer = 0;
-    int bits = 0;
-    for (QChar c : secret.toUpper()) {
-        const int value = c >= 'A' && c <= 'Z'   ? c.unicode() - 'A'
-                          : c >= '2' && c <= '7' ? c.unicode() - '2' + 26
-                                                 : -1;
-        if (value < 0)
-            continue;
-        buffer = (buffer << 5) | quint32(value);
-        bits += 5;
-        if (bits >= 8) {
-            key.append(char((buffer >> (bits - 8)) & 0xFF));
-            bits -= 8;
-        }
-    }
-    const quint64 step = quint64(QDateTime::currentSecsSinceEpoch() / 30 + stepOffset);
-    QByteArray counter(8, 0);
-    for (int i = 0; i < 8; ++i)
-        counter[7 - i] = char((step >> (8 * i)) & 0xFF);
-    const QByteArray mac = QMessageAuthenticationCode::hash(counter, key, QCryptographicHash::Sha1);
-    const int offset = mac[19] & 0x0F;
-    const quint32 binary =
-        (quint32(mac[offset] & 0x7F) << 24) | (quint32(quint8(mac[offset + 1])) << 16) |
-        (quint32(quint8(mac[offset + 2])) << 8) | quint32(quint8(mac[offset + 3]));
-    return QStringLiteral("%1").arg(binary % 1000000, 6, 10, QLatin1Char('0'));
-}
 
 class TwoFactorSettings : public HubProviderTest
 {
@@ -76,14 +45,18 @@ protected:
         // The requests pass through here to the core, counted.
         const int corePort = ApiService::httpPort();
         relay_ = std::make_unique<LoopbackServer>([corePort](httplib::Server& s) {
-            s.Post(R"(/api/auth/2fa/.*)",
-                   [corePort](const httplib::Request& req, httplib::Response& res) {
-                       httplib::Client core("127.0.0.1", corePort);
-                       const auto answer = core.Post(req.path, req.body, "application/json");
-                       res.status = answer ? answer->status : 502;
-                       if (answer)
-                           res.set_content(answer->body, "application/json");
-                   });
+            const auto forward = [corePort](const httplib::Request& req, httplib::Response& res) {
+                httplib::Client core("127.0.0.1", corePort);
+                const auto answer = req.method == "DELETE"
+                                        ? core.Delete(req.path, req.body, "application/json")
+                                        : core.Post(req.path, req.body, "application/json");
+                res.status = answer ? answer->status : 502;
+                if (answer)
+                    res.set_content(answer->body, "application/json");
+            };
+            s.Post(R"(/api/auth/2fa/.*)", forward);
+            s.Post("/api/auth/account", forward);
+            s.Delete("/api/auth/account", forward);
         });
         http_ = std::make_unique<ApiService>(AuthService(), relay_->base(), false);
         core_ = std::make_unique<ApiService>(
@@ -110,6 +83,28 @@ protected:
             .api = http_.get(),
             .reload = [this] { ++reloads; },
         });
+    }
+    // The core without its local account.
+    void clearAccount()
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(databasePath().toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "DELETE FROM settings WHERE key LIKE 'local_account_%'", nullptr,
+                     nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    bool lockIs(const QString& password)
+    {
+        return awaitTask(AuthService().verifyPassword(password));
+    }
+    // The status the core's log-in answers for the account's name and `password`.
+    int serverLogin(const QString& password)
+    {
+        try {
+            return awaitTask(core_->login("admin", password)).statusCode.value_or(0);
+        } catch (const ApiRequestError& e) {
+            return e.response() ? e.response()->statusCode : 0;
+        }
     }
     bool coreSaysMfaOn()
     {
@@ -178,14 +173,58 @@ TEST_F(TwoFactorSettings, TheQrCodeReadsAsTheServersAddressAndOnlyARightCodeTurn
         EXPECT_FALSE(line.contains(secret)) << line.toStdString();
 }
 
+TEST_F(TwoFactorSettings, TheServersAccountFollowsTheLockAndARefusalThereKeepsTheLock)
+{
+    // The lock and the server's account (two-factor on) share one password, as the login leaves
+    // them.
+    clearAccount();
+    awaitTask(AuthService().savePassword("old-pass"));
+    awaitTask(core_->setServerAccount("admin", "old-pass", std::nullopt));
+    awaitTask(account->setupMfaNow());
+    ASSERT_TRUE(account->mfaDialogOpen()) << snackBars.message().toStdString();
+    awaitTask(account->verifyMfaNow(twoFactorCodeNow(account->mfaSecret())));
+    ASSERT_TRUE(coreSaysMfaOn());
+    QObject::connect(&prompts, &ViewPrompts::requested, &prompts,
+                     [this](int serial, const QString&, const QVariantMap&) {
+                         QTimer::singleShot(0, &prompts,
+                                            [this, serial] { prompts.answer(serial, true); });
+                     });
+
+    awaitTask(account->openPasswordDialogNow());
+    awaitTask(account->savePasswordNow("old-pass", "new-pass", "new-pass"));
+    EXPECT_EQ(snackBars.message(), "password_changed_success") << account->passwordError().toStdString();
+    EXPECT_TRUE(lockIs("new-pass"));
+    EXPECT_EQ(serverLogin("new-pass"), 403) << "the new password, with its code step";
+    EXPECT_EQ(serverLogin("old-pass"), 401);
+
+    // A server that does not take the current password: the lock keeps its own.
+    ASSERT_TRUE(awaitTask(AuthService().changePassword("new-pass", "lock-only")));
+    awaitTask(account->openPasswordDialogNow());
+    awaitTask(account->savePasswordNow("lock-only", "next-pass", "next-pass"));
+    EXPECT_EQ(account->passwordError(), "password_change_failed");
+    EXPECT_TRUE(lockIs("lock-only"));
+    EXPECT_EQ(serverLogin("new-pass"), 403);
+    awaitTask(account->removePasswordNow("lock-only"));
+    EXPECT_EQ(account->passwordError(), "password_change_failed");
+    EXPECT_TRUE(lockIs("lock-only"));
+    EXPECT_EQ(serverLogin("new-pass"), 403);
+
+    // Removed together: nobody signs in there any more, and two-factor goes with the account.
+    ASSERT_TRUE(awaitTask(AuthService().changePassword("lock-only", "new-pass")));
+    account->closePasswordDialog();
+    awaitTask(account->openPasswordDialogNow());
+    awaitTask(account->removePasswordNow("new-pass"));
+    EXPECT_EQ(snackBars.message(), "password_removed_success");
+    EXPECT_FALSE(awaitTask(AuthService().hasPasswordSet()));
+    const ApiResponse me = awaitTask(core_->getMe());
+    EXPECT_EQ(me.data.value("has_password", true), false);
+    EXPECT_FALSE(coreSaysMfaOn());
+}
+
 TEST_F(TwoFactorSettings, ASetUpTheServerRefusesIsShownAndBridgeModeSendsNothing)
 {
     // Without an account the core refuses the set-up: a message, no dialog.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(databasePath().toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_exec(db, "DELETE FROM settings WHERE key LIKE 'local_account_%'", nullptr, nullptr,
-                 nullptr);
-    sqlite3_close(db);
+    clearAccount();
     awaitTask(account->setupMfaNow());
     EXPECT_FALSE(account->mfaDialogOpen());
     EXPECT_TRUE(snackBars.message().startsWith("error_initializing_mfa: "))
