@@ -16,7 +16,8 @@ BookRefreshNotifier::Load::~Load()
     end();
 }
 
-BookRefreshNotifier::Load::Load(Load&& other) noexcept : notifier_(std::exchange(other.notifier_, {}))
+BookRefreshNotifier::Load::Load(Load&& other) noexcept
+    : notifier_(std::exchange(other.notifier_, {}))
 {
 }
 

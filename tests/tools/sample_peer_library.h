@@ -157,6 +157,9 @@ inline nlohmann::ordered_json samplePeerCopy(std::int64_t book, bool lent)
     return nlohmann::ordered_json{{"book_id", book}, {"status", lent ? "lent" : "available"}};
 }
 
+// Where the other library's cover files are numbered from: a multiple of the 8 grounds.
+constexpr int kPeerCoverIndexes = 800;
+
 // With the root made: the other library, its books and the connection both ways. `paint` paints
 // a cover into a file and answers its path.
 inline QCoro::Task<void>
@@ -168,7 +171,10 @@ addSamplePeerLibrary(SamplePeerLibrary& peer, AppState& state,
         std::map<int, QByteArray> painted;
         int n = 0;
         for (const SamplePeerBook& s : books) {
-            QFile file(paint(n + 3, QString::fromUtf8(s.title), QString::fromUtf8(s.author)));
+            // Files of their own (this library's books own "sample-0" and up): the same
+            // grounds as the indexes 3 and up, which would overwrite this library's covers.
+            QFile file(paint(kPeerCoverIndexes + n + 3, QString::fromUtf8(s.title),
+                             QString::fromUtf8(s.author)));
             if (file.open(QIODevice::ReadOnly))
                 painted[n] = file.readAll();
             ++n;

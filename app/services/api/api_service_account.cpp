@@ -93,8 +93,7 @@ QCoro::Task<ApiResponse> ApiService::removeServerAccount(QString password)
     const QString path = QStringLiteral("/api/auth/account");
     if (useFfi_)
         throw ApiRequestError(ApiRequestError::Kind::Unknown, HttpRequest::make("DELETE", path),
-                              main_.resolveUrl(HttpRequest::make("DELETE", path)),
-                              kNoServerLogin);
+                              main_.resolveUrl(HttpRequest::make("DELETE", path)), kNoServerLogin);
     HttpRequest request =
         HttpRequest::make("DELETE", path, ordered_json{{"password", utf8(password)}});
     co_return co_await sendMain(std::move(request));

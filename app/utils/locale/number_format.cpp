@@ -1,5 +1,8 @@
 #include "utils/locale/number_format.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <cmath>
 
 namespace vellumora {
@@ -83,6 +86,29 @@ QString NumberFormat::rate(double value, const AppLocale& locale)
 QString NumberFormat::money(double value, const QString& currency, const AppLocale& locale)
 {
     return decimal(value, 2, locale) + QLatin1Char(' ') + currency;
+}
+
+QString NumberFormat::moneyIcon(const QString& currency)
+{
+    static const QHash<QString, QString> signs{
+        {QStringLiteral("EUR"), QStringLiteral("euro")},
+        {QStringLiteral("GBP"), QStringLiteral("currency_pound")},
+        {QStringLiteral("JPY"), QStringLiteral("currency_yen")},
+        {QStringLiteral("CNY"), QStringLiteral("currency_yuan")},
+        {QStringLiteral("CHF"), QStringLiteral("currency_franc")},
+        {QStringLiteral("INR"), QStringLiteral("currency_rupee")},
+        {QStringLiteral("TRY"), QStringLiteral("currency_lira")},
+        {QStringLiteral("RUB"), QStringLiteral("currency_ruble")},
+    };
+    const QString code = currency.trimmed().toUpper();
+    if (const auto it = signs.find(code); it != signs.end())
+        return *it;
+    // The currencies whose sign is "$" where they are spent.
+    static const QSet<QString> dollars{
+        QStringLiteral("USD"), QStringLiteral("CAD"), QStringLiteral("AUD"), QStringLiteral("NZD"),
+        QStringLiteral("SGD"), QStringLiteral("HKD"), QStringLiteral("MXN"), QStringLiteral("ARS"),
+        QStringLiteral("CLP"), QStringLiteral("COP"), QStringLiteral("UYU"), QStringLiteral("TWD")};
+    return dollars.contains(code) ? QStringLiteral("attach_money") : QStringLiteral("payments");
 }
 
 } // namespace vellumora

@@ -32,6 +32,10 @@ public:
     static QString rate(double value, const AppLocale& locale);
     // A price: two decimals, then the currency the user chose ("12,50 EUR").
     static QString money(double value, const QString& currency, const AppLocale& locale);
+    // The icon font's sign of a currency (ISO 4217 code) beside its amounts: "euro" for EUR,
+    // "attach_money" for the dollars and pesos written "$", "currency_pound" for GBP…; a banknote
+    // ("payments") for a currency without a sign of its own there.
+    static QString moneyIcon(const QString& currency);
 };
 
 } // namespace vellumora

@@ -100,9 +100,8 @@ BackupActions& AppState::backupActions()
 ImportActions& AppState::importActions()
 {
     if (!importActions_)
-        importActions_ =
-            std::make_unique<ImportActions>(*api_, *settings_, *snackBars_, *windowPrompts_,
-                                            &bookRefresh());
+        importActions_ = std::make_unique<ImportActions>(*api_, *settings_, *snackBars_,
+                                                         *windowPrompts_, &bookRefresh());
     return *importActions_;
 }
 

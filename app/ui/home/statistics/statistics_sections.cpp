@@ -4,6 +4,7 @@
 #include "providers/theme_provider.h"
 #include "ui/home/dashboard/section_layout_model.h"
 #include "ui/home/statistics/statistics_controller.h"
+#include "utils/locale/number_format.h"
 
 namespace vellumora {
 
@@ -346,19 +347,22 @@ QVariantList StatisticsController::salesCards() const
     if (!snapshot_ || !snapshot_->sales)
         return {};
     const SalesFigures& f = *snapshot_->sales;
-    auto card = [this](const char* key, const QString& value, const char* icon, const char* c1,
+    auto card = [this](const char* key, const QString& value, const QString& icon, const char* c1,
                        const char* c2) {
         return QVariantMap{{"id", QString::fromLatin1(key)},
                            {"label", translate_(QString::fromLatin1(key))},
                            {"value", value},
-                           {"icon", QString::fromLatin1(icon)},
+                           {"icon", icon},
                            {"color1", QString::fromLatin1(c1)},
                            {"color2", QString::fromLatin1(c2)}};
     };
-    return {
-        card("total_revenue", formatCurrency(f.totalRevenue), "euro", "#10B981", "#059669"),
-        card("sales_count", countText(f.salesCount), "shopping_cart", "#0EA5E9", "#0284C7"),
-        card("average_price", formatCurrency(f.averagePrice), "price_check", "#6366F1", "#8B5CF6")};
+    return {// The sign beside the amount is the one of the currency the amount is written in.
+            card("total_revenue", formatCurrency(f.totalRevenue),
+                 NumberFormat::moneyIcon(settings_.currency()), "#10B981", "#059669"),
+            card("sales_count", countText(f.salesCount), QStringLiteral("shopping_cart"), "#0EA5E9",
+                 "#0284C7"),
+            card("average_price", formatCurrency(f.averagePrice), QStringLiteral("price_check"),
+                 "#6366F1", "#8B5CF6")};
 }
 
 } // namespace vellumora

@@ -233,9 +233,9 @@ void removeAccount(const httplib::Request& request, httplib::Response& response)
         const auto check = LocalAccount(*db).remove(password);
         if (check == LocalAccount::Check::Refused)
             throw HttpFailure(401, "Invalid user name or password");
-        http::replyJson(response, 200,
-                        Json{{"success", true},
-                             {"removed", check == LocalAccount::Check::Accepted}});
+        http::replyJson(
+            response, 200,
+            Json{{"success", true}, {"removed", check == LocalAccount::Check::Accepted}});
     });
 }
 

@@ -109,8 +109,8 @@ TEST_F(LoginAgainstTheCore, TheFirstSignInMakesTheAccountAndTwoFactorFollowsTheP
     EXPECT_EQ(me().value("username", ""), "admin");
 
     // Two-factor authentication switched on at the core, as the settings page does it.
-    const QString secret = QString::fromStdString(
-        awaitTask(api_->setup2Fa()).data.value("secret", std::string()));
+    const QString secret =
+        QString::fromStdString(awaitTask(api_->setup2Fa()).data.value("secret", std::string()));
     ASSERT_FALSE(secret.isEmpty());
     awaitTask(api_->verify2Fa(secret, twoFactorCodeNow(secret)));
     ASSERT_EQ(me().value("mfa_enabled", false), true);

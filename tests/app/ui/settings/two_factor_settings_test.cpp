@@ -89,8 +89,8 @@ protected:
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(databasePath().toUtf8().constData(), &db), SQLITE_OK);
-        sqlite3_exec(db, "DELETE FROM settings WHERE key LIKE 'local_account_%'", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(db, "DELETE FROM settings WHERE key LIKE 'local_account_%'", nullptr, nullptr,
+                     nullptr);
         sqlite3_close(db);
     }
     bool lockIs(const QString& password)
@@ -192,7 +192,8 @@ TEST_F(TwoFactorSettings, TheServersAccountFollowsTheLockAndARefusalThereKeepsTh
 
     awaitTask(account->openPasswordDialogNow());
     awaitTask(account->savePasswordNow("old-pass", "new-pass", "new-pass"));
-    EXPECT_EQ(snackBars.message(), "password_changed_success") << account->passwordError().toStdString();
+    EXPECT_EQ(snackBars.message(), "password_changed_success")
+        << account->passwordError().toStdString();
     EXPECT_TRUE(lockIs("new-pass"));
     EXPECT_EQ(serverLogin("new-pass"), 403) << "the new password, with its code step";
     EXPECT_EQ(serverLogin("old-pass"), 401);
