@@ -3,14 +3,17 @@
 // loopback: a push of 10k queued operations and a pull of 10k, each over as many sync calls as the
 // core's 20 s budget per call needs (the counter "calls"); what sealing one 500-operation batch
 // both ways costs next to its exchange ("sealing_share_pct"); the backfill of a 100k-book library;
-// and the review page's model of 10k waiting operations.
+// a copy of a 100k-book library taken in by its clone's last step (every synced table under its
+// rows' identities; "rows" counts them); and the review page's model of 10k waiting operations.
 
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/local_installation.h"
+#include "core/devices/sync/cloned_rows.h"
 #include "core/devices/sync/device_sync_client.h"
 #include "core/devices/sync/sync_backfill.h"
+#include "core/transfer/catalogue_export.h"
 #include "fixtures/catalogue_fill.h"
 #include "fixtures/core_process.h"
 #include "ui/devices/sync_review/pending_op_list_model.h"
@@ -189,6 +192,29 @@ void BackfillOf100kBooks(benchmark::State& state)
     state.counters["queued"] = queued;
 }
 BENCHMARK(BackfillOf100kBooks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void CloneTakeOverOf100kBooks(benchmark::State& state)
+{
+    const auto dir = benchDir("vellumora-clone-take-bench");
+    bench::fillCatalogue(dir / "source.db", 100'000);
+    const auto document =
+        core::transfer::CatalogueExport::write(*core::store::Database::open(dir / "source.db"));
+    std::int64_t rows = 0;
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = core::store::Database::open(dir / ("copy-" + std::to_string(++run) + ".db"));
+        state.ResumeTiming();
+        rows = 0;
+        target->write([&](SQLite::Database& connection) {
+            for (const auto& [table, count] : core::devices::ClonedRows::take(connection, document))
+                rows += count;
+        });
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["document_mb"] = static_cast<double>(document.size()) / 1e6;
+}
+BENCHMARK(CloneTakeOverOf100kBooks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void ReviewModelOf10kOperations(benchmark::State& state)
 {

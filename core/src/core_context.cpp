@@ -1,5 +1,6 @@
 #include "core/core_context.h"
 
+#include "core/backup/cover_files.h"
 #include "core/base/core_error.h"
 #include "core/base/stream_sinks.h"
 #include "core/hub/follow_events.h"
@@ -57,6 +58,8 @@ std::string CoreContext::initBackend(const std::string& dbPath)
     gateOpened_.wait(lock, [this] { return !gateClosed_; });
     if (database_ && database_->file() == file)
         return "Backend already initialized: " + file.string();
+    // A restore into this library that stopped half-way leaves none of the archive's covers.
+    backup::recoverCoverInstall(backup::coverJournalFor(file));
     auto opened = openTellingChanges(file);
     database_ = std::move(opened);
     identity_.reset();

@@ -274,7 +274,10 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     const auto stagingDir = liveDb.parent_path() / (stagingPrefix + randomHex(8));
     fs::create_directories(stagingDir);
     RemoveOnExit removeStaging(stagingDir);
-    CoverInstaller covers(request.coversDir);
+    // A restore that stopped half-way before this one leaves none of its covers (before the
+    // installer below clears the folders it kept aside).
+    recoverCoverInstall(coverJournalFor(liveDb));
+    CoverInstaller covers(request.coversDir, coverJournalFor(liveDb));
     ensureLiveDatabase(liveDb);
     // A merge changes the live file in place: its way back is a copy, made while the archive is
     // decrypted and the merge's rows go in, and complete before they are committed. A replace
@@ -355,6 +358,7 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
         keySwap.undo();
         throw;
     }
+    covers.commit();
 
     try {
         pruneRollbackPoints(liveDb);

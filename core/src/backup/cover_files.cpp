@@ -4,6 +4,7 @@
 #include "core/base/core_error.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -49,7 +50,8 @@ bool isSafeCoverName(const std::string& name)
     return true;
 }
 
-CoverInstaller::CoverInstaller(fs::path coversDir) : coversDir_(std::move(coversDir))
+CoverInstaller::CoverInstaller(fs::path coversDir, fs::path journal)
+    : coversDir_(std::move(coversDir)), journal_(std::move(journal))
 {
     const auto parent = coversDir_.parent_path();
     // Appended piece by piece: "." + text trips a false overflow warning of GCC 12 at -O3.
@@ -65,6 +67,10 @@ CoverInstaller::CoverInstaller(fs::path coversDir) : coversDir_(std::move(covers
 CoverInstaller::~CoverInstaller()
 {
     std::error_code ignored;
+    // Ended on purpose, by commit() or undo() (a journal left here would undo a finished
+    // restore at the next start).
+    if (!journal_.empty())
+        fs::remove(journal_, ignored);
     fs::remove_all(staging_, ignored);
     fs::remove_all(setAside_, ignored);
 }
@@ -90,6 +96,21 @@ std::int64_t CoverInstaller::install(bool overwrite)
         fs::create_directories(coversDir_);
         createdCoversDir_ = true;
     }
+    // Each move is in the journal before it is made: a process that stops half-way leaves the
+    // way back on the disk.
+    std::ofstream journal;
+    const auto note = [&](const std::string& line) {
+        if (journal_.empty())
+            return;
+        journal << line << '\n';
+        if (!journal.flush())
+            throw CoreError("Cannot write the covers journal " + journal_.string());
+    };
+    if (!journal_.empty()) {
+        journal.open(journal_, std::ios::trunc);
+        note("covers\t" + fs::absolute(coversDir_).string());
+        note("aside\t" + fs::absolute(setAside_).string());
+    }
     std::int64_t written = 0;
     for (const auto& name : staged_) {
         const auto target = coversDir_ / fs::path(name);
@@ -102,12 +123,15 @@ std::int64_t CoverInstaller::install(bool overwrite)
         if (fs::exists(fs::symlink_status(target))) {
             if (!overwrite)
                 continue;
+            note("R\t" + std::to_string(move.index) + "\t" + name);
             // Each replaced file gets a place of its own, so that names the file system takes
             // for one ("A.jpg", "a.jpg") cannot put one set-aside file over another.
             const auto aside = setAsideOf(move);
             fs::create_directories(aside.parent_path());
             fs::rename(target, aside);
             move.replaced = true;
+        } else {
+            note("N\t" + std::to_string(move.index) + "\t" + name);
         }
         fs::create_directories(target.parent_path());
         done_.push_back(move);
@@ -135,6 +159,73 @@ void CoverInstaller::undo() noexcept
     done_.clear();
     if (createdCoversDir_)
         fs::remove_all(coversDir_, ignored);
+    if (!journal_.empty())
+        fs::remove(journal_, ignored);
+}
+
+void CoverInstaller::commit() noexcept
+{
+    std::error_code ignored;
+    done_.clear();
+    if (!journal_.empty())
+        fs::remove(journal_, ignored);
+}
+
+fs::path coverJournalFor(const fs::path& liveDb)
+{
+    auto journal = liveDb;
+    journal += ".covers-journal";
+    return journal;
+}
+
+void recoverCoverInstall(const fs::path& journal) noexcept
+{
+    std::error_code ignored;
+    std::ifstream in(journal);
+    if (!in)
+        return;
+    fs::path covers;
+    fs::path aside;
+    struct Entry
+    {
+        bool replaced;
+        std::string index;
+        std::string name;
+    };
+    std::vector<Entry> entries;
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.find('\t');
+        const auto kind = line.substr(0, tab);
+        const auto rest = tab == std::string::npos ? std::string() : line.substr(tab + 1);
+        if (kind == "covers")
+            covers = rest;
+        else if (kind == "aside")
+            aside = rest;
+        else if ((kind == "R" || kind == "N") && rest.find('\t') != std::string::npos) {
+            const auto second = rest.find('\t');
+            Entry entry{kind == "R", rest.substr(0, second), rest.substr(second + 1)};
+            if (isSafeCoverName(entry.name))
+                entries.push_back(std::move(entry));
+        }
+    }
+    in.close();
+    if (!covers.empty() && !aside.empty()) {
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            const auto target = covers / fs::path(it->name);
+            if (!it->replaced) {
+                fs::remove(target, ignored);
+                continue;
+            }
+            // Put back only what is still aside: an undo that ran before did the rest.
+            const auto kept = aside / it->index / fs::path(it->name);
+            if (fs::exists(fs::symlink_status(kept, ignored))) {
+                fs::remove(target, ignored);
+                fs::rename(kept, target, ignored);
+            }
+        }
+        fs::remove_all(aside, ignored);
+    }
+    fs::remove(journal, ignored);
 }
 
 } // namespace vellumora::core::backup

@@ -23,6 +23,8 @@ constexpr const char* kUuidSuffix = ".library-uuid";
 // A library UUID is 36 characters; anything much longer in its file is not one.
 constexpr std::size_t kMaxUuidFileBytes = 128;
 constexpr std::size_t kStampSize = 19; // YYYYMMDDTHHMMSSmmmZ
+// Identity files of a point that does not exist are removed once this old.
+constexpr auto kOrphanAge = hours(1);
 
 std::string stampOf(system_clock::time_point time)
 {
@@ -97,11 +99,24 @@ void removePoint(const fs::path& point)
 std::vector<Point> prunedPoints(const fs::path& liveDb)
 {
     std::vector<Point> points;
+    // Identity files whose point is gone (a point deleted by hand, a run stopped half-way).
+    std::vector<Point> orphans;
     std::error_code error;
     for (fs::directory_iterator it(liveDb.parent_path(), error), end; !error && it != end;
          it.increment(error)) {
         if (const auto stamp = stampOfPoint(liveDb, it->path()); stamp && it->is_regular_file())
             points.push_back({it->path(), *stamp});
+        auto name = it->path().filename().string();
+        for (const std::string suffix : {kKeySuffix, kUuidSuffix}) {
+            if (name.size() <= suffix.size() ||
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const auto point =
+                it->path().parent_path() / name.substr(0, name.size() - suffix.size());
+            if (const auto stamp = stampOfPoint(liveDb, point);
+                stamp && !fs::exists(fs::symlink_status(point)))
+                orphans.push_back({it->path(), *stamp});
+        }
     }
     std::sort(points.begin(), points.end(),
               [](const Point& a, const Point& b) { return a.createdAt > b.createdAt; });
@@ -112,6 +127,13 @@ std::vector<Point> prunedPoints(const fs::path& liveDb)
             removePoint(point.path);
         else
             kept.push_back(point);
+    }
+    // A restore reserves its point's identity files a while before the point itself exists:
+    // only those older than any restore takes are orphans.
+    for (const auto& orphan : orphans) {
+        std::error_code ignored;
+        if (now - orphan.createdAt >= kOrphanAge)
+            fs::remove(orphan.path, ignored);
     }
     return kept;
 }

@@ -5,7 +5,8 @@
 // YYYYMMDDTHHMMSSmmmZ; the identity key file of that moment, when there is one, lies beside it
 // with ".identity-key" added, and the library UUID the application held then, when it was given,
 // with ".library-uuid" added) and are kept for 24 hours: older ones are deleted when points are
-// listed or after a restore, and at most three recent ones are kept.
+// listed or after a restore, and at most three recent ones are kept. Identity files whose point
+// is gone are deleted with them once an hour old.
 
 #include "core/backup/live_swap.h"
 #include "protocol/records/backup_records.h"

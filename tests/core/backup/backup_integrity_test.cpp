@@ -2,6 +2,7 @@
 
 #include "core/backup/archive_format.h"
 #include "core/backup/backup_manifest.h"
+#include "core/backup/backup_restorer.h"
 #include "core/backup/backup_writer.h"
 #include "core/backup/cover_files.h"
 #include "core/backup/sqlite_copy.h"
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 using namespace vellumora;
 using ::testing::ElementsAre;
@@ -285,6 +287,45 @@ TEST_F(BackupIntegrity, AWriterKilledMidWriteLeavesTheFinalNameAsItWas)
     backup(archivePath());
     EXPECT_THAT(filesStartingWith(archivePath().parent_path(), "library.vlbackup.part-"),
                 ::testing::IsEmpty());
+}
+
+// A restore killed once the archive's covers went in, before the library took the archive: the
+// next restore (or the core's next start) first puts the covers folder back as it was, the
+// replaced cover included, whatever becomes of that restore itself.
+TEST_F(BackupIntegrity, ARestoreKilledHalfWayLeavesNoCoversOfTheArchive)
+{
+    writeArchiveWithCovers(archivePath(), {{"1.jpg", "from the archive"}, {"2.jpg", "new"}});
+    EXPECT_EXIT(
+        {
+            core::backup::RestoreRequest request;
+            request.archivePath = archivePath();
+            request.secret = reinterpret_cast<const std::uint8_t*>(kSecret);
+            request.secretSize = std::strlen(kSecret);
+            request.mode = "replace";
+            request.currentLibraryUuid = kLibraryUuid;
+            request.liveDbPath = dbPath();
+            request.coversDir = coversDir();
+            request.liveGate = [](const fs::path&, const std::function<void()>&,
+                                  const std::function<void()>&) { std::raise(SIGKILL); };
+            core::backup::restoreBackup(request);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    ASSERT_EQ(readFile(coversDir() / "1.jpg"), "from the archive") << "the covers were in";
+    ASSERT_TRUE(fs::exists(coversDir() / "2.jpg"));
+
+    EXPECT_THAT(restoreError(archivePath(), "not the secret"), HasSubstr("bad signature"));
+    expectLibraryUntouched();
+    EXPECT_FALSE(fs::exists(coversDir() / "2.jpg"));
+    EXPECT_THAT(filesStartingWith(dir.path(), ".covers-restore-"), ::testing::IsEmpty());
+    EXPECT_FALSE(fs::exists(core::backup::coverJournalFor(dbPath())));
+
+    // A restore that ends keeps its covers, and leaves no journal to undo them later.
+    restore(archivePath(), "replace");
+    EXPECT_EQ(readFile(coversDir() / "1.jpg"), "from the archive");
+    EXPECT_FALSE(fs::exists(core::backup::coverJournalFor(dbPath())));
+    core::backup::recoverCoverInstall(core::backup::coverJournalFor(dbPath()));
+    EXPECT_EQ(readFile(coversDir() / "2.jpg"), "new");
 }
 
 TEST_F(BackupIntegrity, AFailedWriteLeavesNoFileBehind)

@@ -7,6 +7,9 @@
 #include <SQLiteCpp/Database.h>
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <set>
+
 using namespace vellumora;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -116,6 +119,31 @@ TEST_F(Rollback, PointsAreOfferedNewestFirstWithinTheDayAndThenDropped)
         restore(archivePath(), "merge");
     EXPECT_EQ(rollbacks().size(), core::backup::kMaxRollbackPoints);
     EXPECT_FALSE(fs::exists(*first));
+
+    // Identity files left without their point go too, unless their point may be on its way (a
+    // restore reserves them first); nothing else of the library's folder is touched.
+    const auto identityFile = [&](std::chrono::hours age, const char* suffix) {
+        auto file = core::backup::rollbackPathFor(dbPath(), std::chrono::system_clock::now() - age);
+        file += suffix;
+        std::ofstream(file) << "library-1";
+        return file;
+    };
+    const auto orphanUuid = identityFile(std::chrono::hours(2), ".library-uuid");
+    const auto orphanKey = identityFile(std::chrono::hours(3), ".identity-key");
+    const auto reserved = identityFile(std::chrono::hours(0), ".library-uuid");
+    const auto other = dbPath().parent_path() / "notes.library-uuid";
+    std::ofstream(other) << "mine";
+    rollbacks();
+    EXPECT_FALSE(fs::exists(orphanUuid));
+    EXPECT_FALSE(fs::exists(orphanKey));
+    EXPECT_TRUE(fs::exists(reserved));
+    EXPECT_TRUE(fs::exists(other));
+    std::set<std::string> pointFiles;
+    for (const auto& entry : fs::directory_iterator(dbPath().parent_path()))
+        if (entry.path().filename().string().find(".rollback-") != std::string::npos)
+            pointFiles.insert(entry.path().filename().string());
+    EXPECT_LE(pointFiles.size(), 3 * core::backup::kMaxRollbackPoints + 1)
+        << "each kept point with its identity files, and the reserved one";
 }
 
 TEST_F(Rollback, OnlyASoundRollbackPointOfThisDatabaseIsPutBack)

@@ -68,6 +68,24 @@ std::map<std::string, std::int64_t> ClonedRows::take(SQLite::Database& connectio
     if (parser.parse(document).get(root) || root["tables"].get_object().get(tablesObject))
         refuse("The copy is not a catalogue document");
 
+    // A whole library goes in in one transaction: with the connection's usual page cache it
+    // would spill its changed pages to the journal over and over (as a catalogue import would).
+    const auto cacheSize = connection.execAndGet("PRAGMA cache_size").getInt64();
+    connection.exec("PRAGMA cache_size = -262144");
+    struct RestoreCache
+    {
+        SQLite::Database& db;
+        std::int64_t size;
+        ~RestoreCache()
+        {
+            try {
+                db.exec("PRAGMA cache_size = " + std::to_string(size));
+            } catch (const std::exception&) {
+                // The connection keeps the larger cache; nothing else depends on it.
+            }
+        }
+    } restore{connection, cacheSize};
+
     const auto tables = SyncedTables::load(connection);
     LocalRows rows(connection, tables);
     OperationApplier applier(connection, tables, rows);
@@ -101,6 +119,11 @@ std::map<std::string, std::int64_t> ClonedRows::take(SQLite::Database& connectio
         if (identityAt == names.size() || keyAt == names.size())
             refuse("The copy's \"" + table.table + "\" does not name its rows' identities");
         auto& identities = identityOf[table.table];
+        // Into an empty table (a new installation's), no row of the copy can be here already.
+        const bool empty =
+            !connection
+                 .execAndGet("SELECT EXISTS (SELECT 1 FROM " + quoteIdentifier(table.table) + ")")
+                 .getInt();
         // Rows that refer to a later row of their own table (a shelf under one made after it):
         // the reference is set once that row is in.
         std::vector<std::pair<std::string, CarriedRow>> later;
@@ -135,7 +158,7 @@ std::map<std::string, std::int64_t> ClonedRows::take(SQLite::Database& connectio
                 carried.references[reference.column] =
                     parent == parents.end() ? std::nullopt : std::optional(parent->second);
             }
-            if (rows.find(table, identity))
+            if (!empty && rows.find(table, identity))
                 continue; // that row is here already
             std::optional<CarriedRow> deferred;
             for (const auto& reference : table.references)

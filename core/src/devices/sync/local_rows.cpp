@@ -93,13 +93,16 @@ std::optional<LocalRows::Found> LocalRows::find(const SyncedTable& table,
 {
     if (!table.hasIdentity())
         return std::nullopt;
-    std::string sql = "SELECT t.rowid";
-    for (const auto& column : table.columns)
-        sql += ", t." + quoteIdentifier(column);
-    for (const auto& reference : table.references)
-        sql += ", " + referenceIdentitySql(tables_, reference, "t");
-    sql += " FROM " + quoteIdentifier(table.table) + " t WHERE t." +
-           quoteIdentifier(table.identityColumn) + " = ?";
+    auto& sql = findSql_[table.table];
+    if (sql.empty()) {
+        sql = "SELECT t.rowid";
+        for (const auto& column : table.columns)
+            sql += ", t." + quoteIdentifier(column);
+        for (const auto& reference : table.references)
+            sql += ", " + referenceIdentitySql(tables_, reference, "t");
+        sql += " FROM " + quoteIdentifier(table.table) + " t WHERE t." +
+               quoteIdentifier(table.identityColumn) + " = ?";
+    }
     auto& query = statement(sql);
     query.bind(1, identity);
     if (!query.executeStep())

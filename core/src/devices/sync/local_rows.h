@@ -64,6 +64,7 @@ private:
     SQLite::Database& db_;
     const SyncedTables& tables_;
     std::map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+    std::map<std::string, std::string> findSql_; // by table
 };
 
 // A column's value as JSON (what a payload holds for it).
