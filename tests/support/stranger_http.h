@@ -224,6 +224,14 @@ public:
     HeldConnections(const HeldConnections&) = delete;
     HeldConnections& operator=(const HeldConnections&) = delete;
 
+    // Sends `bytes` on every connection without waiting (a trickle, a request begun).
+    void sendOnEach(const std::string& bytes) const
+    {
+        for (const int fd : fds_)
+            if (fd >= 0)
+                ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+
     bool allOpen() const { return std::find(fds_.begin(), fds_.end(), -1) == fds_.end(); }
 
 private:

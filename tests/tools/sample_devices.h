@@ -2,8 +2,9 @@
 
 // Linked devices for the pictures of /device-pairing and /sync-review: one device that synced two
 // hours ago, one that used an offer and waits for its check code, operations received from the
-// first for review, and two installations that the discovery finds on every restart. Test
-// tooling only.
+// first for review (a new book, an edit, a conflicting edit, a delete and a copy of a book this
+// library lacks), and two installations that the discovery finds on every restart. Test tooling
+// only.
 
 #include "app/services/fake_discovery_platform.h"
 
@@ -107,46 +108,89 @@ inline void addSampleDevices()
         std::fprintf(stderr, "sample devices: %s\n", error);
         sqlite3_free(error);
     }
+    // What the office did, each as the office's log wrote it: done here inside a savepoint, read
+    // back from the log and taken back, so the rows it names are this library's own.
     const struct
     {
-        const char* type;
-        int entity;
-        const char* operation;
-        const char* payload;
+        const char* what;
+        const char* entityType;
+        const char* sql;
         int minutesAgo;
     } received[] = {
-        {"book", 41, "INSERT",
-         R"({"title":"The Left Hand of Darkness","author":"Ursula K. Le Guin","isbn":"9780441478125","publisher":"Ace Books","year":1969})",
+        {"a new book", "book",
+         "INSERT INTO books (title, author, publisher, publication_year, owned, shelf_position, "
+         "created_at, updated_at, added_at) SELECT 'The Lathe of Heaven', 'Ursula K. Le Guin', "
+         "'Scribner', 1971, 1, max(shelf_position) + 1, 'c', 'c', 'c' FROM books",
          12},
-        {"book", 17, "UPDATE", R"({"title":"Middlemarch","shelf":"Classics"})", 14},
-        {"copy", 63, "INSERT", R"({"book_id":41,"status":"available"})", 15},
-        {"loan", 9, "DELETE", nullptr, 38},
-        {"tag", 5, "merge", R"({"name":"Science fiction"})", 61},
+        {"an edit", "book",
+         "UPDATE books SET title = 'Middlemarch: A Study of Provincial Life', page_count = 880 "
+         "WHERE title = 'Middlemarch'",
+         14},
+        // Edited twice on the office: its last edit started from a title this library never had.
+        {"a conflicting edit", "book",
+         "UPDATE books SET title = 'Dune (1965)' WHERE title = 'Dune'; UPDATE books SET title = "
+         "'Dune, the 1965 text' WHERE title = 'Dune (1965)'",
+         15},
+        {"a delete", "book",
+         "DELETE FROM books WHERE id = (SELECT book_id FROM copies JOIN books b ON b.id = "
+         "book_id WHERE b.owned = 1 ORDER BY b.title LIMIT 1)",
+         38},
+        // A copy of a book the office made and this library does not have.
+        {"a copy of an unknown book", "copy",
+         "INSERT INTO books (title, owned, shelf_position, created_at, updated_at, added_at) "
+         "SELECT 'Kindred, annotated', 1, max(shelf_position) + 1, 'c', 'c', 'c' FROM books; "
+         "INSERT INTO copies (book_id, library_id, status, created_at, updated_at) SELECT "
+         "(SELECT max(id) FROM books), id, 'available', 'c', 'c' FROM libraries LIMIT 1",
+         61},
     };
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO device_sync_inbox (device_id, remote_id, entity_type, "
-                       "entity_id, operation, payload, source, created_at, received_at) VALUES "
-                       "((SELECT id FROM linked_devices WHERE name = 'Office PC'), ?1, ?2, ?3, "
-                       "?4, ?5, 'device:Office PC', ?6, ?7)",
+                       "entity_id, operation, payload, source, created_at, received_at, "
+                       "entity_uid) VALUES ((SELECT id FROM linked_devices WHERE name = 'Office "
+                       "PC'), ?1, ?2, ?3, ?4, ?5, 'device:Office PC', ?6, ?7, "
+                       "json_extract(?5, '$._uid'))",
                        -1, &insert, nullptr);
+    sqlite3_stmt* logged = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT entity_id, operation, payload FROM operation_log WHERE "
+                       "entity_type = ?1 ORDER BY id DESC LIMIT 1",
+                       -1, &logged, nullptr);
     int remote = 100;
     for (const auto& r : received) {
+        char* failure = nullptr;
+        const std::string change = std::string("SAVEPOINT office; ") + r.sql + ";";
+        if (sqlite3_exec(db, change.c_str(), nullptr, nullptr, &failure) != SQLITE_OK) {
+            std::fprintf(stderr, "sample devices, %s: %s\n", r.what, failure);
+            sqlite3_free(failure);
+            sqlite3_exec(db, "ROLLBACK TO office; RELEASE office;", nullptr, nullptr, nullptr);
+            continue;
+        }
+        // The last entry of that type the change logged, kept before the change is taken back.
+        sqlite3_bind_text(logged, 1, r.entityType, -1, SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(logged) == SQLITE_ROW;
+        const int entityId = found ? sqlite3_column_int(logged, 0) : 0;
+        const std::string operation =
+            found ? reinterpret_cast<const char*>(sqlite3_column_text(logged, 1)) : "";
+        const std::string payload =
+            found ? reinterpret_cast<const char*>(sqlite3_column_text(logged, 2)) : "";
+        sqlite3_reset(logged);
+        sqlite3_exec(db, "ROLLBACK TO office; RELEASE office;", nullptr, nullptr, nullptr);
+        if (!found)
+            continue;
         const std::string created = minutesAgoUtc(r.minutesAgo);
         sqlite3_bind_int(insert, 1, remote++);
-        sqlite3_bind_text(insert, 2, r.type, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 3, r.entity);
-        sqlite3_bind_text(insert, 4, r.operation, -1, SQLITE_TRANSIENT);
-        if (r.payload)
-            sqlite3_bind_text(insert, 5, r.payload, -1, SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_null(insert, 5);
+        sqlite3_bind_text(insert, 2, r.entityType, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 3, entityId);
+        sqlite3_bind_text(insert, 4, operation.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, payload.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 6, created.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 7, now.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(insert) != SQLITE_DONE)
             std::fprintf(stderr, "sample devices: %s\n", sqlite3_errmsg(db));
         sqlite3_reset(insert);
     }
+    sqlite3_finalize(logged);
     sqlite3_finalize(insert);
     sqlite3_close(db);
 }

@@ -320,6 +320,9 @@ public:
     QCoro::Task<ApiResponse> offerLoanToPeer(std::int64_t peerId,
                                              std::optional<std::int64_t> bookId = std::nullopt,
                                              std::optional<QString> isbn = std::nullopt);
+    // How an offer made by offerLoanToPeer stands ({"status": "pending" | "delivered" |
+    // "failed", "error"?}); 404 once the core holds it no more (its library was removed).
+    QCoro::Task<ApiResponse> getLoanOffer(std::int64_t offerId);
     // Direct calls to another library's listener; never raise.
     static QCoro::Task<std::optional<QString>> fetchPeerLibraryUuid(QString peerUrl);
     static QCoro::Task<bool> checkPeerConnectivity(QString peerUrl, int timeoutMs = 3000);

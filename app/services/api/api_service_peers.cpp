@@ -50,6 +50,12 @@ bool belowThreeHundredOr409(int status)
     return (status >= 100 && status < 300) || status == 409;
 }
 
+// The accepted statuses of a loan offer's state: 404 says the core holds it no more.
+bool belowThreeHundredOr404(int status)
+{
+    return (status >= 100 && status < 300) || status == 404;
+}
+
 } // namespace
 
 void ApiService::resetPeerLogGuardsForTests()
@@ -380,6 +386,16 @@ QCoro::Task<ApiResponse> ApiService::offerLoanToPeer(std::int64_t peerId,
         HttpRequest::make("POST", QStringLiteral("/api/peers/%1/offer-loan").arg(peerId), body);
     request.acceptStatus = belowThreeHundredOr409;
     // The local server in both modes.
+    const HttpResponse response =
+        co_await localServerClient(LocalHost::Loopback).send(std::move(request));
+    co_return ApiResponse::fromHttp(response);
+}
+
+QCoro::Task<ApiResponse> ApiService::getLoanOffer(std::int64_t offerId)
+{
+    HttpRequest request =
+        HttpRequest::make("GET", QStringLiteral("/api/peers/offers/%1").arg(offerId));
+    request.acceptStatus = belowThreeHundredOr404;
     const HttpResponse response =
         co_await localServerClient(LocalHost::Loopback).send(std::move(request));
     co_return ApiResponse::fromHttp(response);

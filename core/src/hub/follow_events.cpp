@@ -52,7 +52,8 @@ bool handle(const relay::InboxMessage& message, bool request)
     store::NewNotification notification;
     notification.eventType = request ? "follow_request" : "new_follower";
     notification.category = "connections";
-    notification.title = name + (request ? " asks to follow you" : " follows you");
+    // The follower's name alone: the application words the event in the reader's language.
+    notification.title = name;
     notification.entityType = "hub_node";
     notification.entityId = *follower;
     notification.dedupeKey =

@@ -480,18 +480,12 @@ std::pair<int, Json> PeerExchange::offerLoan(const PeerRow& peer, const Requeste
             s.bind(1, *copy);
             return s.executeStep() ? s.getColumn(0).getString() : std::string();
         });
-    bool sent = false;
-    try {
-        requireReachable(peer);
-        const auto answer =
-            PeerClient(peer.url).signedPost(installation_.requireKeys(), *peer.ed25519PublicKey,
-                                            "/api/peers/offer", bookJson(offered));
-        sent = answer.status == 200;
-    } catch (const std::exception& e) {
-        std::clog << "Loan offer to peer " << peer.id << " not delivered: " << e.what()
-                  << std::endl;
-    }
-    return {200, Json{{"success", true}, {"notification_sent", sent}}};
+    // Through the loan outbox: directly, else through the peer's relay mailbox, else later.
+    const auto status = PeerLoans(installation_).offer(peer, bookJson(offered));
+    Json answer{{"success", true},
+                {"notification_sent", status["status"] == "delivered"},
+                {"offer", status}};
+    return {200, answer};
 }
 
 void PeerExchange::announceAcceptance(const PeerRow& peer)
@@ -555,10 +549,14 @@ Json PeerExchange::requestStatuses(const PeerRow& caller, const Json& body)
 std::pair<int, Json> PeerExchange::receiveLoanOffer(const PeerRow& caller, const Json& body)
 {
     const auto book = requestedBook(body);
+    // An offer that names itself is shown once however often it arrives (a retry, both ways).
+    const auto offerId = body.find("offer_id");
+    const auto once = offerId != body.end() && offerId->is_number_integer()
+                          ? std::to_string(offerId->get<std::int64_t>())
+                          : book.isbn.value_or(book.title) + ":" + store::utcNowText();
     notify(db(), "loan_offer", "loans", book.title.empty() ? book.isbn.value_or("") : book.title,
            peerName(caller), "peer", caller.id,
-           "loan_offer:" + std::to_string(caller.id) + ":" + book.isbn.value_or(book.title) + ":" +
-               store::utcNowText());
+           "loan_offer:" + std::to_string(caller.id) + ":" + once);
     return {200, Json{{"success", true}}};
 }
 

@@ -68,17 +68,42 @@ std::optional<std::int64_t> wholeNumber(const Json& object, const char* key)
     return it->get<std::int64_t>();
 }
 
-void notifyLoans(store::Database& db, const std::string& eventType, const std::string& title,
-                 std::int64_t requestId)
+// A loan notification names the book in its title and the other library in its body; the
+// application words it in the reader's language.
+void notifyLoans(store::Database& db, const std::string& eventType, const std::string& book,
+                 const std::string& otherLibrary, std::int64_t requestId)
 {
     store::NewNotification n;
     n.eventType = eventType;
     n.category = "loans";
-    n.title = title;
+    n.title = book;
+    n.body = otherLibrary;
     n.entityType = "peer_request";
     n.entityId = std::to_string(requestId);
     n.dedupeKey = eventType + ":" + std::to_string(requestId);
     store::NotificationRepository(db).add(n);
+}
+
+// What one try of a waiting message means for the loan offer it carries, if it is one, inside
+// the caller's write: delivered, given up, or still waiting for the reason given.
+void followOffer(SQLite::Database& c, const std::string& message, bool delivered, bool givenUp,
+                 const std::string& outcome)
+{
+    if (message.find("\"loan_offer\"") == std::string::npos)
+        return;
+    const auto payload = Json::parse(message, nullptr, false);
+    if (!payload.is_object() || payload.value("kind", std::string()) != "loan_offer")
+        return;
+    const auto offerId = wholeNumber(payload, "offer_id");
+    if (!offerId)
+        return;
+    SQLite::Statement update(c, "UPDATE peer_loan_offers SET status = ?, last_error = ?, "
+                                "updated_at = ? WHERE id = ?");
+    update.bind(1, delivered ? "delivered" : givenUp ? "failed" : "pending");
+    store::bindOptional(update, 2, delivered ? std::nullopt : std::optional<std::string>(outcome));
+    update.bind(3, store::utcNowText());
+    update.bind(4, *offerId);
+    update.exec();
 }
 
 } // namespace
@@ -213,20 +238,17 @@ bool PeerLoans::applyDecision(const PeerRow& lender, std::int64_t ownRequestId,
             }
         }
         PeerRequests(db()).updateSent(ownRequestId, "returned");
-        notifyLoans(db(), "loan_closed",
-                    peerNameOf(lender) + " has " + (*record)["book_title"].get<std::string>() +
-                        " back",
-                    ownRequestId);
+        // The lender has the book back: on this side, the borrower's, it was reclaimed.
+        notifyLoans(db(), "book_reclaimed", (*record)["book_title"].get<std::string>(),
+                    peerNameOf(lender), ownRequestId);
         return true;
     }
     if (status == "rejected") {
         if (before != "pending")
             return false;
         PeerRequests(db()).updateSent(ownRequestId, "rejected");
-        notifyLoans(db(), "borrow_rejected",
-                    peerNameOf(lender) + " declined your request for " +
-                        (*record)["book_title"].get<std::string>(),
-                    ownRequestId);
+        notifyLoans(db(), "borrow_rejected", (*record)["book_title"].get<std::string>(),
+                    peerNameOf(lender), ownRequestId);
         return true;
     }
     if (status != "accepted" || (before != "pending" && before != "accepted") ||
@@ -262,8 +284,7 @@ bool PeerLoans::applyDecision(const PeerRow& lender, std::int64_t ownRequestId,
                                                      static_cast<std::int32_t>(lender.id), due,
                                                      "peer"));
     });
-    notifyLoans(db(), "borrow_accepted", peerNameOf(lender) + " accepted your request for " + title,
-                ownRequestId);
+    notifyLoans(db(), "borrow_accepted", title, peerNameOf(lender), ownRequestId);
     return true;
 }
 
@@ -278,9 +299,9 @@ void PeerLoans::receiveHandedBack(const PeerRow& caller, std::int64_t requestId)
     if (!record || (*record)["status"] != "accepted")
         return;
     PeerRequests(db()).decide((*record)["id"].get<std::int64_t>(), "returned");
-    notifyLoans(db(), "loan_handed_back",
-                peerNameOf(caller) + " gave back " + (*record)["book_title"].get<std::string>(),
-                (*record)["id"].get<std::int64_t>());
+    // The borrower gave the book back: on this side, the lender's, it was returned.
+    notifyLoans(db(), "book_returned", (*record)["book_title"].get<std::string>(),
+                peerNameOf(caller), (*record)["id"].get<std::int64_t>());
 }
 
 std::pair<int, Json> PeerLoans::receive(const PeerRow& caller, const Json& message)
@@ -300,6 +321,8 @@ std::pair<int, Json> PeerLoans::receive(const PeerRow& caller, const Json& messa
                                 {"status", entry["status"]},
                                 {"due_date", entry["due_date"]},
                                 {"book", entry["book"]}});
+    } else if (kind == "loan_offer") {
+        answer = PeerExchange(installation_).receiveLoanOffer(caller, message);
     } else if (!requestId) {
         answer = {400, Json{{"error", "\"request_id\" must be a whole number"}}};
     } else if (kind == "borrow_request") {
@@ -352,8 +375,11 @@ std::string PeerLoans::attempt(const PeerRow& peer, const std::string& message)
     std::string why = "this library has neither an address nor a relay mailbox for the peer";
     if (peer.hasNetworkAddress()) {
         try {
-            const auto answer = PeerClient(peer.url, kDirectTimeout)
-                                    .signedPost(keys, *peer.ed25519PublicKey, kPath, payload);
+            // An offer goes where libraries have always taken offers.
+            const bool offer = payload.value("kind", std::string()) == "loan_offer";
+            const auto answer =
+                PeerClient(peer.url, kDirectTimeout)
+                    .signedPost(keys, *peer.ed25519PublicKey, offer ? kOfferPath : kPath, payload);
             // Anything but a failure of the peer itself is its answer: a refusal stays one.
             if (answer.status < 500) {
                 if (answer.status >= 400)
@@ -402,10 +428,50 @@ bool PeerLoans::send(const PeerRow& peer, Json message)
     db().write([&](SQLite::Database& c) {
         settleOutboxTry(c, "peer_loan_outbox", id, outcome.empty(), outcome,
                         std::chrono::seconds(kLoanRetrySeconds[0]));
+        followOffer(c, text, outcome.empty(), false, outcome);
     });
     if (!outcome.empty())
         std::clog << "Loan message for peer " << peer.id << " waits: " << outcome << std::endl;
     return outcome.empty();
+}
+
+Json PeerLoans::offer(const PeerRow& peer, const Json& book)
+{
+    const auto offerId = db().write([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "INSERT INTO peer_loan_offers (peer_id, book_title, status, "
+                               "created_at, updated_at) VALUES (?, ?, 'pending', ?, ?)");
+        const auto now = store::utcNowText();
+        s.bind(1, peer.id);
+        s.bind(2, book.value("book_title", std::string()));
+        s.bind(3, now);
+        s.bind(4, now);
+        s.exec();
+        return c.getLastInsertRowid();
+    });
+    Json message = book;
+    message["kind"] = "loan_offer";
+    message["offer_id"] = offerId;
+    send(peer, std::move(message));
+    return *offerStatus(offerId);
+}
+
+std::optional<Json> PeerLoans::offerStatus(std::int64_t offerId) const
+{
+    return db().read([&](SQLite::Database& c) -> std::optional<Json> {
+        SQLite::Statement s(c, "SELECT peer_id, book_title, status, last_error, updated_at FROM "
+                               "peer_loan_offers WHERE id = ?");
+        s.bind(1, offerId);
+        if (!s.executeStep())
+            return std::nullopt;
+        Json status{{"id", offerId},
+                    {"peer_id", s.getColumn(0).getInt64()},
+                    {"book_title", s.getColumn(1).getString()},
+                    {"status", s.getColumn(2).getString()},
+                    {"updated_at", s.getColumn(4).getString()}};
+        if (!s.getColumn(3).isNull())
+            status["error"] = s.getColumn(3).getString();
+        return status;
+    });
 }
 
 int PeerLoans::deliverWaiting(std::optional<std::int64_t> peerId)
@@ -447,6 +513,7 @@ int PeerLoans::deliverWaiting(std::optional<std::int64_t> peerId)
         db().write([&](SQLite::Database& c) {
             settleOutboxTry(c, "peer_loan_outbox", entry.id, done, outcome,
                             std::chrono::seconds(wait));
+            followOffer(c, entry.message, outcome.empty(), done, outcome);
         });
         if (outcome.empty())
             ++delivered;

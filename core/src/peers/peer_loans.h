@@ -28,6 +28,9 @@ using Json = nlohmann::ordered_json;
 //   "loan_returned"     {"request_id"}  lender → borrower: the book is back with its lender
 //   "loan_handed_back"  {"request_id"}  borrower → lender: the borrower gave the book back
 //   "loan_status_query" {"request_ids"} borrower → lender: answered with the decisions above
+//   "loan_offer"        {"offer_id", "book_isbn"?, "book_title", "book_id"?}
+//                       lender → borrower: the lender offers to lend the book; taken directly
+//                       at POST /api/peers/offer, as libraries always took offers
 //
 // A message is taken only from the active peer the request belongs to, under the key stored for
 // that peer: directly, a signed call of the peer listener (POST /api/peers/loan); through a relay
@@ -42,6 +45,7 @@ class PeerLoans
 {
 public:
     static constexpr const char* kPath = "/api/peers/loan";
+    static constexpr const char* kOfferPath = "/api/peers/offer";
     static constexpr const char* kRelayType = "peer_loan";
     static constexpr std::string_view kRelayContext = "vellumora-peer-loan-v1";
 
@@ -81,6 +85,14 @@ public:
     Json decisionsFor(const PeerRow& borrower, const Json& requestIds) const;
     // The message that tells the borrower how a received request stands.
     Json decisionOf(const Json& record) const;
+
+    // Offers `book` ({"book_isbn"?, "book_title", "book_id"?}) to `peer` through the outbox
+    // and follows its delivery; answers offerStatus() once it was tried.
+    Json offer(const PeerRow& peer, const Json& book);
+    // How an offer stands: {"id", "peer_id", "book_title", "status": "pending" | "delivered" |
+    // "failed", "error"? (why it waits or failed), "updated_at"}; none for an offer this library
+    // does not hold (its peer was removed).
+    std::optional<Json> offerStatus(std::int64_t offerId) const;
 
     // Queues `message` for `peer` and tries it now; answers true when the peer took it.
     bool send(const PeerRow& peer, Json message);

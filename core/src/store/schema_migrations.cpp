@@ -199,6 +199,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::deviceClonePairingStep(),
         schema::rowIdentityStep(),
         schema::signedRequestNoncesStep(),
+        schema::loanNoticesStep(),
     };
     return list;
 }

@@ -1,10 +1,13 @@
 // Strangers on the network at the device listener: bodies of any framing and packing past the
-// cap, and more connections than one address may hold.
+// cap, more connections than one address may hold, and connections held open to freeze it.
 
 #include "devices/device_listener_fixture.h"
 #include "support/stranger_http.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
 
 namespace vellumora::testing {
 namespace {
@@ -53,6 +56,39 @@ TEST_F(ListenerStrangers, OneAddressHoldsOnlyItsShareOfConnections)
     EXPECT_EQ(nlohmann::json::parse(refused.body, nullptr, false).value("error", ""),
               "Too many connections from this address");
     EXPECT_EQ(stranger::get("127.0.0.1", listenerPort, "/api/config", "127.0.2.2").status, 200);
+}
+
+// A stranger holds 50 connections that trickle a request and 2,000 that say nothing, from
+// addresses enough that none is over its share: a genuine joiner still pairs within a second.
+TEST_F(ListenerStrangers, TricklingAndIdleConnectionsLeaveAGenuinePairingAnswered)
+{
+    const auto share = core::devices::DevicePeerServer::limits().connectionsPerAddress;
+    const auto code = offerCode();
+    const SecondInstallation laptop{"library-1"};
+    const std::string start = "POST /api/peers/incoming HTTP/1.1\r\nHost: x\r\n"
+                              "Content-Length: 500\r\n\r\n{";
+    std::vector<std::unique_ptr<stranger::HeldConnections>> held;
+    for (int i = 0; i < 50; ++i) {
+        held.push_back(std::make_unique<stranger::HeldConnections>(
+            "127.0.0.1", listenerPort, 1, "127.0.8." + std::to_string(i + 1)));
+        held.back()->sendOnEach(start);
+    }
+    const auto idlePerAddress = share - 1;
+    for (std::size_t i = 0; i * idlePerAddress < 2000; ++i)
+        held.push_back(std::make_unique<stranger::HeldConnections>(
+            "127.0.0.1", listenerPort, std::min(idlePerAddress, 2000 - i * idlePerAddress),
+            "127.0.9." + std::to_string(i + 1)));
+    for (const auto& connections : held)
+        ASSERT_TRUE(connections->allOpen());
+    // The trickle goes on, a byte now and then, while the laptop pairs.
+    for (const auto& connections : held)
+        connections->sendOnEach(" ");
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto joined = join(code, laptop);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(joined.status, 200) << joined.error;
+    EXPECT_LT(took, std::chrono::seconds(1));
 }
 
 } // namespace

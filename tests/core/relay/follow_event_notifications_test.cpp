@@ -44,5 +44,7 @@ TEST_F(FollowEventNotifications, FollowersAndRequestsAppearOnceUnderConnections)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].eventType, "follow_request");
     EXPECT_EQ(list[0].category, "connections");
-    EXPECT_EQ(list[0].title, "Atelier Noir asks to follow you");
+    // The name alone, on one line: the application words the event.
+    EXPECT_EQ(list[0].title, "Atelier Noir");
+    EXPECT_FALSE(list[0].body);
 }

@@ -1,5 +1,7 @@
 #include "support/library_network.h"
 
+#include <sqlite3.h>
+
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -30,6 +32,33 @@ constexpr std::initializer_list<const char*> kRelayKeys = {"relay_url", "mailbox
                                                            "relay_write_token"};
 
 } // namespace
+
+std::vector<TextRow> queryRows(const Installation& on, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::vector<TextRow> rows;
+    if (sqlite3_open_v2(on.databaseFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << on.databaseFile();
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+        TextRow& row = rows.emplace_back();
+        for (int i = 0; i < sqlite3_column_count(statement); ++i)
+            row.push_back(sqlite3_column_type(statement, i) == SQLITE_NULL
+                              ? std::nullopt
+                              : std::optional<std::string>(reinterpret_cast<const char*>(
+                                    sqlite3_column_text(statement, i))));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ Json requestFor(const Installation& on, const std::string& direction, const std:
 Json borrowedOn(const Installation& on);
 // `on`'s loans with this status ("active", "returned"), as the lent tab reads them.
 Json loansOn(const Installation& on, const std::string& status);
+
+// The rows a query reads from `on`'s database, each column as text (none for NULL): what its
+// core stored where the local API shows nothing of it.
+using TextRow = std::vector<std::optional<std::string>>;
+std::vector<TextRow> queryRows(const Installation& on, const std::string& sql);
 
 // A scenario's hub and installations; a failing scenario prints every installation's log.
 class Scenario : public ::testing::Test

@@ -226,6 +226,9 @@ private:
     QCoro::Task<void> loadDetails();
     QCoro::Task<void> updateStatusWithDate(QString status, QString titleKey);
     QCoro::Task<void> updateStatusDirectly(QString status);
+    // Follows a loan offer that waits for its library while the page is shown, and says when it
+    // was delivered or given up.
+    QCoro::Task<void> followOffer(std::int64_t offerId, QString library);
     void refreshHeaderBlur();
     void showBookInAudio();
 

@@ -9,9 +9,13 @@
 #include "ui/catalogue/details/book_details_values.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/loans/lists/loan_dialog_controller.h"
+#include "ui/shell/navigation/notification_texts.h"
 #include "utils/async/detached.h"
 #include "utils/locale/label_text.h"
 
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 #include <stdexcept>
 
 namespace vellumora {
@@ -78,6 +82,12 @@ QCoro::Task<void> BookDetailsController::lendTo(BookLendRecipient recipient, int
                 notified ? QString() : " (" + text("loan_notification_pending") + ")";
             deps_.snackBars.info(text("book_lent_to") + ' ' + recipient.label() + suffix);
             reloadDetails();
+            const auto offer = answer.data.is_object()
+                                   ? answer.data.value("offer", nlohmann::ordered_json())
+                                   : nlohmann::ordered_json();
+            if (!notified && offer.is_object() &&
+                offer.value("id", nlohmann::ordered_json()).is_number_integer())
+                runDetached(followOffer(offer["id"].get<std::int64_t>(), recipient.label()));
             co_return;
         }
         const QList<Copy> copies = co_await deps_.copies.getBookCopies(book.id().value_or(id_));
@@ -109,6 +119,44 @@ QCoro::Task<void> BookDetailsController::lendTo(BookLendRecipient recipient, int
         if (self)
             deps_.snackBars.error(LabelText::join(text(LabelText::kKey), text("error_lending_book"),
                                                   QString::fromStdString(e.what())));
+    }
+}
+
+QCoro::Task<void> BookDetailsController::followOffer(std::int64_t offerId, QString library)
+{
+    // The core tries the offer again on its own rounds and whenever that library calls; the page
+    // looks at how it stands for as long as it is shown, up to a while.
+    constexpr auto kInterval = std::chrono::seconds(2);
+    constexpr int kChecks = 300;
+    QPointer self(this);
+    const auto failed = [&](const QString& why) {
+        deps_.snackBars.error(notification_texts::fillPlaceholders(
+            text("loan_offer_failed"),
+            {{QStringLiteral("{name}"), library}, {QStringLiteral("{error}"), why}}));
+    };
+    for (int check = 0; check < kChecks; ++check) {
+        co_await QCoro::sleepFor(kInterval);
+        if (!self)
+            co_return;
+        const ApiResponse state = co_await deps_.api.getLoanOffer(offerId);
+        if (!self)
+            co_return;
+        if (state.hasStatus(404)) {
+            failed(state.statusMessage.value_or(QStringLiteral("No loan offer has this id")));
+            co_return;
+        }
+        if (!state.isSuccess() || !state.data.is_object())
+            continue; // the core did not answer this time
+        const auto status = state.data.value("status", std::string());
+        if (status == "delivered") {
+            deps_.snackBars.success(notification_texts::fillPlaceholders(
+                text("loan_offer_delivered"), {{QStringLiteral("{name}"), library}}));
+            co_return;
+        }
+        if (status == "failed") {
+            failed(QString::fromStdString(state.data.value("error", std::string())));
+            co_return;
+        }
     }
 }
 

@@ -49,11 +49,13 @@ Item {
         focus: true
         activeFocusOnTab: true
         keyNavigationEnabled: true
-        Keys.onPressed: event => {
-            const next = GridKeys.target(event.key, currentIndex, count,
+        Keys.onPressed: event => { event.accepted = goTo(event.key) }
+        // True when `key` moved the current tile.
+        function goTo(key) {
+            const next = GridKeys.target(key, currentIndex, count,
                                          columns * Math.max(1, Math.floor(height / cellHeight)))
             if (next < 0)
-                return
+                return false
             currentIndex = next
             if (next === 0)
                 positionViewAtBeginning()
@@ -64,18 +66,9 @@ Item {
                                     originY + contentHeight + bottomMargin - height)
             else
                 positionViewAtIndex(next, GridView.Beginning)
-            event.accepted = true
+            return true
         }
         onMovementStarted: forceActiveFocus()
-        // Shown with its books, the grid takes the keys unless the user is typing somewhere:
-        // End and Home work from the start, not only after a first scroll.
-        onVisibleChanged: takeKeys()
-        Component.onCompleted: takeKeys()
-        function takeKeys() {
-            const holder = Window.activeFocusItem
-            if (visible && !(holder && holder.cursorVisible !== undefined))
-                forceActiveFocus()
-        }
         // Pulled down past its top, the list reloads; a flick stops at the ends.
         boundsBehavior: Flickable.DragOverBounds
         onDragEnded: if (verticalOvershoot < -72) grid.pulled()
@@ -115,6 +108,19 @@ Item {
                 onStatusTapped: grid.statusPicked(tile.index)
             }
         }
+    }
+
+    // Home and End of the window go to the grid's ends while it shows, whatever holds the keys
+    // (the rail's button just pressed, the page): a text field keeps its own Home and End.
+    Shortcut {
+        sequence: "Home"
+        enabled: view.visible && !view.activeFocus
+        onActivated: view.goTo(Qt.Key_Home)
+    }
+    Shortcut {
+        sequence: "End"
+        enabled: view.visible && !view.activeFocus
+        onActivated: view.goTo(Qt.Key_End)
     }
 
     // Under the last tiles while more books are on their way.

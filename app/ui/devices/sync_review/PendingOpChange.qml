@@ -38,21 +38,22 @@ ColumnLayout {
         maximumLineCount: 3
         elide: Text.ElideRight
     }
+    // Each side's name, then its value beside it, or below when the value does not fit.
     Repeater {
         model: change.conflict ? [
             { side: change.hereLabel, value: change.here },
             { side: change.incomingLabel, value: change.incoming }
         ] : []
-        delegate: RowLayout {
+        delegate: Flow {
+            id: side
             required property var modelData
             Layout.fillWidth: true
             spacing: 8
             PlainLabel {
                 property bool outsideText: true
                 property bool elidesByDesign: true
-                Layout.preferredWidth: Math.min(implicitWidth, change.width * 0.35)
-                Layout.alignment: Qt.AlignTop
-                text: modelData.side
+                width: Math.min(implicitWidth, side.width)
+                text: side.modelData.side
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.text.bodySmall.font.pixelSize
                 font.weight: Font.DemiBold
@@ -63,8 +64,8 @@ ColumnLayout {
                 objectName: "pendingOpConflictValue"
                 property bool outsideText: true
                 property bool elidesByDesign: true
-                Layout.fillWidth: true
-                text: modelData.value
+                width: Math.min(implicitWidth, side.width)
+                text: side.modelData.value
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurface
                 wrapMode: Text.Wrap

@@ -22,8 +22,8 @@ std::optional<PendingOpReview::Row> reviewRow(const ordered_json& review, const 
     if (it == review.end() || !it->is_object())
         return std::nullopt;
     return PendingOpReview::Row{reviewText(*it, "entity_type"), reviewText(*it, "title"),
-                                reviewText(*it, "author"), reviewText(*it, "name"),
-                                reviewText(*it, "display")};
+                                reviewText(*it, "author"),      reviewText(*it, "name"),
+                                reviewText(*it, "collection"),  reviewText(*it, "display")};
 }
 
 } // namespace

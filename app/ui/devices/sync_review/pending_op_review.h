@@ -27,6 +27,10 @@ struct PendingOpReview
         QString title;
         QString author;
         QString name;
+        // The collection a book in a collection is in.
+        QString collection;
+        // The core's English words for the whole row, for logs: never shown, as the interface
+        // may speak another language.
         QString display;
     };
 

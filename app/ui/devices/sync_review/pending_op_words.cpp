@@ -201,15 +201,24 @@ PendingOpCard PendingOpWords::card(const protocol::CorePendingReviewOp& op) cons
 
     if (const auto& row = review.named()) {
         const QString rowType = row->entityType.isEmpty() ? type : row->entityType;
-        card.headline = !row->title.isEmpty()  ? row->title
-                        : !row->name.isEmpty() ? row->name
-                                               : row->display;
-        if (rowType == QLatin1String("loan") && !row->name.isEmpty() && !row->title.isEmpty())
+        const bool loan = rowType == QLatin1String("loan");
+        const bool inCollection = rowType == QLatin1String("collection_book");
+        // A core before "collection" named the collection of a book in one as its name.
+        const QString collection = !row->collection.isEmpty() ? row->collection
+                                   : inCollection             ? row->name
+                                                              : QString();
+        // The core's "display" is English: a row it has no words for is worded here.
+        if (!row->title.isEmpty())
+            card.headline = row->title;
+        else if (namedByBook(rowType) || loan || inCollection)
+            card.headline = text("sync_review_book_not_here");
+        else
+            card.headline = !row->name.isEmpty() ? row->name : text("sync_review_no_name");
+        if (loan && !row->name.isEmpty())
             card.subline = fill(text("sync_review_loan_to"), "{name}", row->name);
-        else if (rowType == QLatin1String("collection_book") && !row->name.isEmpty() &&
-                 !row->title.isEmpty())
-            card.subline = fill(text("sync_review_in_collection"), "{name}", row->name);
-        else if (namedByBook(rowType) || !row->title.isEmpty())
+        else if (inCollection && !collection.isEmpty())
+            card.subline = fill(text("sync_review_in_collection"), "{name}", collection);
+        else if (namedByBook(rowType))
             card.subline = row->author;
     }
     // An operation the core could name nothing of keeps its raw glimpse.

@@ -34,6 +34,8 @@ Item {
         if (holder.currentFolder.toString().length > 0)
             dialog.currentFolder = holder.currentFolder
         dialog.open()
+        if (dialog.visible && holder.mode !== "folder")
+            DialogSupport.fitFileRows(holder)
         return dialog.visible
     }
 

@@ -3,8 +3,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickWindow>
 #include <QStandardPaths>
 
 namespace vellumora {
@@ -102,6 +105,59 @@ QUrl DialogSupport::startFolder(const QUrl& folder, const QUrl& file)
     }
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QUrl::fromLocalFile(QDir(documents).exists() ? documents : QDir::homePath());
+}
+
+namespace {
+
+// Qt's name of the file list in its dialog's QML.
+constexpr auto kFileList = "fileDialogListView";
+
+QQuickItem* findShown(QQuickItem* item, QLatin1String name)
+{
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findShown(child, name))
+            return found;
+    return nullptr;
+}
+
+void fitRowsOf(QQuickItem* list)
+{
+    const auto content = list->property("contentItem").value<QQuickItem*>();
+    if (!content)
+        return;
+    const int width = int(list->width());
+    for (QQuickItem* row : content->childItems())
+        if (QQmlProperty detail(row, QStringLiteral("fileDetailRowWidth"));
+            detail.isValid() && detail.read().toInt() != width)
+            // Written as QML writes it: the row's binding to the filter box goes.
+            detail.write(width);
+}
+
+} // namespace
+
+void DialogSupport::fitFileRows(QQuickItem* context)
+{
+    QQuickWindow* window = context ? context->window() : nullptr;
+    // The window's root item: the pages and, above them, the popups' layer.
+    QQuickItem* root = window ? window->contentItem() : nullptr;
+    QQuickItem* list = root ? findShown(root, QLatin1String(kFileList)) : nullptr;
+    if (!list)
+        return;
+    fitRowsOf(list);
+    if (list->property("vellumoraFitted").toBool())
+        return;
+    list->setProperty("vellumoraFitted", true);
+    const auto content = list->property("contentItem").value<QQuickItem*>();
+    QPointer<QQuickItem> guarded(list);
+    const auto refit = [guarded] {
+        if (guarded)
+            fitRowsOf(guarded);
+    };
+    QObject::connect(list, &QQuickItem::widthChanged, list, refit);
+    if (content)
+        QObject::connect(content, &QQuickItem::childrenChanged, list, refit);
 }
 
 } // namespace vellumora

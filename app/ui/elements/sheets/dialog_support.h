@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -37,6 +38,11 @@ public:
     // The file a save dialog offers: `file`, or its name in startFolder() when its own folder
     // does not exist (Qt's dialog would list another folder under that one's name).
     Q_INVOKABLE static QUrl offeredFile(const QUrl& file);
+
+    // Qt Quick's own file dialog, shown in the window of `context`, lays each file's size and date
+    // out in the width of its filter box: in a narrow window the two are drawn over each other.
+    // Its rows are given the list's width instead, now and as rows are made.
+    Q_INVOKABLE static void fitFileRows(QQuickItem* context);
 
 private:
     QHash<QString, bool> known_;

@@ -103,7 +103,8 @@ QString formatTitle(const QString& eventType, const QString& subject,
     const QString key = QStringLiteral("notif_") + eventType;
     if (eventType == QLatin1String("connection_request") ||
         eventType == QLatin1String("connection_accepted") ||
-        eventType == QLatin1String("peer_connected"))
+        eventType == QLatin1String("peer_connected") ||
+        eventType == QLatin1String("new_follower") || eventType == QLatin1String("follow_request"))
         return fillPlaceholders(translate(key), {{"{name}", subject}});
     if (isLoanEvent(eventType))
         return fillPlaceholders(translate(key), {{"{name}", name}, {"{book}", subject}});

@@ -418,4 +418,15 @@ VL_HTTP_ROUTES(peers)
             replyJson(response, status, answer);
         });
     });
+    // How a loan offer's delivery stands, for the book page that made it.
+    routes.get(R"(/api/peers/offers/(\d{1,18}))", [](const httplib::Request& request,
+                                                     httplib::Response& response) {
+        answerPeers(response, [&] {
+            const auto offer =
+                peers::PeerLoans(installation()).offerStatus(pathNumber(request, "Offer"));
+            if (!offer)
+                throw HttpFailure::notFound("No loan offer has this id");
+            replyJson(response, 200, *offer);
+        });
+    });
 }

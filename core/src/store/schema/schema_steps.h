@@ -73,5 +73,8 @@ SchemaStep rowIdentityStep();
 // 26: the nonces of signed requests taken from other installations, until their clock window
 // closed.
 std::string signedRequestNoncesStep();
+// 27: loan offers followed until delivered; loan and follow notifications carry the book and the
+// other library in their fields, not a sentence.
+std::string loanNoticesStep();
 
 } // namespace vellumora::core::store::schema

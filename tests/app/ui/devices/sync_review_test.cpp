@@ -327,9 +327,17 @@ TEST(PendingOpCards, NameTheRowSayWhyItWaitsAndWhatEachChoiceDoes)
         {"a held operation with a reason this build does not know", "tag", "UPDATE",
          R"({"state":"held","reason":{"code":"from_the_future"},"local":{"entity_type":"tag","name":"Poetry"}})",
          "Poetry", "", "sync_review_reason_other", false},
-        {"held without a reason still says it waits", "tag", "UPDATE",
-         R"({"state":"held","local":{"entity_type":"tag","display":"tag 4"}})", "tag 4", "",
-         "sync_review_reason_other", false},
+        {"held without a reason still says it waits; the core's English words are not shown", "tag",
+         "UPDATE", R"({"state":"held","local":{"entity_type":"tag","display":"a shelf"}})",
+         "sync_review_no_name", "", "sync_review_reason_other", false},
+        {"a copy of a book the core knows nothing of", "copy", "INSERT",
+         R"({"state":"held","reason":{"code":"unknown_reference","entity_type":"book"},
+             "incoming":{"entity_type":"copy","display":"a copy of a book"}})",
+         "sync_review_book_not_here", "", "sync_review_reason_unknown_reference sync_entity_book",
+         false},
+        {"a book in a collection names the collection", "collection_book", "DELETE",
+         R"({"state":"ready","local":{"entity_type":"collection_book","title":"Emma","collection":"Classics"}})",
+         "Emma", "sync_review_in_collection Classics", "", true},
         {"a failed approval keeps the core's detail", "book", "UPDATE",
          R"({"state":"ready","reason":{"code":"apply_failed","detail":"UNIQUE constraint failed"},
              "local":{"entity_type":"book","title":"Emma"}})",
@@ -348,7 +356,7 @@ TEST(PendingOpCards, NameTheRowSayWhyItWaitsAndWhatEachChoiceDoes)
     }
     EXPECT_EQ(cardOf(reviewedOp("copy", "INSERT", cases[1].review)).reasonDetail, "")
         << "only a failed approval shows the core's own words";
-    EXPECT_EQ(cardOf(reviewedOp("book", "UPDATE", cases[8].review)).reasonDetail,
+    EXPECT_EQ(cardOf(reviewedOp("book", "UPDATE", cases[10].review)).reasonDetail,
               "UNIQUE constraint failed");
 }
 

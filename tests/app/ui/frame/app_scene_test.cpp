@@ -141,6 +141,44 @@ TEST_F(AppScene, TheLoginPageOpensTheLibraryWithTheRightPassword)
     EXPECT_TRUE(token->startsWith(AuthService::kLocalSessionTokenPrefix));
 }
 
+TEST_F(AppScene, TheCodeStepOfTheLoginLeadsBackToThePassword)
+{
+    // The server asks for the two-factor code once the password passed.
+    LoopbackServer server([](httplib::Server& s) {
+        s.Post("/api/auth/login", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 403;
+            res.set_content(R"({"error":"mfa_required"})", "application/json");
+        });
+    });
+    EnvConfig::setValuesForTests({{QStringLiteral("API_BASE_URL"), server.base()}});
+    ApiService::setHttpPort(server.port());
+    awaitTask(AuthService().savePassword("correct horse"));
+    startRoot();
+    ASSERT_EQ(root_->router().location(), "/login");
+    EXPECT_EQ(shown("mfaCancelButton"), nullptr) << "no way back before the code step";
+
+    shown("passwordField")->setProperty("text", "correct horse");
+    click("loginButton");
+    ASSERT_TRUE(waitUntil([this] { return shown("mfaCodeField") != nullptr; }));
+    EXPECT_EQ(shown("loginButton")->property("text").toString(),
+              TranslationService::translate(root_->state().settings().locale(), "verify"));
+    shown("mfaCodeField")->setProperty("text", "123");
+
+    click("mfaCancelButton");
+    EXPECT_EQ(shown("mfaCodeField"), nullptr);
+    EXPECT_EQ(shown("mfaCancelButton"), nullptr);
+    EXPECT_EQ(shown("loginButton")->property("text").toString(),
+              TranslationService::translate(root_->state().settings().locale(), "login_btn"));
+    EXPECT_EQ(root_->router().location(), "/login");
+    EXPECT_FALSE(store_->peek(AuthService::kAuthToken).has_value());
+
+    // From the first step again, the code step comes back without the code typed before.
+    click("loginButton");
+    ASSERT_TRUE(waitUntil([this] { return shown("mfaCodeField") != nullptr; }));
+    EXPECT_EQ(shown("mfaCodeField")->property("text").toString(), QString());
+    EXPECT_EQ(server.hits("/api/auth/login"), 2);
+}
+
 TEST_F(AppScene, ABrokenStoreKeepsTheLoginPageWithItsErrorAndRetry)
 {
     awaitTask(AuthService().savePassword("pw"));

@@ -174,6 +174,10 @@ TEST(NotificationTexts, TitlesFillTheirPlaceholdersOnce)
             return QStringLiteral("{name} joined");
         if (key == "notif_loan_offer")
             return QStringLiteral("{name} offers {book}");
+        if (key == "notif_new_follower")
+            return QStringLiteral("{name} follows");
+        if (key == "notif_follow_request")
+            return QStringLiteral("{name} would follow");
         return key;
     };
     using notification_texts::formatTitle;
@@ -188,8 +192,10 @@ TEST(NotificationTexts, TitlesFillTheirPlaceholdersOnce)
     EXPECT_EQ(formatTitle("wishlist_match", "Dune", QString("Attic"), translate), "Dune at Attic");
     EXPECT_EQ(formatTitle("peer_connected", "Attic", std::nullopt, translate), "Attic joined");
     EXPECT_EQ(formatTitle("loan_offer", "Dune", QString("Attic"), translate), "Attic offers Dune");
-    EXPECT_EQ(formatTitle("new_follower", "Attic follows you", std::nullopt, translate),
-              "Attic follows you");
+    // A follow names the follower in its title.
+    EXPECT_EQ(formatTitle("new_follower", "Attic", std::nullopt, translate), "Attic follows");
+    EXPECT_EQ(formatTitle("follow_request", "Attic", std::nullopt, translate),
+              "Attic would follow");
     EXPECT_EQ(formatTitle("loan_due_today", "Due today", std::nullopt, translate), "Due today");
 }
 

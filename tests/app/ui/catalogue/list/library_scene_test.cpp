@@ -229,7 +229,8 @@ TEST_F(LibraryScene, TheGridAnswersHomeEndAndThePageKeys)
     EXPECT_EQ(grid->property("currentIndex").toInt(), 0);
 }
 
-// Opened, the grid has the keys before anything was touched; at a phone's width (400 px) the
+// Opened, the grid answers Home and End before anything was touched, even with the keys on
+// another control (the rail's button just pressed); at a phone's width (400 px) the
 // toolbar's row fits whole, its count last, and the last row of covers ends above the floating
 // buttons rather than under them.
 TEST_F(LibraryScene, TheGridHasTheKeysFromTheStartAndANarrowWindowHidesNothing)
@@ -238,7 +239,7 @@ TEST_F(LibraryScene, TheGridHasTheKeysFromTheStartAndANarrowWindowHidesNothing)
     ASSERT_NE(controller, nullptr);
     QQuickItem* grid = shown("bookCoverGrid");
     ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return grid->hasActiveFocus(); }));
+    EXPECT_FALSE(grid->hasActiveFocus());
     QTest::keyClick(root_->window(), Qt::Key_End);
     settle(100);
     EXPECT_EQ(grid->property("currentIndex").toInt(), 9999);

@@ -1,0 +1,121 @@
+// A's user offers a book to another library from the book's page. The offer waits in A's loan
+// outbox while that library is away and reaches it once it is back; a library reached only through
+// its relay mailbox gets it there. The page says when a waiting offer was delivered.
+
+#include "screens/book_page.h"
+#include "support/library_network.h"
+
+#include <QCoreApplication>
+
+namespace vellumora::scenarios {
+namespace {
+
+// The loan offers `on` was told of, by book title.
+std::vector<std::string> offersOn(const Installation& on)
+{
+    std::vector<std::string> out;
+    for (const auto& row : queryRows(on, "SELECT title FROM notifications WHERE event_type = "
+                                         "'loan_offer' ORDER BY id"))
+        out.push_back(row[0].value_or(""));
+    return out;
+}
+
+// Turns the page's event loop until `condition` holds or `timeout` has passed.
+bool whilePageShown(const std::function<bool()>& condition,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > timeout.count())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+BookLendRecipient peerRecipient(std::int64_t peerId, const QString& name)
+{
+    BookLendRecipient recipient;
+    recipient.peerId = peerId;
+    recipient.peerName = name;
+    return recipient;
+}
+
+// The page offers through its library's local server, wherever its API client points.
+class OfferingFromTheBookPage : public Scenario
+{
+protected:
+    void offerFromThePage(BookPage& page, const Installation& on, std::int64_t peerId)
+    {
+        const int before = ApiService::httpPort();
+        ApiService::setHttpPort(on.localPort());
+        testing::awaitTask(page.controller().lendTo(peerRecipient(peerId, "Library B")));
+        restoreHttpPort_ = before;
+    }
+    void TearDown() override
+    {
+        if (restoreHttpPort_)
+            ApiService::setHttpPort(*restoreHttpPort_);
+        Scenario::TearDown();
+    }
+
+private:
+    std::optional<int> restoreHttpPort_;
+};
+
+TEST_F(OfferingFromTheBookPage, AnOfferToALibraryThatIsAwayReachesItOnceItIsBack)
+{
+    Installation& a = add("Library A", {.address = "127.0.0.2"});
+    // B has no relay mailbox: while it is away, nothing can take the offer for it.
+    Installation& b = add("Library B", {.address = "127.0.0.3", .relay = false});
+    const auto dune = addBookWithCopy(a, "Dune", "9780441013593");
+    addBookWithCopy(a, "Emma", "9780141439587");
+    a.setModules({"network"});
+    const auto aOnB = connectOverNetwork(b, a);
+    const auto bOnA = peerIdOf(a, "Library B");
+
+    b.crash();
+    BookPage duneOnA(a, dune);
+    offerFromThePage(duneOnA, a, bOnA);
+    ASSERT_FALSE(duneOnA.messages.isEmpty());
+    EXPECT_EQ(duneOnA.messages.last(), "info: book_lent_to Library B (loan_notification_pending)");
+
+    // B comes back and asks A for another book: A's waiting messages for B go with the answer.
+    b.restart();
+    ASSERT_EQ(b.post("/api/peers/request",
+                     {{"peer_id", aOnB}, {"book_isbn", "9780141439587"}, {"book_title", "Emma"}})
+                  .status,
+              200);
+    EXPECT_TRUE(whilePageShown([&] {
+        return duneOnA.messages.last() == "success: loan_offer_delivered";
+    })) << duneOnA.messages.join(" | ").toStdString();
+    EXPECT_EQ(offersOn(b), std::vector<std::string>{"Dune"}) << "told once";
+}
+
+TEST_F(OfferingFromTheBookPage, AnOfferToALibraryBehindARouterGoesThroughItsMailbox)
+{
+    Installation& a = add("Library A", {.address = "127.0.0.2"});
+    Installation& b = add("Library B", {.address = std::nullopt});
+    const auto dune = addBookWithCopy(a, "Dune", "9780441013593");
+    a.setModules({"network"});
+    b.setModules({"network"});
+    const auto bOnA = connectThroughRelay(a, b);
+    ASSERT_TRUE(eventually([&] {
+        b.post("/api/relay/poll_now");
+        return peerNamed(b, "Library A").value("status", "") == "active";
+    })) << "A's signed request makes it active on B";
+
+    BookPage duneOnA(a, dune);
+    offerFromThePage(duneOnA, a, bOnA);
+    ASSERT_FALSE(duneOnA.messages.isEmpty());
+    // The mailbox took it: nothing waits.
+    EXPECT_EQ(duneOnA.messages.last(), "info: book_lent_to Library B");
+    EXPECT_TRUE(eventually([&] {
+        b.post("/api/relay/poll_now");
+        return offersOn(b) == std::vector<std::string>{"Dune"};
+    })) << b.log();
+}
+
+} // namespace
+} // namespace vellumora::scenarios
