@@ -25,6 +25,8 @@ QVariantMap toVariantMap(const nlohmann::ordered_json& entry)
     return QJsonDocument::fromJson(QByteArray::fromStdString(entry.dump())).toVariant().toMap();
 }
 
+using PeerList = std::function<QCoro::Task<nlohmann::ordered_json>()>;
+
 QCoro::Task<nlohmann::ordered_json> localPeerList()
 {
     try {
@@ -42,13 +44,12 @@ QCoro::Task<nlohmann::ordered_json> localPeerList()
     }
 }
 
-} // namespace
-
-PendingPeersProvider::Source PendingPeersProvider::localApiSource()
+// The pending requests and the peer list, both read from `list`.
+PendingPeersProvider::Source sourceOf(PeerList list)
 {
-    Source source;
-    source.pendingPeers = []() -> QCoro::Task<nlohmann::ordered_json> {
-        const nlohmann::ordered_json peers = co_await localPeerList();
+    PendingPeersProvider::Source source;
+    source.pendingPeers = [list]() -> QCoro::Task<nlohmann::ordered_json> {
+        const nlohmann::ordered_json peers = co_await list();
         nlohmann::ordered_json requests = nlohmann::ordered_json::array();
         for (const auto& peer : peers)
             if (peer.is_object() && peer.value("connection_status", "") == "pending")
@@ -57,12 +58,34 @@ PendingPeersProvider::Source PendingPeersProvider::localApiSource()
         answer["requests"] = std::move(requests);
         co_return answer;
     };
-    source.peers = []() -> QCoro::Task<nlohmann::ordered_json> {
+    source.peers = [list]() -> QCoro::Task<nlohmann::ordered_json> {
         nlohmann::ordered_json answer = nlohmann::ordered_json::object();
-        answer["data"] = co_await localPeerList();
+        answer["data"] = co_await list();
         co_return answer;
     };
     return source;
+}
+
+} // namespace
+
+PendingPeersProvider::Source PendingPeersProvider::localApiSource()
+{
+    return sourceOf([] { return localPeerList(); });
+}
+
+PendingPeersProvider::Source PendingPeersProvider::apiSource(ApiService& api)
+{
+    return sourceOf([&api]() -> QCoro::Task<nlohmann::ordered_json> {
+        try {
+            const ApiResponse response = co_await api.getPeers();
+            const auto& data = response.data;
+            if (response.isSuccess() && data.is_object() && data.contains("data") &&
+                data["data"].is_array())
+                co_return data["data"];
+        } catch (const std::exception&) {
+        }
+        co_return nlohmann::ordered_json::array();
+    });
 }
 
 PendingPeersProvider::PendingPeersProvider(Source source, bool start, QObject* parent)

@@ -16,6 +16,8 @@
 
 namespace vellumora {
 
+class ApiService;
+
 // The number of connection requests that wait for this library's answer, and the arrival of
 // peers that were not in the peer list at the previous look. Refreshed at creation, every 30 s
 // and on every relay nudge; listeners hear only when the count changes.
@@ -37,6 +39,9 @@ public:
     // The core's local API: the peer list, and its entries whose connection waits for approval.
     // An unreachable server or a failed answer reads as no peers.
     static Source localApiSource();
+    // The same through the application's API client: the address it is configured with in HTTP
+    // mode, the core's own server in bridge mode. `api` outlives the provider.
+    static Source apiSource(ApiService& api);
     using NewPeerCallback = std::function<void(const QVariantMap&)>;
 
     // Starts a refresh, the timer and the nudge subscription (unless `start` is false: tests

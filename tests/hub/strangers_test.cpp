@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <memory>
 
 namespace vellumora::hub::test {
 namespace {
@@ -50,6 +52,23 @@ TEST_F(HubTest, OneAddressHoldsOnlyItsShareOfConnections)
     EXPECT_EQ(refused.status, 503);
     EXPECT_EQ(Json::parse(refused.body, nullptr, false).value("code", ""), "busy");
     EXPECT_EQ(stranger::get("127.0.0.1", port, "/api/health", "127.0.4.2").status, 200);
+}
+
+// 50 connections that trickle a request and 2,000 that say nothing, from addresses enough that
+// none is over its share, leave the health route answering within a second.
+TEST_F(HubTest, TricklingAndIdleConnectionsLeaveTheHealthRouteAnswering)
+{
+    const auto share = HubServerOptions::defaultLimits().connectionsPerAddress;
+    const auto port = static_cast<std::uint16_t>(server->port());
+    const stranger::FreezingStranger freezing(
+        "127.0.0.1", port, share,
+        "POST " + kNodesPath + " HTTP/1.1\r\nHost: x\r\nContent-Length: 500\r\n\r\n{", 10);
+    ASSERT_TRUE(freezing.allOpen());
+    freezing.trickle();
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(stranger::get("127.0.0.1", port, "/api/health", "127.0.12.1").status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 } // namespace

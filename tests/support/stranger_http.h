@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -236,6 +237,46 @@ public:
 
 private:
     std::vector<int> fds_;
+};
+
+// What a stranger holds open to freeze a server: `trickling` connections that began `request` and
+// send a byte now and then, and `idle` ones that say nothing, from loopback addresses
+// 127.0.`network`.* (the trickling ones) and 127.0.`network + 1`.* (the idle ones), fewer than
+// `share` from each.
+class FreezingStranger
+{
+public:
+    FreezingStranger(const std::string& host, std::uint16_t port, std::size_t share,
+                     const std::string& request, int network, std::size_t trickling = 50,
+                     std::size_t idle = 2000)
+    {
+        const auto address = [&](int net, std::size_t i) {
+            return "127.0." + std::to_string(net) + "." + std::to_string(i + 1);
+        };
+        for (std::size_t i = 0; i < trickling; ++i) {
+            held_.push_back(std::make_unique<HeldConnections>(host, port, 1, address(network, i)));
+            held_.back()->sendOnEach(request);
+        }
+        const auto perAddress = share - 1;
+        for (std::size_t i = 0; i * perAddress < idle; ++i)
+            held_.push_back(std::make_unique<HeldConnections>(
+                host, port, std::min(perAddress, idle - i * perAddress), address(network + 1, i)));
+    }
+
+    bool allOpen() const
+    {
+        return std::all_of(held_.begin(), held_.end(),
+                           [](const auto& connections) { return connections->allOpen(); });
+    }
+    // One more byte on every connection (the idle ones start a request of their own then).
+    void trickle() const
+    {
+        for (const auto& connections : held_)
+            connections->sendOnEach(" ");
+    }
+
+private:
+    std::vector<std::unique_ptr<HeldConnections>> held_;
 };
 
 // One body a stranger sends: extra header lines (each ending in CRLF) and the bytes after the

@@ -174,9 +174,11 @@ def tree(root, limit=400):
 
 
 class Walker:
-    def __init__(self, app, step_seconds=15):
+    def __init__(self, app, step_seconds=15, wheel_at=(700, 450)):
         self.app = app
         self.step_seconds = step_seconds
+        # Where the mouse wheel turns to scroll a page: inside the window's page.
+        self.wheel_at = wheel_at
         self.steps = []
 
     # --- finding ------------------------------------------------------------------------
@@ -223,11 +225,12 @@ class Walker:
         return self.wait(f"{role or 'anything'} {label!r} to show",
                          lambda: self.find(name, role, description, within, contains), seconds)
 
-    def seek(self, name=None, role=None, description=None, contains=False, at=(700, 450),
+    def seek(self, name=None, role=None, description=None, contains=False, at=None,
              seconds=None):
         """Finds a node the page holds below (or above) what shows, turning the mouse wheel over
         `at` between looks, as a user scrolls to it."""
         deadline = time.monotonic() + (seconds or self.step_seconds)
+        at = at or self.wheel_at
         direction = "b5c"  # down first, then back up
         turns = 0
         while True:
@@ -252,6 +255,11 @@ class Walker:
     def gone(self, name=None, role=None, seconds=None):
         return self.wait(f"{role or 'anything'} {name!r} to go",
                          lambda: self.find(name, role) is None, seconds)
+
+    @staticmethod
+    def extents(acc):
+        """(x, y, width, height) of a node on the screen."""
+        return tuple(acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
 
     # --- acting -------------------------------------------------------------------------
 

@@ -3,7 +3,10 @@ library, a book added by hand with a picture for its cover, a book list imported
 dialog, a search, pictures for two imported books, a book's page, a copy with a price, a borrower,
 a loan and its return, the catalogue exported to a file and read back, the dark theme and another
 language, and a round of each game. The pictures, the list and the file dialogs' folder are in
-the fresh profile's documents folder. Run by tests/walk/run."""
+the fresh profile's documents folder. With "--narrow", on a screen 400 pixels wide, a phone's
+width: the window within the screen, a book by hand and a list through the file dialogs (whose
+rows keep their texts apart), the library's toolbar whole and End in the grid, the last covers
+clear of the floating buttons. Run by tests/walk/run."""
 
 import os
 import sys
@@ -42,7 +45,8 @@ COVERS = {"cover-red.png": (200, 40, 40), "cover-green.png": (40, 160, 60),
 
 
 def main():
-    program, home = sys.argv[1], sys.argv[2]
+    narrow = "--narrow" in sys.argv
+    program, home = [a for a in sys.argv[1:] if a != "--narrow"][:2]
     documents = os.path.join(home, "Documents")
     os.makedirs(documents, exist_ok=True)
     with open(os.path.join(documents, "books.csv"), "w", encoding="utf-8") as f:
@@ -58,12 +62,12 @@ def main():
                 "QT_QPA_PLATFORM": "xcb", "QT_ACCESSIBILITY": "1",
                 "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "LANG": "en_GB.UTF-8"})
     app = App(program, os.path.join(home, "vellumora.log"), env)
-    ui = Walker(app)
+    ui = Walker(app, wheel_at=(200, 450) if narrow else (700, 450))
     started = time.monotonic()
     try:
         ui.wait("the application on the accessibility bus (at-spi2-core installed?)",
                 app.root, seconds=60)
-        journey(ui, documents)
+        (journey_narrow if narrow else journey)(ui, documents)
     except Exception as error:
         print(f"The walk failed: {error}", flush=True)
         app.stop()
@@ -98,6 +102,83 @@ def journey(ui, documents):
     ui.step("a round of the sliding puzzle", lambda: puzzle(ui))
 
 
+NARROW = 400
+
+
+def journey_narrow(ui, documents):
+    ui.step("the tour", lambda: tour(ui))
+    ui.step("the window within the screen", lambda: window_fits(ui))
+    ui.step("a book added by hand", lambda: add_by_hand(ui))
+    ui.step("a book list imported through the file dialog", lambda: import_list(ui))
+    ui.step("the toolbar whole, End in the grid, the last covers clear of the buttons",
+            lambda: narrow_library(ui))
+
+
+def overlap(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
+def window_fits(ui):
+    frames = ui.find_all(role="frame")
+    if not frames:
+        raise WalkFailure("the application shows no window")
+    x, _, width, _ = ui.extents(frames[0])
+    if x < 0 or x + width > NARROW:
+        raise WalkFailure(f"the window spans {x} to {x + width} on a screen {NARROW} wide")
+
+
+def rows_apart(ui, dialog):
+    """Each file row of a file dialog shows its texts (name, size, date) apart, on the screen."""
+    rows = ui.find_all(role="list item", within=dialog)
+    if not rows:
+        raise WalkFailure(f"the dialog {dialog.name!r} lists no file")
+    for row in rows:
+        texts = [(label.name, ui.extents(label))
+                 for label in ui.find_all(role="label", within=row) if label.name]
+        for i, (name, box) in enumerate(texts):
+            if box[0] < 0 or box[0] + box[2] > ui_width(ui):
+                raise WalkFailure(f"the file row's {name!r} runs off the screen")
+            for other, other_box in texts[i + 1:]:
+                if overlap(box, other_box):
+                    raise WalkFailure(f"the file row draws {name!r} over {other!r}")
+
+
+def ui_width(ui):
+    frames = ui.find_all(role="frame")
+    return ui.extents(frames[0])[2] if frames else 10000
+
+
+def narrow_library(ui):
+    ui.click("Library", "push button")
+    count = ui.expect("7 books", contains=True)
+    x, _, width, _ = ui.extents(count)
+    if x < 0 or x + width > NARROW:
+        raise WalkFailure(f"the book count spans {x} to {x + width}, cut at {NARROW}")
+    titles = {line.split(",")[0] for line in BOOKS_CSV.splitlines()[1:]}
+    titles.add("The Left Hand of Darkness")
+
+    def places():
+        return {(label.name, ui.extents(label)[1]) for label in ui.find_all(role="label")
+                if label.name in titles}
+    before = places()
+    ui.key("End")
+    ui.wait("End to move the grid", lambda: places() != before)
+    time.sleep(0.5)
+    buttons = [ui.extents(b) for b in (ui.find("Add a book", "push button"),
+                                       ui.find("Scan a book", "push button")) if b is not None]
+    if not buttons:
+        raise WalkFailure("the library shows no floating buttons")
+    for label in ui.find_all(role="label"):
+        if label.name in titles:
+            for box in buttons:
+                if overlap(ui.extents(label), box):
+                    raise WalkFailure(f"a floating button covers the title {label.name!r}")
+    ui.key("Home")
+    ui.wait("Home to move the grid back", lambda: places() == before)
+
+
 def tour(ui):
     ui.expect("Welcome to Vellumora", seconds=40)
     ui.click("Next", "push button")
@@ -116,8 +197,9 @@ def add_by_hand(ui):
     choose_cover(ui, "cover-red.png")
     ui.gone("No cover yet", "label")
     # The new book's page.
-    ui.click("Save book", "push button",
-             until=lambda: ui.find("The Left Hand of Darkness", "label"))
+    # A narrow form's bar says "Save" where a wide one says "Save book".
+    save = ui.find("Save book", "push button") or ui.expect("Save", "push button")
+    ui.click(save, until=lambda: ui.find("The Left Hand of Darkness", "label"))
     ui.expect("Lend this book", "push button")
     ui.click("Back", "push button")
     ui.expect("The Left Hand of Darkness", contains=True)
@@ -127,14 +209,20 @@ def choose_cover(ui, name):
     """The form's cover from a picture file, through the file dialog."""
     dialog = ui.click(ui.seek("Choose an image file", "push button"),
                       until=lambda: ui.find("Choose an image file", "dialog"))
+    rows_apart(ui, dialog)
     ui.click(name, "label", within=dialog)
     ui.click("Open", "push button", within=dialog)
     ui.closed("Choose an image file")
 
 
 def settings_entry(ui, group, entry, role="push button"):
-    """The settings page's entry, its group opened first unless it is open already."""
-    ui.click("Settings", "push button")
+    """The settings page's entry, its group opened first unless it is open already. A narrow
+    window reaches the settings through the bottom bar's "More"."""
+    if ui.find("Settings", "push button") is None and ui.find("More", contains=False):
+        ui.click("More", until=lambda: ui.find("Settings"))
+        ui.click("Settings")
+    else:
+        ui.click("Settings", "push button")
     ui.expect(group, "push button")
     if ui.find(entry, role) is None:
         ui.click(group, "push button")
@@ -152,6 +240,7 @@ def confirm(ui, dialog):
 def import_list(ui):
     dialog = ui.click(settings_entry(ui, "Content", "Import a book list"),
                       until=lambda: ui.find("Import a book list", "dialog"))
+    rows_apart(ui, dialog)
     ui.click("books.csv", "label", within=dialog)
     ui.click("Open", "push button", within=dialog)
     ui.expect("6 books imported", contains=True)

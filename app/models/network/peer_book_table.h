@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/books/book.h"
+#include "models/network/iso_minutes.h"
 #include "services/peers/peer_book_list.h"
 
 #include <nlohmann/json.hpp>
@@ -142,9 +143,5 @@ std::optional<PeerBookTexts> readPeerBookTexts(std::string_view json);
 bool peerBookSortsBefore(const PeerBookChunk& table, std::size_t a, std::size_t b);
 // Every book's position in that order (books that compare equal in the order received).
 std::vector<std::uint32_t> peerBookOrder(const PeerBookChunk& table);
-
-// Minutes since 1970 of an ISO-8601 date or date-time ("2024-05-01", "2024-05-01T10:00:00Z",
-// with an offset or fraction); none for anything else. A time without an offset counts as UTC.
-std::optional<std::int32_t> isoMinutes(std::string_view text);
 
 } // namespace vellumora

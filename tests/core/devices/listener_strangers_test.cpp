@@ -65,24 +65,12 @@ TEST_F(ListenerStrangers, TricklingAndIdleConnectionsLeaveAGenuinePairingAnswere
     const auto share = core::devices::DevicePeerServer::limits().connectionsPerAddress;
     const auto code = offerCode();
     const SecondInstallation laptop{"library-1"};
-    const std::string start = "POST /api/peers/incoming HTTP/1.1\r\nHost: x\r\n"
-                              "Content-Length: 500\r\n\r\n{";
-    std::vector<std::unique_ptr<stranger::HeldConnections>> held;
-    for (int i = 0; i < 50; ++i) {
-        held.push_back(std::make_unique<stranger::HeldConnections>(
-            "127.0.0.1", listenerPort, 1, "127.0.8." + std::to_string(i + 1)));
-        held.back()->sendOnEach(start);
-    }
-    const auto idlePerAddress = share - 1;
-    for (std::size_t i = 0; i * idlePerAddress < 2000; ++i)
-        held.push_back(std::make_unique<stranger::HeldConnections>(
-            "127.0.0.1", listenerPort, std::min(idlePerAddress, 2000 - i * idlePerAddress),
-            "127.0.9." + std::to_string(i + 1)));
-    for (const auto& connections : held)
-        ASSERT_TRUE(connections->allOpen());
+    const stranger::FreezingStranger freezing(
+        "127.0.0.1", listenerPort, share,
+        "POST /api/peers/incoming HTTP/1.1\r\nHost: x\r\nContent-Length: 500\r\n\r\n{", 8);
+    ASSERT_TRUE(freezing.allOpen());
     // The trickle goes on, a byte now and then, while the laptop pairs.
-    for (const auto& connections : held)
-        connections->sendOnEach(" ");
+    freezing.trickle();
 
     const auto started = std::chrono::steady_clock::now();
     const auto joined = join(code, laptop);

@@ -57,11 +57,11 @@ Item {
             if (next < 0)
                 return false
             currentIndex = next
+            // The ends with their margins: positionViewAtBeginning() and positionViewAtEnd()
+            // leave them out, and the floating buttons would cover the last titles.
             if (next === 0)
-                positionViewAtBeginning()
+                contentY = originY - topMargin
             else if (next === count - 1)
-                // To the end with the room under the last row: positionViewAtEnd() leaves
-                // the bottom margin out, and the floating buttons would cover the last titles.
                 contentY = Math.max(originY - topMargin,
                                     originY + contentHeight + bottomMargin - height)
             else

@@ -276,7 +276,7 @@ PendingPeersProvider& AppState::pendingPeers()
 {
     if (!pendingPeers_)
         pendingPeers_ =
-            std::make_unique<PendingPeersProvider>(PendingPeersProvider::localApiSource());
+            std::make_unique<PendingPeersProvider>(PendingPeersProvider::apiSource(*api_));
     return *pendingPeers_;
 }
 

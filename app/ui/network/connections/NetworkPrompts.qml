@@ -35,6 +35,13 @@ Item {
                 confirm.confirmText = args.confirm
                 confirm.open()
                 break
+            case "confirmDestructive":
+                // Text keys, worded here: the discover tab's unfollow asks so.
+                destructiveConfirm.title = Texts.tr(args.title, Texts.language)
+                destructiveConfirm.message = Texts.tr(args.body, Texts.language)
+                destructiveConfirm.confirmText = Texts.tr(args.action, Texts.language)
+                destructiveConfirm.open()
+                break
             case "staleConnection":
                 stale.title = args.title
                 stale.message = args.message
@@ -62,6 +69,13 @@ Item {
         showCancel: true
         destructive: true
         onFinished: value => prompts.reply(value)
+    }
+    AppDialog {
+        id: destructiveConfirm
+        objectName: "confirmDestructiveDialog"
+        showCancel: true
+        destructive: true
+        onFinished: value => prompts.reply(value === true ? true : null)
     }
     AppDialog {
         id: stale

@@ -422,12 +422,21 @@ QCoro::Task<void> DiscoverController::runPublish()
         return translate ? translate(k) : k;
     };
     if (listed) {
-        // Done also when the tab is gone: the library is listed either way.
-        if (!settings.peerOfflineCachingEnabled())
-            co_await settings.setPeerOfflineCachingEnabled(true);
-        if (!settings.allowLibraryCaching())
-            co_await settings.setAllowLibraryCaching(true);
-        snackBars.success(say("directory_publish_success"));
+        // Done also when the tab is gone: the library is listed either way. A switch the core
+        // refuses is said as the core says it; the library stays listed.
+        std::optional<QString> refused;
+        try {
+            if (!settings.peerOfflineCachingEnabled())
+                co_await settings.setPeerOfflineCachingEnabled(true);
+            if (!settings.allowLibraryCaching())
+                co_await settings.setAllowLibraryCaching(true);
+        } catch (const std::exception& e) {
+            refused = QString::fromStdString(e.what());
+        }
+        if (refused)
+            snackBars.error(*refused);
+        else
+            snackBars.success(say("directory_publish_success"));
         co_return;
     }
     if (!self)

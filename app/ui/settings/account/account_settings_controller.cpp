@@ -1,6 +1,7 @@
 #include "ui/settings/account/account_settings_controller.h"
 
 #include "providers/hub_directory_provider.h"
+#include "services/api/api_request_error.h"
 #include "services/api/api_service.h"
 #include "services/auth_service.h"
 #include "ui/devices/recovery/recovery_code_sheets.h"
@@ -69,6 +70,23 @@ QCoro::Task<bool> moveServerAccount(ApiService* api, QString current, QString ne
     } catch (const std::exception&) {
         // Refused or out of reach: the lock keeps its password.
         co_return false;
+    }
+}
+
+// A first lock password makes the server's account with it, so that two-factor authentication
+// can be set up at once. False only when the server refused (it holds an account of another
+// password, which the lock's password would never sign in to); a server out of reach leaves the
+// account to the first sign-in.
+QCoro::Task<bool> makeServerAccount(ApiService* api, QString password)
+{
+    try {
+        const QString name = co_await serverAccountName();
+        co_await api->setServerAccount(name, password, std::nullopt);
+        co_return true;
+    } catch (const ApiRequestError& e) {
+        co_return !e.response().has_value();
+    } catch (const std::exception&) {
+        co_return true;
     }
 }
 
@@ -257,8 +275,14 @@ QCoro::Task<void> AccountSettingsController::savePasswordNow(QString current, QS
                 }
             }
         } else {
-            co_await AuthService().savePassword(next);
-            written = true;
+            failure = "password_change_failed";
+            bool serverFollows = true;
+            if (server)
+                serverFollows = co_await makeServerAccount(server, next);
+            if (serverFollows) {
+                co_await AuthService().savePassword(next);
+                written = true;
+            }
         }
         if (written)
             co_await AuthService().saveToken(AuthService::newAutoLoginToken());

@@ -23,10 +23,11 @@ class ViewPrompts;
 //
 // The password row and the logout button follow the local password itself, in both modes: the
 // server's reply knows nothing of it in bridge mode. Over HTTP the server's account, which the
-// login signs in to with the lock's password, follows the lock: a new password is taken there
-// before the lock changes, and the account goes before the lock is removed; a refusal there
-// leaves the lock as it was. Password texts are copied once, wiped after the credential store has
-// answered, and never logged.
+// login signs in to with the lock's password, follows the lock: a first password makes it (the
+// first sign-in does when the server is out of reach), a new one is taken there before the lock
+// changes, and the account goes before the lock is removed; a refusal there (an account of
+// another password) leaves the lock as it was. Password texts are copied once, wiped after the
+// credential store has answered, and never logged.
 class AccountSettingsController : public QObject
 {
     Q_OBJECT

@@ -44,6 +44,9 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 ToolTip.text: Texts.tr(modelData.labelKey, Texts.language)
+                // Named as the rail's entries are: a screen reader says where the button leads.
+                Accessible.role: Accessible.Button
+                Accessible.name: Texts.tr(modelData.labelKey, Texts.language)
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
                 hoverEnabled: true

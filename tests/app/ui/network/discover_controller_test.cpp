@@ -4,6 +4,7 @@
 #include "app/providers/hub_directory_support.h"
 #include "app/services/closed_port.h"
 #include "app/support/build_paths.h"
+#include "app/ui/theme/quiet_settings_link.h"
 #include "providers/theme_provider.h"
 #include "services/hub/city_repository.h"
 #include "services/hub/hub_city_data_source.h"
@@ -334,6 +335,37 @@ TEST_F(DiscoverUnlistedTest, SwitchesAlreadyOnAreNotWrittenAgain)
     awaitTask(discover().runPublish());
     EXPECT_EQ(writes.count(), 0) << "both switches were on";
     EXPECT_EQ(snackBars_.message(), "directory_publish_success");
+}
+
+TEST_F(DiscoverUnlistedTest, ACachingSwitchTheCoreRefusesAfterTheListingIsSaid)
+{
+    struct RefusingLink : vellumora::testing::QuietSettingsLink
+    {
+        QCoro::Task<void> sendEnabledModules(QStringList) override
+        {
+            throw std::runtime_error("The modules could not be saved");
+            co_return;
+        }
+    };
+    prefs_->setBool("allowLibraryCaching", false);
+    ThemeProvider refusing(*prefs_, AppLocale{"en", "US"}, std::make_unique<RefusingLink>());
+    awaitTask(refusing.loadSettings());
+    ASSERT_FALSE(refusing.allowLibraryCaching());
+    DiscoverController tab(DiscoverController::Deps{
+        .directory = provider(),
+        .cities = *cities_,
+        .settings = refusing,
+        .snackBars = snackBars_,
+        .prompts = &prompts_,
+        .push = {},
+        .translate = [](const QString& key) { return key; },
+        .language = [] { return QStringLiteral("en"); },
+    });
+    awaitTask(tab.runPublish());
+    EXPECT_EQ(snackBars_.kind(), "error");
+    EXPECT_EQ(snackBars_.message(), "The modules could not be saved");
+    EXPECT_TRUE(provider().isRegistered()) << "listed all the same";
+    EXPECT_FALSE(refusing.allowLibraryCaching()) << "the store keeps what the core holds";
 }
 
 TEST_F(DiscoverUnlistedTest, APublishTheHubRefusesShowsTheProviderTextElseTheNetworkError)

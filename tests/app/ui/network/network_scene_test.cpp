@@ -213,4 +213,47 @@ TEST_P(NetworkScene, ACardShowsOutsideTextsPlainlyAndOpensItsWarningsAndActions)
         << pushed.join(", ").toStdString() << " (a saved library without address)";
 }
 
+TEST_P(NetworkScene, EveryQuestionThePageAsksOpensItsDialog)
+{
+    show();
+    ViewPrompts* page = shownScreen->prompts();
+    ViewPrompts* list = network().prompts();
+    const struct
+    {
+        ViewPrompts* source;
+        const char* kind;
+        QVariantMap args;
+        const char* dialog;
+    } asked[] = {
+        {page, "addConnection", {}, "addConnectionSheet"},
+        // The discover tab's unfollow.
+        {page,
+         "confirmDestructive",
+         {{"title", "directory_unfollow_title"},
+          {"body", "directory_unfollow_confirm"},
+          {"action", "directory_unfollow"}},
+         "confirmDestructiveDialog"},
+        {list,
+         "confirmDelete",
+         {{"title", "t"}, {"message", "m"}, {"confirm", "c"}},
+         "confirmDeleteDialog"},
+        {list,
+         "staleConnection",
+         {{"title", "t"}, {"message", "m"}, {"close", "x"}, {"confirm", "c"}},
+         "staleConnectionDialog"},
+        {list,
+         "relationActions",
+         {{"title", "t"}, {"entries", QVariantList{QVariantMap{{"id", "sync"}, {"label", "s"}}}}},
+         "relationActionsSheet"},
+    };
+    for (const auto& question : asked) {
+        SCOPED_TRACE(question.kind);
+        auto answer = question.source->ask(question.kind, question.args);
+        ASSERT_TRUE(waitFor([&] { return popup(question.dialog) != nullptr; }));
+        ASSERT_EQ(question.source->open().size(), 1) << "answered by no view";
+        question.source->dismiss(question.source->open().first().serial);
+        EXPECT_FALSE(awaitTask(std::move(answer)).has_value());
+    }
+}
+
 } // namespace

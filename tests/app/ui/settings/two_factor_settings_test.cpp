@@ -222,6 +222,27 @@ TEST_F(TwoFactorSettings, TheServersAccountFollowsTheLockAndARefusalThereKeepsTh
     EXPECT_FALSE(coreSaysMfaOn());
 }
 
+TEST_F(TwoFactorSettings, AFirstLockPasswordMakesTheServersAccountUnlessItHoldsAnother)
+{
+    // The core keeps an account of another password (a catalogue reset leaves it): the lock is
+    // not set, so no sign-in is ever refused.
+    clearAccount();
+    awaitTask(core_->setServerAccount("admin", "elsewhere", std::nullopt));
+    awaitTask(account->openPasswordDialogNow());
+    awaitTask(account->savePasswordNow(QString(), "first-pass", "first-pass"));
+    EXPECT_EQ(account->passwordError(), "password_change_failed");
+    EXPECT_FALSE(awaitTask(AuthService().hasPasswordSet()));
+    EXPECT_EQ(serverLogin("elsewhere"), 200);
+
+    // Without one, the first lock password makes it: two-factor authentication can follow.
+    clearAccount();
+    awaitTask(account->savePasswordNow(QString(), "first-pass", "first-pass"));
+    EXPECT_EQ(snackBars.message(), "password_changed_success")
+        << account->passwordError().toStdString();
+    EXPECT_TRUE(lockIs("first-pass"));
+    EXPECT_EQ(serverLogin("first-pass"), 200);
+}
+
 TEST_F(TwoFactorSettings, ASetUpTheServerRefusesIsShownAndBridgeModeSendsNothing)
 {
     // Without an account the core refuses the set-up: a message, no dialog.

@@ -2,6 +2,8 @@
 #include "app/ui/shell/scripted_notifications.h"
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
+#include "services/api/api_service.h"
+#include "services/auth_service.h"
 #include "services/bridge/ffi_service.h"
 #include "services/preference_store.h"
 #include "ui/elements/sheets/snack_bar_host.h"
@@ -10,8 +12,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -227,6 +231,34 @@ TEST(PendingPeersState, ReportsPeersAddedAfterTheFirstLookOnce)
     api.setPeers({peer(1), peer(2), peer(5), peer(7)});
     awaitTask(state.refresh());
     EXPECT_EQ(reported, (QList<int>{5, 2, 7}));
+}
+
+TEST(PendingPeersState, TheApplicationsSourceAsksTheAddressItsApiClientIsConfiguredWith)
+{
+    // The configured server answers one pending request; the core's own port answers nothing.
+    httplib::Server configured;
+    configured.Get("/api/peers", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"data": [{"id": 4, "name": "Attic", "connection_status": )"
+                             R"("pending"}, {"id": 5, "name": "Loft", "connection_status": )"
+                             R"("connected"}]})",
+                             "application/json");
+    });
+    configured.set_keep_alive_max_count(1);
+    const int port = configured.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { configured.listen_after_bind(); });
+    while (!configured.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int before = ApiService::httpPort();
+    ApiService::setHttpPort(1);
+    {
+        ApiService api(AuthService(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+        PendingPeersProvider state(PendingPeersProvider::apiSource(api), false);
+        awaitTask(state.refresh());
+        EXPECT_EQ(state.pendingCount(), 1);
+    }
+    ApiService::setHttpPort(before);
+    configured.stop();
+    serving.join();
 }
 
 TEST(SnackBarHost, EveryMessageReplacesTheLastAndEndsAfterItsDuration)

@@ -240,12 +240,14 @@ TEST_F(LibraryScene, TheGridHasTheKeysFromTheStartAndANarrowWindowHidesNothing)
     QQuickItem* grid = shown("bookCoverGrid");
     ASSERT_NE(grid, nullptr);
     EXPECT_FALSE(grid->hasActiveFocus());
+    const double top = grid->property("contentY").toDouble();
     QTest::keyClick(root_->window(), Qt::Key_End);
     settle(100);
     EXPECT_EQ(grid->property("currentIndex").toInt(), 9999);
     QTest::keyClick(root_->window(), Qt::Key_Home);
     settle(100);
     EXPECT_EQ(grid->property("currentIndex").toInt(), 0);
+    EXPECT_EQ(grid->property("contentY").toDouble(), top) << "back where it opened, margin and all";
 
     root_->window()->resize(400, 800);
     settle(300);
