@@ -225,11 +225,55 @@ void GuardedServer::stop()
         for (auto& [id, connection] : connections_)
             left.push_back(connection);
     }
+    finishAnswers(left);
     for (auto& connection : left)
         close(connection);
     ::close(epoll_);
     ::close(wake_);
     running_ = false;
+}
+
+// A handler that answered just before the stop (the last call a listener was kept for) has its
+// answer written out: cutting it at what the socket took would lose it. Each connection is given
+// up at its answer's deadline, so a reader that stops reading holds the stop no longer than it
+// would have held the answer.
+void GuardedServer::finishAnswers(const std::vector<ConnectionPtr>& connections)
+{
+    std::vector<Connection*> writing;
+    for (const auto& connection : connections)
+        if (connection->phase == Phase::answering && connection->outSent < connection->out.size())
+            writing.push_back(connection.get());
+    std::vector<pollfd> waits;
+    while (!writing.empty()) {
+        const auto now = Clock::now();
+        std::erase_if(writing, [now](const Connection* c) { return c->deadline <= now; });
+        if (writing.empty())
+            break;
+        auto soonest = Clock::time_point::max();
+        waits.clear();
+        for (const auto* c : writing) {
+            soonest = std::min(soonest, c->deadline);
+            waits.push_back({c->fd, POLLOUT, 0});
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(soonest - now);
+        if (::poll(waits.data(), waits.size(),
+                   static_cast<int>(std::min<std::int64_t>(wait.count(), 1000))) < 0 &&
+            errno != EINTR)
+            break;
+        std::vector<Connection*> still;
+        for (std::size_t i = 0; i < writing.size(); ++i) {
+            auto& c = *writing[i];
+            if (waits[i].revents & (POLLERR | POLLHUP | POLLNVAL))
+                continue;
+            if (waits[i].revents & POLLOUT) {
+                if (!flush(c))
+                    continue;
+            }
+            if (c.outSent < c.out.size())
+                still.push_back(&c);
+        }
+        writing.swap(still);
+    }
 }
 
 std::size_t GuardedServer::openConnections() const

@@ -75,7 +75,8 @@ public:
     int listenOn(const std::string& host, int port);
     // Starts the threads. False when nothing listens or it ran before.
     bool start();
-    // Stops accepting, lets running handlers end, closes every connection and joins the threads.
+    // Stops accepting, lets running handlers end, writes the answers they gave (each within its
+    // deadline), closes every connection and joins the threads.
     void stop();
     bool running() const { return running_.load(); }
 
@@ -104,6 +105,7 @@ private:
     bool queue(Connection& connection, const char* data, std::size_t size);
     bool send(Connection& connection, const char* data, std::size_t size);
     bool flush(Connection& connection);
+    void finishAnswers(const std::vector<ConnectionPtr>& connections);
     void arm(const ConnectionPtr& connection, std::uint32_t events);
     void close(const ConnectionPtr& connection);
     void releaseBody(Connection& connection);

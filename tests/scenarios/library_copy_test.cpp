@@ -23,8 +23,8 @@ protected:
         addBookWithCopy(target, "Already Here", "9780000000031");
     }
 
-    // The target pairs through `proxy` and both sides confirm; the target's id of the source.
-    std::int64_t pairAndConfirm(const RecordingProxy& proxy)
+    // The target pairs through `peerUrl` and both sides confirm; the target's id of the source.
+    std::int64_t pairAndConfirm(const std::string& peerUrl)
     {
         const auto offer = source.post("/api/auth/pairing/code",
                                        {{"uuid", source.libraryUuid()}, {"device_name", "Desk"}});
@@ -32,7 +32,7 @@ protected:
         code = offer.body.value("code", "");
         const auto joined =
             target.post("/api/devices/pair/join",
-                        {{"peer_url", proxy.url()}, {"code", code}, {"device_name", "Laptop"}});
+                        {{"peer_url", peerUrl}, {"code", code}, {"device_name", "Laptop"}});
         EXPECT_EQ(joined.status, 200) << joined.body.dump();
         const auto onSource =
             source.get("/api/devices?purpose=clone").body.value("devices", Json::array());
@@ -67,7 +67,7 @@ protected:
 TEST_F(LibraryCopy, NothingOfTheLibraryCrossesInClear)
 {
     RecordingProxy proxy("127.0.0.4", source.url());
-    const auto id = pairAndConfirm(proxy);
+    const auto id = pairAndConfirm(proxy.url());
     ASSERT_NE(id, 0);
     const auto clonePath = "/api/devices/clone/" + std::to_string(id);
     const auto fetched = target.post(clonePath + "/fetch");
@@ -97,7 +97,7 @@ TEST_F(LibraryCopy, ACopyChangedOnTheWayIsRefusedAndLeavesTheTargetAsItWas)
     });
     const auto before = titlesOn(target);
     const auto uuidBefore = target.config()["library_uuid"];
-    const auto id = pairAndConfirm(proxy);
+    const auto id = pairAndConfirm(proxy.url());
     ASSERT_NE(id, 0);
     const auto fetched = target.post("/api/devices/clone/" + std::to_string(id) + "/fetch");
     EXPECT_EQ(fetched.status, 502) << fetched.body.dump();
@@ -109,6 +109,47 @@ TEST_F(LibraryCopy, ACopyChangedOnTheWayIsRefusedAndLeavesTheTargetAsItWas)
         << "nothing is held to take";
     EXPECT_EQ(titlesOn(target), before);
     EXPECT_EQ(target.config()["library_uuid"], uuidBefore);
+}
+
+// A copy many times what a socket holds (books with long summaries that do not pack) reaches the
+// target whole, though the source stops its listener as soon as it has answered.
+TEST_F(LibraryCopy, ALargeLibraryArrivesWhole)
+{
+    constexpr int kBooks = 200;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < kBooks; ++i) {
+        std::string summary(90000, ' ');
+        for (auto& c : summary) {
+            seed = seed * 1664525u + 1013904223u;
+            c = static_cast<char>('a' + (seed >> 24) % 26);
+        }
+        const auto made = source.post("/api/books", {{"title", "Long Book " + std::to_string(i)},
+                                                     {"author", "Scenario Author"},
+                                                     {"summary", summary},
+                                                     {"owned", true}});
+        ASSERT_EQ(made.status / 100, 2) << made.body.dump();
+    }
+    // As a library not seen on the network: its listener runs only while the pairing needs it, and
+    // stops once the copy is served.
+    const auto port = source.get("/api/devices/listener").body["port"];
+    ASSERT_EQ(source
+                  .post("/api/devices/listener",
+                        {{"address", "127.0.0.2"}, {"port", port}, {"discovery", false}})
+                  .status,
+              200);
+    const auto id = pairAndConfirm(source.url());
+    ASSERT_NE(id, 0);
+    const auto clonePath = "/api/devices/clone/" + std::to_string(id);
+    const auto fetched = target.post(clonePath + "/fetch");
+    ASSERT_EQ(fetched.status, 200) << fetched.body.dump();
+    const auto taken = target.post(clonePath + "/commit", {{"library_uuid", source.libraryUuid()}});
+    ASSERT_EQ(taken.status, 200) << taken.body.dump();
+    EXPECT_EQ(taken.body["books"], kBooks + 2);
+    const auto summaries = queryRows(target, "SELECT length(summary) FROM books WHERE title LIKE "
+                                             "'Long Book %'");
+    ASSERT_EQ(summaries.size(), std::size_t{kBooks});
+    for (const auto& row : summaries)
+        EXPECT_EQ(row[0], std::optional<std::string>("90000"));
 }
 
 } // namespace

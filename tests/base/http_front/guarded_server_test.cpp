@@ -252,6 +252,37 @@ TEST(GuardedServer, SlowReadersDoNotHoldTheHandlers)
     ::close(lazy);
 }
 
+// A server stopped right after a handler answered (as a listener that is needed no more) still
+// writes that answer whole to a reader that reads it, and gives up on one that never reads at the
+// answer's deadline rather than holding the stop.
+TEST(GuardedServer, StoppingWritesTheAnswersGivenWithinTheirDeadlines)
+{
+    for (const bool reads : {true, false}) {
+        SCOPED_TRACE(reads ? "reader reads" : "reader never reads");
+        auto limits = smallLimits();
+        limits.answerTimeout = 500ms;
+        limits.slowestBytesPerSecond = 64u << 20;
+        auto front = std::make_unique<Front>(limits);
+        const int reader = stranger::connectFrom("127.0.0.1", front->port);
+        const std::string ask = "GET /large HTTP/1.1\r\nHost: x\r\n\r\n";
+        ::send(reader, ask.data(), ask.size(), MSG_NOSIGNAL);
+        // The handler has answered; most of the answer waits for the reader.
+        std::this_thread::sleep_for(200ms);
+        const auto stopAt = Clock::now();
+        std::thread stopping([&] { front->server.stop(); });
+        if (reads) {
+            const auto answer = stranger::readAnswer(reader, 10s);
+            EXPECT_EQ(answer.status, 200);
+            EXPECT_EQ(answer.body.size(), 32u << 20);
+        }
+        stopping.join();
+        // The deadline: 500 ms plus 32 MB at 64 MB/s.
+        EXPECT_LT(Clock::now() - stopAt, 3s);
+        EXPECT_EQ(front->server.openConnections(), 0u);
+        ::close(reader);
+    }
+}
+
 TEST(GuardedServer, SpeaksTlsWithTheSameBounds)
 {
     const std::filesystem::path folder =
