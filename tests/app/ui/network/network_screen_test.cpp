@@ -4,7 +4,13 @@
 
 #include "network_screen_fixture.h"
 
+#include "app/services/closed_port.h"
 #include "app/ui/support/prompt_answers.h"
+#include "services/hub/city_repository.h"
+#include "services/hub/hub_city_data_source.h"
+#include "ui/network/discover/discover_controller.h"
+
+#include <QTemporaryDir>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -51,6 +57,58 @@ TEST_P(NetworkScreen, TabsFollowRequestsAndTheHelpOfTheTabShown)
         screen->selectTab(1);
         EXPECT_EQ(screen->currentTab(), 0);
     }
+}
+
+TEST_P(NetworkScreen, AFirstLoadThatFailedIsTriedAgainWhenTheTabShowsAgain)
+{
+    // The first load fails as a whole: the local network cannot be read once.
+    int failures = 1;
+    MyNetworkController::Deps failing = deps();
+    failing.discovered = [&failures]() -> QList<DiscoveredPeer> {
+        if (failures > 0) {
+            --failures;
+            throw std::runtime_error("discovery is gone");
+        }
+        return MdnsService::peers();
+    };
+    // Both tabs, as the application has them.
+    QTemporaryDir cityCache;
+    CityRepository cities(std::make_shared<HubCityDataSource>([] {
+                              return QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+                          }),
+                          [&cityCache] { return cityCache.path(); });
+    auto* discover = new DiscoverController(DiscoverController::Deps{
+        .directory = *directory,
+        .cities = cities,
+        .settings = *settings,
+        .snackBars = snackBars,
+        .prompts = nullptr,
+        .push = {},
+        .translate = [](const QString& key) { return key; },
+        .language = [] { return QStringLiteral("en"); },
+    });
+    screen = std::make_unique<NetworkScreenController>(
+        NetworkScreenController::Deps{
+            .directory = *directory,
+            .push = {},
+            .pushPage = {},
+            .shareInvite = {},
+            .translate = [](const QString& key) { return key; },
+            .discoverAvailable = true,
+        },
+        new MyNetworkController(std::move(failing)), 0, nullptr, discover);
+    discover->setPrompts(screen->prompts());
+    QObject::connect(screen->myNetwork(), &MyNetworkController::loaded, [this] { ++loadCount; });
+    screen->open();
+    ASSERT_TRUE(waitFor([&] { return failures == 0 && !network().isLoading(); }));
+    EXPECT_FALSE(network().lastRefresh()) << "nothing was loaded";
+
+    // The user looks at the other tab and comes back.
+    screen->selectTab(1);
+    screen->selectTab(0);
+    EXPECT_TRUE(waitFor([&] { return network().lastRefresh().has_value(); }));
+    EXPECT_EQ(loads(), 1);
+    screen.reset();
 }
 
 TEST_P(NetworkScreen, TheAddConnectionSheetReloadsOnlyWhenSomethingWasSaved)
