@@ -4,7 +4,8 @@
 // core's 20 s budget per call needs (the counter "calls"); what sealing one 500-operation batch
 // both ways costs next to its exchange ("sealing_share_pct"); the backfill of a 100k-book library;
 // a copy of a 100k-book library taken in by its clone's last step (every synced table under its
-// rows' identities; "rows" counts them); and the review page's model of 10k waiting operations.
+// rows' identities; "rows" counts them); the core's review of 10k received operations, each
+// against this library's rows as they are; and the review page's model of 10k waiting operations.
 
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
@@ -13,6 +14,7 @@
 #include "core/devices/sync/cloned_rows.h"
 #include "core/devices/sync/device_sync_client.h"
 #include "core/devices/sync/sync_backfill.h"
+#include "core/devices/sync/sync_queue.h"
 #include "core/transfer/catalogue_export.h"
 #include "fixtures/catalogue_fill.h"
 #include "fixtures/core_process.h"
@@ -215,6 +217,30 @@ void CloneTakeOverOf100kBooks(benchmark::State& state)
     state.counters["document_mb"] = static_cast<double>(document.size()) / 1e6;
 }
 BENCHMARK(CloneTakeOverOf100kBooks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void ReviewListOf10kReceivedOperations(benchmark::State& state)
+{
+    const auto dir = benchDir("vellumora-review-list-bench");
+    bench::fillCatalogue(dir / "office.db", kOperations);
+    auto office = core::store::Database::open(dir / "office.db");
+    auto laptop = core::store::Database::open(dir / "laptop.db");
+    std::vector<std::uint8_t> ed(32, 1), x(32, 2);
+    const auto toLaptop = linkConfirmed(*office, "Laptop", ed, x);
+    const auto fromOffice = linkConfirmed(*laptop, "Office", x, ed);
+    core::devices::SyncBackfill(*office).run();
+    core::devices::SyncQueue outbox(*office);
+    core::devices::SyncQueue inbox(*laptop);
+    for (auto batch = outbox.outgoing(toLaptop, 500); !batch.empty();
+         batch = outbox.outgoing(toLaptop, 500)) {
+        inbox.receive(fromOffice, batch);
+        outbox.dropDelivered(toLaptop, batch.back().id);
+    }
+    std::size_t listed = 0;
+    for (auto _ : state)
+        listed = inbox.pendingReview().size();
+    state.counters["listed"] = static_cast<double>(listed);
+}
+BENCHMARK(ReviewListOf10kReceivedOperations)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ReviewModelOf10kOperations(benchmark::State& state)
 {

@@ -23,11 +23,14 @@ void setFreeBytesProbe(FreeBytesProbe replacement)
 
 std::optional<std::uint64_t> freeBytes(const std::filesystem::path& folder)
 {
+    FreeBytesProbe installed;
     {
         std::lock_guard lock(probeMutex);
-        if (probe())
-            return probe()(folder);
+        installed = probe();
     }
+    // Asked outside the lock: writers into different folders do not wait for each other.
+    if (installed)
+        return installed(folder);
     std::error_code error;
     auto existing = folder;
     while (!existing.empty() && !std::filesystem::exists(existing, error) &&

@@ -15,6 +15,8 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <future>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -248,4 +250,44 @@ TEST_F(DeviceArchivesTest, WhatCameOfAnUnfinishedArchiveIsGoneWhenTheListenerSta
     EXPECT_EQ(std::set<std::string>(kept.begin(), kept.end()),
               (std::set<std::string>{"archive.json", "archive.vlbackup"}));
     EXPECT_EQ(onLaptop().held().size(), 1u) << "the archive that arrived whole stays";
+}
+
+// One device's archive is checked and written while another's pieces arrive: the first device's
+// piece is held (by the free-space question it asks) and the second's is taken meanwhile.
+TEST_F(DeviceArchivesTest, OneDevicesArchiveDoesNotHoldAnothersPieces)
+{
+    const DeviceArchives receiver(laptop.installation());
+    protocol::CoreLinkedDevice first;
+    first.id = 1;
+    first.name = "Desk";
+    protocol::CoreLinkedDevice second = first;
+    second.id = 2;
+    second.name = "Tablet";
+    const auto piece = [](std::uint64_t size, std::size_t bytes) {
+        return nlohmann::json{{"size", size}, {"offset", 0}, {"sha256", std::string(64, 'a')}}
+                   .dump() +
+               "\n" + std::string(bytes, 'x');
+    };
+    std::promise<void> release;
+    const auto released = release.get_future().share();
+    std::promise<void> held;
+    core::backup::setFreeBytesProbe([&](const std::filesystem::path& folder) {
+        if (folder.filename() == "1") {
+            held.set_value();
+            released.wait();
+        }
+        return std::optional<std::uint64_t>(8ull << 30);
+    });
+    auto firstPiece =
+        std::async(std::launch::async, [&] { return receiver.receive(first, piece(200, 100)); });
+    held.get_future().wait();
+    auto secondPiece =
+        std::async(std::launch::async, [&] { return receiver.receive(second, piece(200, 100)); });
+    const bool secondTaken =
+        secondPiece.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(secondTaken) << "the second device waited for the first";
+    EXPECT_EQ(secondPiece.get().first, 200);
+    EXPECT_EQ(firstPiece.get().first, 200);
+    core::backup::setFreeBytesProbe({});
 }
