@@ -76,8 +76,13 @@ MyNetworkController::~MyNetworkController()
 
 void MyNetworkController::start()
 {
-    if (started_)
+    if (started_) {
+        // A first load that failed as a whole showed nothing: the tab shown again tries again,
+        // rather than waiting for the next tick.
+        if (!lastRefresh_ && !isLoading_)
+            runDetached(loadAll(true));
         return;
+    }
     started_ = true;
     const bool cached = !deps_.cache.empty();
     if (cached) {

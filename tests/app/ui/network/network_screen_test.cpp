@@ -40,17 +40,53 @@ INSTANTIATE_TEST_SUITE_P(Modes, NetworkScreen, kBothModes, modeName);
 
 TEST_P(NetworkScreen, TabsFollowRequestsAndTheHelpOfTheTabShown)
 {
-    for (const int initialTab : {-1, 1, 2}) {
+    // Both tabs, as the application has them; a tab beyond them shows the last.
+    for (const auto& [initialTab, first] : {std::pair{-1, 0}, std::pair{2, 1}}) {
         SCOPED_TRACE(initialTab);
         openScreen(initialTab);
-        // The discover tab comes with its own view: until then only my network is there.
-        EXPECT_EQ(screen->currentTab(), 0);
-        ASSERT_EQ(screen->tabs().size(), 1);
+        EXPECT_EQ(screen->currentTab(), first);
+        ASSERT_EQ(screen->tabs().size(), 2);
         EXPECT_EQ(screen->tabs()[0].toMap().value("badge").toInt(), 0);
-        EXPECT_EQ(screen->helpPage(), "network");
-        screen->selectTab(1);
-        EXPECT_EQ(screen->currentTab(), 0);
+        EXPECT_EQ(screen->helpPage(), first == 1 ? "discover" : "network");
+        screen->selectTab(1 - first);
+        EXPECT_EQ(screen->currentTab(), 1 - first);
+        EXPECT_EQ(screen->helpPage(), first == 1 ? "network" : "discover");
     }
+}
+
+TEST_P(NetworkScreen, AFirstLoadThatFailedIsTriedAgainWhenTheTabShowsAgain)
+{
+    // The first load fails as a whole: the local network cannot be read once.
+    int failures = 1;
+    MyNetworkController::Deps failing = deps();
+    failing.discovered = [&failures]() -> QList<DiscoveredPeer> {
+        if (failures > 0) {
+            --failures;
+            throw std::runtime_error("discovery is gone");
+        }
+        return MdnsService::peers();
+    };
+    screen = std::make_unique<NetworkScreenController>(
+        NetworkScreenController::Deps{
+            .directory = *directory,
+            .push = {},
+            .pushPage = {},
+            .shareInvite = {},
+            .translate = [](const QString& key) { return key; },
+            .discoverAvailable = true,
+        },
+        new MyNetworkController(std::move(failing)), 0, nullptr, makeDiscover());
+    QObject::connect(screen->myNetwork(), &MyNetworkController::loaded, [this] { ++loadCount; });
+    screen->open();
+    ASSERT_TRUE(waitFor([&] { return failures == 0 && !network().isLoading(); }));
+    EXPECT_FALSE(network().lastRefresh()) << "nothing was loaded";
+
+    // The user looks at the other tab and comes back.
+    screen->selectTab(1);
+    screen->selectTab(0);
+    EXPECT_TRUE(waitFor([&] { return network().lastRefresh().has_value(); }));
+    EXPECT_EQ(loads(), 1);
+    screen.reset();
 }
 
 TEST_P(NetworkScreen, TheAddConnectionSheetReloadsOnlyWhenSomethingWasSaved)
@@ -152,8 +188,8 @@ TEST_P(NetworkScreen, NearbyThenLinkedThenBorrowersFilteredAndSearched)
     EXPECT_EQ(chips(), (QStringList{"all", "nearby", "following", "borrowers"}));
     network().selectFilter("following");
     EXPECT_TRUE(network().isEmpty());
-    EXPECT_EQ(network().emptyState().value("action").toString(), "")
-        << "the directory's own tab is not there yet";
+    EXPECT_EQ(network().emptyState().value("action").toString(), "browseDirectory")
+        << "the directory's own tab is there";
     directory->setHubEnabled(false);
     EXPECT_EQ(network().filter(), LibraryFilter::all) << "the following filter goes with it";
 
