@@ -124,7 +124,7 @@ TEST_P(NetworkScene, TheTabRowAndTheAddButtonWithItsSheet)
     show();
     ASSERT_NE(shown("networkScreen"), nullptr);
     ASSERT_NE(shown("tabMyNetwork"), nullptr);
-    EXPECT_EQ(shown("tabDiscover"), nullptr);
+    EXPECT_NE(shown("tabDiscover"), nullptr);
     EXPECT_EQ(shown("followRequestsBadge"), nullptr) << "no follow requests, no badge";
     EXPECT_NE(shown("inviteBanner"), nullptr);
     ASSERT_NE(shown("networkEmptyState"), nullptr);

@@ -1,10 +1,12 @@
 #pragma once
 
-// The network page over two real libraries: A (the application, its core through the bridge), B
-// (a core process with its peer listener on 127.0.0.2) and a hub process, with discovery played
-// through the scripted service-discovery platform and timers the test moves. Texts stay keys;
-// snack-bar messages are kept as "kind: message".
+// The network page over two real libraries, built as the route registry builds it (both tabs): A
+// (the application, its core through the bridge), B (a core process with its peer listener on
+// 127.0.0.2) and a hub process, with discovery played through the scripted service-discovery
+// platform and timers the test moves. Texts stay keys; snack-bar messages are kept as "kind:
+// message".
 
+#include "app/services/closed_port.h"
 #include "app/services/fake_discovery_platform.h"
 #include "app/services/peers/two_libraries_fixture.h"
 #include "app/support/fake_timers.h"
@@ -14,12 +16,16 @@
 #include "providers/hub_directory_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "providers/theme_provider.h"
+#include "services/hub/city_repository.h"
+#include "services/hub/hub_city_data_source.h"
 #include "services/peers/mdns_service.h"
 #include "services/peers/sync_service.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/connections/network_screen_controller.h"
+#include "ui/network/discover/discover_controller.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <httplib.h>
@@ -121,8 +127,25 @@ protected:
             .showInviteSheet = [this] { ++sheetsShown; },
             .translate = [](const QString& key) { return key; },
             .screenBuilt = [this](const QString& screen) { return builtScreens.contains(screen); },
+            .discoverAvailable = true,
             .probe = probe,
         };
+    }
+
+    // The discover tab's controller, as the route registry makes it beside the page.
+    DiscoverController* makeDiscover()
+    {
+        return new DiscoverController(DiscoverController::Deps{
+            .directory = *directory,
+            .cities = *cities,
+            .settings = *settings,
+            .snackBars = snackBars,
+            .prompts = nullptr,
+            .push = [this](QString location,
+                           QVariant extra) { return recordPush(location, extra); },
+            .translate = [](const QString& key) { return key; },
+            .language = [] { return QStringLiteral("en"); },
+        });
     }
 
     // The page as the route registry makes it, shown for the first time; waits for its load.
@@ -139,13 +162,17 @@ protected:
                     },
                 .shareInvite = [this] { ++shared; },
                 .translate = [](const QString& key) { return key; },
+                .discoverAvailable = true,
             },
-            new MyNetworkController(deps()), initialTab);
+            new MyNetworkController(deps()), initialTab, nullptr, makeDiscover());
+        screen->discover()->setPrompts(screen->prompts());
         QObject::connect(screen->myNetwork(), &MyNetworkController::loaded,
                          [this] { ++loadCount; });
         const int before = loads();
         screen->open();
-        waitFor([&] { return loads() > before; });
+        // My network loads when it is the tab shown.
+        if (screen->currentTab() == 0)
+            waitFor([&] { return loads() > before; });
         return *screen;
     }
     NetworkScreenController* current() const { return screen ? screen.get() : shownScreen.data(); }
@@ -259,6 +286,12 @@ protected:
     std::shared_ptr<FakeDnsSd::Shared> discovery = std::make_shared<FakeDnsSd::Shared>();
     std::unique_ptr<ThemeProvider> settings;
     std::unique_ptr<ContactRepositoryImpl> contacts;
+    QTemporaryDir cityCache;
+    // The hub's city files out of reach: the discover tab keeps to its cache folder.
+    std::unique_ptr<CityRepository> cities = std::make_unique<CityRepository>(
+        std::make_shared<HubCityDataSource>(
+            [] { return QStringLiteral("http://127.0.0.1:%1").arg(closedPort()); }),
+        [this] { return cityCache.path(); });
     std::unique_ptr<HubDirectoryProvider> directory;
     std::unique_ptr<PendingPeersProvider> pendingPeers;
     std::unique_ptr<SyncService> sync;

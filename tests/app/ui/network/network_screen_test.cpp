@@ -4,13 +4,7 @@
 
 #include "network_screen_fixture.h"
 
-#include "app/services/closed_port.h"
 #include "app/ui/support/prompt_answers.h"
-#include "services/hub/city_repository.h"
-#include "services/hub/hub_city_data_source.h"
-#include "ui/network/discover/discover_controller.h"
-
-#include <QTemporaryDir>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -46,16 +40,17 @@ INSTANTIATE_TEST_SUITE_P(Modes, NetworkScreen, kBothModes, modeName);
 
 TEST_P(NetworkScreen, TabsFollowRequestsAndTheHelpOfTheTabShown)
 {
-    for (const int initialTab : {-1, 1, 2}) {
+    // Both tabs, as the application has them; a tab beyond them shows the last.
+    for (const auto& [initialTab, first] : {std::pair{-1, 0}, std::pair{2, 1}}) {
         SCOPED_TRACE(initialTab);
         openScreen(initialTab);
-        // The discover tab comes with its own view: until then only my network is there.
-        EXPECT_EQ(screen->currentTab(), 0);
-        ASSERT_EQ(screen->tabs().size(), 1);
+        EXPECT_EQ(screen->currentTab(), first);
+        ASSERT_EQ(screen->tabs().size(), 2);
         EXPECT_EQ(screen->tabs()[0].toMap().value("badge").toInt(), 0);
-        EXPECT_EQ(screen->helpPage(), "network");
-        screen->selectTab(1);
-        EXPECT_EQ(screen->currentTab(), 0);
+        EXPECT_EQ(screen->helpPage(), first == 1 ? "discover" : "network");
+        screen->selectTab(1 - first);
+        EXPECT_EQ(screen->currentTab(), 1 - first);
+        EXPECT_EQ(screen->helpPage(), first == 1 ? "network" : "discover");
     }
 }
 
@@ -71,22 +66,6 @@ TEST_P(NetworkScreen, AFirstLoadThatFailedIsTriedAgainWhenTheTabShowsAgain)
         }
         return MdnsService::peers();
     };
-    // Both tabs, as the application has them.
-    QTemporaryDir cityCache;
-    CityRepository cities(std::make_shared<HubCityDataSource>([] {
-                              return QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
-                          }),
-                          [&cityCache] { return cityCache.path(); });
-    auto* discover = new DiscoverController(DiscoverController::Deps{
-        .directory = *directory,
-        .cities = cities,
-        .settings = *settings,
-        .snackBars = snackBars,
-        .prompts = nullptr,
-        .push = {},
-        .translate = [](const QString& key) { return key; },
-        .language = [] { return QStringLiteral("en"); },
-    });
     screen = std::make_unique<NetworkScreenController>(
         NetworkScreenController::Deps{
             .directory = *directory,
@@ -96,8 +75,7 @@ TEST_P(NetworkScreen, AFirstLoadThatFailedIsTriedAgainWhenTheTabShowsAgain)
             .translate = [](const QString& key) { return key; },
             .discoverAvailable = true,
         },
-        new MyNetworkController(std::move(failing)), 0, nullptr, discover);
-    discover->setPrompts(screen->prompts());
+        new MyNetworkController(std::move(failing)), 0, nullptr, makeDiscover());
     QObject::connect(screen->myNetwork(), &MyNetworkController::loaded, [this] { ++loadCount; });
     screen->open();
     ASSERT_TRUE(waitFor([&] { return failures == 0 && !network().isLoading(); }));
@@ -210,8 +188,8 @@ TEST_P(NetworkScreen, NearbyThenLinkedThenBorrowersFilteredAndSearched)
     EXPECT_EQ(chips(), (QStringList{"all", "nearby", "following", "borrowers"}));
     network().selectFilter("following");
     EXPECT_TRUE(network().isEmpty());
-    EXPECT_EQ(network().emptyState().value("action").toString(), "")
-        << "the directory's own tab is not there yet";
+    EXPECT_EQ(network().emptyState().value("action").toString(), "browseDirectory")
+        << "the directory's own tab is there";
     directory->setHubEnabled(false);
     EXPECT_EQ(network().filter(), LibraryFilter::all) << "the following filter goes with it";
 
