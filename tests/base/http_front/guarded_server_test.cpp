@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 namespace vellumora::http_front {
@@ -194,8 +195,8 @@ TEST(GuardedServer, TricklingAndIdleConnectionsLeaveTheServerAnswering)
     std::vector<int> held;
     for (int i = 0; i < 50; ++i) {
         held.push_back(stranger::connectFrom("127.0.0.1", front.port));
-        ::send(held.back(), "POST /store HTTP/1.1\r\nContent-Length: 9000\r\n\r\n{", 50,
-               MSG_NOSIGNAL);
+        constexpr std::string_view kStart = "POST /store HTTP/1.1\r\nContent-Length: 9000\r\n\r\n{";
+        ::send(held.back(), kStart.data(), kStart.size(), MSG_NOSIGNAL);
     }
     for (int i = 0; i < 2000; ++i)
         held.push_back(stranger::connectFrom("127.0.0.1", front.port));
