@@ -1,6 +1,7 @@
 // What each library's notification centre shows of what the other did: requests, answers, ends
 // of loans and offers, each stored with its book and the other library on the side that
-// receives it, and worded in the reader's language with the page a tap opens.
+// receives it, and worded in the reader's language with the page a tap opens. Follows in the hub
+// directory reach the followed library through its relay mailbox the same way.
 
 #include "support/library_network.h"
 
@@ -154,6 +155,55 @@ TEST_F(NoticesBetweenLibraries, EachNoticeNamesItsBookAndLibraryInTheReadersLang
         for (const auto& notice : noticesOn(*on))
             EXPECT_TRUE(notice.eventType != "loan_closed" && notice.eventType != "loan_handed_back")
                 << notice.eventType;
+}
+
+TEST_F(NoticesBetweenLibraries, AFollowInTheDirectoryReachesTheFollowedLibrary)
+{
+    // A asks to approve its followers; B lets anyone follow.
+    for (auto [library, approval] : {std::pair{&a, true}, std::pair{&b, false}}) {
+        const auto registered =
+            library->post("/api/hub/register", {{"node_id", library->libraryUuid()},
+                                                {"display_name", library->name()},
+                                                {"requires_approval", approval}});
+        ASSERT_EQ(registered.status, 200) << registered.body.dump();
+    }
+    ASSERT_EQ(b.post("/api/hub/follow", {{"node_id", a.libraryUuid()}}).status, 200);
+    ASSERT_EQ(a.post("/api/hub/follow", {{"node_id", b.libraryUuid()}}).status, 200);
+    for (auto* library : {&a, &b})
+        ASSERT_EQ(library->post("/api/relay/poll_now").status, 200) << library->log();
+
+    struct Expected
+    {
+        const Installation* on;
+        std::string eventType;
+        std::string title;
+        QString english;
+        QString german;
+    };
+    const std::vector<Expected> table{
+        {&a, "follow_request", "Library B", "Library B would like to follow your library",
+         "Library B möchte deiner Bibliothek folgen"},
+        {&b, "new_follower", "Library A", "Library A now follows your library",
+         "Library A folgt jetzt deiner Bibliothek"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.eventType);
+        const auto notices = noticesOn(*row.on);
+        // One notice on the followed side, of its own kind only: the other kind is not sent.
+        ASSERT_EQ(notices.size(), 1u) << (row.on == &a ? a.log() : b.log());
+        const auto& notice = notices[0];
+        EXPECT_EQ(notice.eventType, row.eventType);
+        EXPECT_EQ(notice.title, row.title);
+        EXPECT_FALSE(notice.body);
+        EXPECT_EQ(notice.category, "connections");
+        EXPECT_EQ(shown(notice, "en"), row.english);
+        EXPECT_EQ(shown(notice, "de"), row.german);
+        EXPECT_EQ(notification_center::eventEntry(QString::fromStdString(row.eventType)).route,
+                  "/network");
+    }
+    // Read again, the mailbox holds nothing new.
+    a.post("/api/relay/poll_now");
+    EXPECT_EQ(noticesOn(a).size(), 1u);
 }
 
 } // namespace

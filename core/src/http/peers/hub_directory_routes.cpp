@@ -4,6 +4,7 @@
 //   POST /api/hub/register                  {"node_id", "display_name", "allow_borrowing"?,
 //                                           "is_listed"?, "requires_approval"?, "accept_from"?}:
 //                                           registers this library (or updates its registration)
+//                                           with its relay mailbox, when one is set up
 //   POST /api/hub/follow                    {"node_id"}
 //   POST /api/hub/borrow-requests           {"lender_node_id", "isbn", "book_title"?}
 //   GET  /api/hub/borrow-requests/incoming, /api/hub/borrow-requests/outgoing
@@ -25,6 +26,7 @@
 #include "core/hub/hub_directory.h"
 #include "core/hub/hub_registration_service.h"
 #include "core/peers/peer_requests.h"
+#include "core/relay/relay_service.h"
 
 using namespace vellumora::core;
 using http::HttpFailure;
@@ -89,6 +91,13 @@ VL_HTTP_ROUTES(hub_directory)
                 params.requiresApproval = body.flag("requires_approval").value_or(false);
                 params.acceptFrom = body.text("accept_from").value_or("everyone");
                 params.allowBorrowing = body.flag("allow_borrowing").value_or(true);
+                // Every registration names this library's relay mailbox, where the hub drops
+                // what it tells the library (a new follower, a follow request) as they happen.
+                if (const auto relay = relay::RelayService::config()) {
+                    params.relayUrl = relay->relayUrl;
+                    params.relayMailboxId = relay->mailboxUuid;
+                    params.relayWriteToken = relay->writeToken;
+                }
                 const auto config = hub::HubRegistrationService(session).registerLibrary(params);
                 return Json{{"node_id", config.nodeId}};
             });
