@@ -1,6 +1,7 @@
 #pragma once
 
-// The network page over two real libraries, built as the route registry builds it (both tabs): A
+// The network page over two real libraries, built as the route registry builds it (both tabs, and
+// this library's id as the application stores it at set-up): A
 // (the application, its core through the bridge), B (a core process with its peer listener on
 // 127.0.0.2) and a hub process, with discovery played through the scripted service-discovery
 // platform and timers the test moves. Texts stay keys; snack-bar messages are kept as "kind:
@@ -16,6 +17,7 @@
 #include "providers/hub_directory_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "providers/theme_provider.h"
+#include "services/auth_service.h"
 #include "services/hub/city_repository.h"
 #include "services/hub/hub_city_data_source.h"
 #include "services/peers/mdns_service.h"
@@ -95,6 +97,11 @@ protected:
         uuidB = QString::fromStdString(config["library_uuid"].get<std::string>());
         signingKeyB = QString::fromStdString(config["ed25519_public_key"].get<std::string>());
         agreementKeyB = QString::fromStdString(config["x25519_public_key"].get<std::string>());
+        // The application keeps A's library id from its set-up; the page reads it from there.
+        const nlohmann::ordered_json me = awaitTask(server.get("/api/auth/me")).data;
+        ASSERT_TRUE(me["library_id"].is_number_integer()) << me.dump();
+        libraryIdA = me["library_id"].get<qint64>();
+        awaitTask(AuthService().saveLibraryId(libraryIdA));
     }
     void TearDown() override
     {
@@ -119,7 +126,7 @@ protected:
             .snackBars = snackBars,
             .timers = timers,
             .cache = cache,
-            .libraryId = []() -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; },
+            .libraryId = &AuthService::storedLibraryId,
             .discovered = [] { return MdnsService::peers(); },
             .push = [this](QString location,
                            QVariant extra) { return recordPush(location, extra); },
@@ -312,6 +319,7 @@ protected:
     int sheetsShown = 0;
     int loadCount = 0;
     NetworkRow rowCopy;
+    qint64 libraryIdA = 0;
     QString uuidB;
     QString signingKeyB;
     QString agreementKeyB;
