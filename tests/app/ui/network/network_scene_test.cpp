@@ -6,16 +6,70 @@
 
 #include "app/support/avatar_image_service.h"
 #include "app/ui/support/view_scene.h"
+#include "support/build_tree.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+
 using namespace vellumora;
 using namespace vellumora::testing;
 
 namespace {
+
+// Every kind of question the network page's controllers ask, read from their sources: each
+// `ask(QStringLiteral("<kind>")` of the page's folders and of the shared helpers outside them that
+// they include, with whether the list's controller (my_network_*) asks it or the page's own. The
+// search page in the same folder is a page of its own and is left out.
+struct AskedKind
+{
+    QString kind;
+    bool byList = false;
+};
+std::vector<AskedKind> pageQuestionKinds()
+{
+    namespace fs = std::filesystem;
+    const fs::path app = sourceDir() / "app";
+    const std::regex asked(R"re(ask\(\s*QStringLiteral\("(\w+)"\))re");
+    const std::regex included(R"re(#include "(ui/[\w/]+)\.h")re");
+    std::map<std::string, bool> kinds;
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto collect = [&](const std::string& text, bool byList) {
+        for (std::sregex_iterator it(text.begin(), text.end(), asked), end; it != end; ++it)
+            kinds.emplace((*it)[1], byList);
+    };
+    for (const char* folder : {"ui/network/connections", "ui/network/discover"}) {
+        for (const auto& entry : fs::directory_iterator(app / folder)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.path().extension() != ".cpp" || name == "search_peer_controller.cpp")
+                continue;
+            const bool byList = name.starts_with("my_network");
+            const std::string text = read(entry.path());
+            EXPECT_FALSE(text.empty()) << entry.path();
+            collect(text, byList);
+            for (std::sregex_iterator it(text.begin(), text.end(), included), end; it != end;
+                 ++it) {
+                const std::string header = (*it)[1];
+                if (!header.starts_with("ui/network/"))
+                    if (const fs::path helper = app / (header + ".cpp"); fs::exists(helper))
+                        collect(read(helper), byList);
+            }
+        }
+    }
+    std::vector<AskedKind> out;
+    for (const auto& [kind, byList] : kinds)
+        out.push_back({QString::fromStdString(kind), byList});
+    return out;
+}
 
 class NetworkScene : public NetworkScreenTest
 {
@@ -100,6 +154,14 @@ protected:
     {
         for (QObject* o : window->findChildren<QObject*>(QString::fromLatin1(name)))
             if (o->property("visible").toBool() || o->property("opened").toBool())
+                return o;
+        return nullptr;
+    }
+    // The sheet or dialog a question of `kind` opens ("<kind>Sheet" or "<kind>Dialog"), when shown.
+    QObject* shownPopupOf(const QString& kind) const
+    {
+        for (const QString& suffix : {QStringLiteral("Sheet"), QStringLiteral("Dialog")})
+            if (QObject* o = popup((kind + suffix).toLatin1().constData()))
                 return o;
         return nullptr;
     }
@@ -215,43 +277,34 @@ TEST_P(NetworkScene, ACardShowsOutsideTextsPlainlyAndOpensItsWarningsAndActions)
 
 TEST_P(NetworkScene, EveryQuestionThePageAsksOpensItsDialog)
 {
-    show();
-    ViewPrompts* page = shownScreen->prompts();
-    ViewPrompts* list = network().prompts();
-    const struct
-    {
-        ViewPrompts* source;
-        const char* kind;
-        QVariantMap args;
-        const char* dialog;
-    } asked[] = {
-        {page, "addConnection", {}, "addConnectionSheet"},
-        // The discover tab's unfollow.
-        {page,
-         "confirmDestructive",
+    const std::vector<AskedKind> kinds = pageQuestionKinds();
+    QStringList names;
+    for (const auto& asked : kinds)
+        names << asked.kind;
+    // The reader finds the page's own questions and those of the shared helpers it calls.
+    ASSERT_TRUE(names.contains("addConnection") && names.contains("confirmDestructive") &&
+                names.contains("confirmDelete"))
+        << names.join(' ').toStdString();
+    // Arguments a view needs to show each kind; a kind without them is asked with none.
+    const QMap<QString, QVariantMap> samples{
+        {"confirmDestructive",
          {{"title", "directory_unfollow_title"},
           {"body", "directory_unfollow_confirm"},
-          {"action", "directory_unfollow"}},
-         "confirmDestructiveDialog"},
-        {list,
-         "confirmDelete",
-         {{"title", "t"}, {"message", "m"}, {"confirm", "c"}},
-         "confirmDeleteDialog"},
-        {list,
-         "staleConnection",
-         {{"title", "t"}, {"message", "m"}, {"close", "x"}, {"confirm", "c"}},
-         "staleConnectionDialog"},
-        {list,
-         "relationActions",
-         {{"title", "t"}, {"entries", QVariantList{QVariantMap{{"id", "sync"}, {"label", "s"}}}}},
-         "relationActionsSheet"},
+          {"action", "directory_unfollow"}}},
+        {"confirmDelete", {{"title", "t"}, {"message", "m"}, {"confirm", "c"}}},
+        {"staleConnection", {{"title", "t"}, {"message", "m"}, {"close", "x"}, {"confirm", "c"}}},
+        {"relationActions",
+         {{"title", "t"}, {"entries", QVariantList{QVariantMap{{"id", "sync"}, {"label", "s"}}}}}},
     };
-    for (const auto& question : asked) {
-        SCOPED_TRACE(question.kind);
-        auto answer = question.source->ask(question.kind, question.args);
-        ASSERT_TRUE(waitFor([&] { return popup(question.dialog) != nullptr; }));
-        ASSERT_EQ(question.source->open().size(), 1) << "answered by no view";
-        question.source->dismiss(question.source->open().first().serial);
+    show();
+    for (const auto& asked : kinds) {
+        SCOPED_TRACE(asked.kind.toStdString());
+        ViewPrompts* source = asked.byList ? network().prompts() : shownScreen->prompts();
+        auto answer = source->ask(asked.kind, samples.value(asked.kind));
+        ASSERT_TRUE(waitFor([&] { return shownPopupOf(asked.kind) != nullptr; }, 3000))
+            << "answered by no view";
+        ASSERT_EQ(source->open().size(), 1) << "answered by no view";
+        source->dismiss(source->open().first().serial);
         EXPECT_FALSE(awaitTask(std::move(answer)).has_value());
     }
 }
