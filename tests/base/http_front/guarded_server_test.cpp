@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace vellumora::http_front {
 namespace {
@@ -282,6 +283,40 @@ TEST(GuardedServer, StoppingWritesTheAnswersGivenWithinTheirDeadlines)
         EXPECT_EQ(front->server.openConnections(), 0u);
         ::close(reader);
     }
+}
+
+// Past the budget of answers held for slow readers, a handler waits for its reader; a large
+// answer to a reader that keeps reading, slower than the bare answer time-out allows but within
+// the slowest rate, still arrives whole.
+TEST(GuardedServer, ALargeAnswerPastTheBudgetArrivesWholeAtAReadersPace)
+{
+    auto limits = smallLimits();
+    limits.answerBudget = 1u << 20;
+    limits.answerTimeout = 100ms;
+    limits.slowestBytesPerSecond = 16u << 20;
+    Front front(limits);
+    const int reader = stranger::connectFrom("127.0.0.1", front.port);
+    const std::string ask = "GET /large HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    ::send(reader, ask.data(), ask.size(), MSG_NOSIGNAL);
+    std::string got;
+    std::vector<char> chunk(256u << 10);
+    const auto started = Clock::now();
+    while (Clock::now() - started < 10s) {
+        pollfd wait{reader, POLLIN, 0};
+        if (::poll(&wait, 1, 1000) <= 0)
+            break;
+        const auto n = ::recv(reader, chunk.data(), chunk.size(), 0);
+        if (n <= 0)
+            break;
+        got.append(chunk.data(), static_cast<std::size_t>(n));
+        // About a second for the 32 MB: ten times the bare time-out.
+        std::this_thread::sleep_for(8ms);
+    }
+    ::close(reader);
+    const auto head = got.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_EQ(got.substr(0, 12), "HTTP/1.1 200");
+    EXPECT_EQ(got.size() - head - 4, 32u << 20);
 }
 
 TEST(GuardedServer, SpeaksTlsWithTheSameBounds)
