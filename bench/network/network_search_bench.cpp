@@ -336,7 +336,7 @@ void HttpSearch(benchmark::State& state)
 // packed to about 38, and a 24-byte entry): five fit the catalogue cache's budget.
 BENCHMARK(HttpSearch)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// --- At most four libraries asked at once ---
+// --- Every connected library asked at once, the pending ones not at all ---
 
 struct InFlight
 {

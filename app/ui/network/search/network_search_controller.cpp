@@ -259,8 +259,9 @@ QCoro::Task<void> NetworkSearchController::search(QString text)
                  peerText(peer, "name"), url});
         }
     }
+    // Every library is asked at once: the slowest one alone sets how long a search takes.
     std::vector<QCoro::Task<void>> workers;
-    for (std::size_t i = 0; i < std::min(kMaxPeersInFlight, run->peers.size()); ++i)
+    for (std::size_t i = 0; i < run->peers.size(); ++i)
         workers.push_back(askPeers(run));
     for (auto& worker : workers)
         co_await std::move(worker);

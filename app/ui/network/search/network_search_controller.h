@@ -50,8 +50,7 @@ private:
 };
 
 // The search for a book across the connected libraries (/network-search): each accepted library
-// with an address is asked for its catalogue (at most four requests under way at a time, five
-// seconds each), the books whose title or author holds the text are listed, and a card asks its
+// with an address is asked for its catalogue (all of them at once, five seconds each), the books whose title or author holds the text are listed, and a card asks its
 // library for the book. A library that is slow, unreachable or failing only drops out of that
 // search.
 class NetworkSearchController : public QObject
@@ -64,7 +63,6 @@ class NetworkSearchController : public QObject
     Q_PROPERTY(vellumora::NetworkSearchResults* results READ results CONSTANT)
 
 public:
-    static constexpr std::size_t kMaxPeersInFlight = 4;
     static constexpr std::chrono::milliseconds kPeerTimeout{5000};
 
     using PeerList = std::function<QCoro::Task<ApiResponse>()>;

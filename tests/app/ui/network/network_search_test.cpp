@@ -332,7 +332,7 @@ TEST_P(NetworkSearchHttp, AKeptCatalogueFindsTheSameBooksAgainAndAReplacedOneIts
     EXPECT_EQ(h.titles(), QStringList({QStringLiteral("Dune Messiah")}));
 }
 
-TEST_P(NetworkSearchHttp, NoMoreThanFourLibrariesAreAskedAtOnce)
+TEST_P(NetworkSearchHttp, EveryLibraryIsAskedOnceAndSeveralAtOnce)
 {
     for (int i = 0; i < 10; ++i) {
         const std::string library = "/many" + std::to_string(i);
@@ -344,7 +344,6 @@ TEST_P(NetworkSearchHttp, NoMoreThanFourLibrariesAreAskedAtOnce)
     EXPECT_EQ(h.titles(), QStringList({"Book 7"}));
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(stubs.asked("/many" + std::to_string(i)), 1);
-    EXPECT_LE(stubs.maxInFlight(), int(NetworkSearchController::kMaxPeersInFlight));
     EXPECT_GE(stubs.maxInFlight(), 2);
 }
 
@@ -517,8 +516,8 @@ QStringList twoDunesAtEach(int libraries)
 
 } // namespace
 
-// A library's slot goes to the next one as soon as it answered, its books matched meanwhile; the
-// results still follow the peer list, whichever library answered first.
+// Every library is asked at once; the results still follow the peer list, whichever library
+// answered first.
 TEST(NetworkSearchSeams, LibrariesAnsweringInAnyOrderGiveTheirBooksInPeerListOrder)
 {
     FakeTimers timers;
@@ -537,13 +536,13 @@ TEST(NetworkSearchSeams, LibrariesAnsweringInAnyOrderGiveTheirBooksInPeerListOrd
         snackBars, timers);
     searchOnFakeTime(controller->search(QStringLiteral("dune")), timers);
     EXPECT_THAT(asked.libraries, ::testing::ElementsAre(1, 2, 3, 4, 5, 6));
-    EXPECT_EQ(asked.most, int(NetworkSearchController::kMaxPeersInFlight));
+    EXPECT_EQ(asked.most, 6);
     EXPECT_EQ(hitsWithLibrary(*controller), twoDunesAtEach(6));
 }
 
-// A library whose answer is in gives its slot to the next one while the answer is read: still at
-// most four requests under way, and the results in peer-list order.
-TEST(NetworkSearchSeams, ALibraryGivesItsSlotOnOnceItsAnswerIsIn)
+// No library waits for another's answer to be read: all are asked before any answer is in, a
+// library reporting its answer twice asks nothing more, and the results keep peer-list order.
+TEST(NetworkSearchSeams, NoLibraryWaitsForAnotherOnesAnswer)
 {
     FakeTimers timers;
     SnackBarHost snackBars;
@@ -563,12 +562,9 @@ TEST(NetworkSearchSeams, ALibraryGivesItsSlotOnOnceItsAnswerIsIn)
         },
         snackBars, timers);
     QCoro::Task<void> search = controller->search(QStringLiteral("dune"));
-    EXPECT_THAT(asked.libraries, ElementsAre(1, 2, 3, 4));
-    timers.advance(100);
-    waitUntil([&] { return asked.libraries.size() == 7; }, 1000);
-    EXPECT_THAT(asked.libraries, ElementsAre(1, 2, 3, 4, 5, 6, 7))
-        << "asked before any answer was read";
+    EXPECT_THAT(asked.libraries, ElementsAre(1, 2, 3, 4, 5, 6, 7)) << "asked before any answer";
     searchOnFakeTime(std::move(search), timers);
-    EXPECT_EQ(asked.most, int(NetworkSearchController::kMaxPeersInFlight));
+    EXPECT_EQ(asked.libraries.size(), 7u);
+    EXPECT_EQ(asked.most, 7);
     EXPECT_EQ(hitsWithLibrary(*controller), twoDunesAtEach(7));
 }
