@@ -50,9 +50,9 @@ private:
 };
 
 // The search for a book across the connected libraries (/network-search): each accepted library
-// with an address is asked for its catalogue (all of them at once, five seconds each), the books whose title or author holds the text are listed, and a card asks its
-// library for the book. A library that is slow, unreachable or failing only drops out of that
-// search.
+// with an address is asked for its catalogue (all of them at once, five seconds each), the books
+// whose title or author holds the text are listed, and a card asks its library for the book. A
+// library that is slow, unreachable or failing only drops out of that search.
 class NetworkSearchController : public QObject
 {
     Q_OBJECT
