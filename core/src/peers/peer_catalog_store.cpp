@@ -419,6 +419,9 @@ int PeerCatalogStore::dropStale(int maxAgeDays)
 
 std::optional<bool> PeerCatalogStore::cachingAllowed(std::int64_t peerId) const
 {
+    // A search's read stores what the peer said of caching afterwards: wait for it like the
+    // other reads of the copy.
+    CatalogueWriteBehind::waitFor(db_, peerId);
     return db_.read([&](SQLite::Database& c) -> std::optional<bool> {
         SQLite::Statement s(c, "SELECT catalogue_caching FROM peers WHERE id = ?");
         s.bind(1, peerId);
