@@ -184,8 +184,13 @@ TEST_F(SampleLibraryFigures, EveryScreenShowsItsFigureOfTheSampleLibrary)
         << "library";
     EXPECT_TRUE(waitUntil([&] { return collections.state() == QLatin1String("ready"); }, 20000))
         << "collections: " << collections.state().toStdString();
+    // The cards stand with zeros while the first load runs.
     EXPECT_TRUE(waitUntil(
-        [&] { return figureCard(statistics.summaryCards(), "total_books") != "(none)"; }, 20000))
+        [&] {
+            return !statistics.loading() &&
+                   figureCard(statistics.summaryCards(), "total_books") != "(none)";
+        },
+        20000))
         << "statistics";
     // "Worlds apart" holds seven books, four of them owned (Part of the sample collections).
     const QString worlds = QStringLiteral("Worlds apart");
