@@ -247,7 +247,9 @@ TEST_F(LibraryScene, TheGridHasTheKeysFromTheStartAndANarrowWindowHidesNothing)
     QTest::keyClick(root_->window(), Qt::Key_Home);
     settle(100);
     EXPECT_EQ(grid->property("currentIndex").toInt(), 0);
-    EXPECT_EQ(grid->property("contentY").toDouble(), top) << "back where it opened, margin and all";
+    // Within a fraction of a pixel: the view's positioning rounds its sums.
+    EXPECT_NEAR(grid->property("contentY").toDouble(), top, 0.5)
+        << "back where it opened, margin and all";
 
     root_->window()->resize(400, 800);
     settle(300);
