@@ -1,6 +1,7 @@
 #include "providers/devices/device_sync_texts.h"
 
 #include "utils/locale/date_format.h"
+#include "utils/locale/display_format.h"
 #include "utils/locale/number_format.h"
 
 namespace vellumora::device_sync_texts {
@@ -32,7 +33,7 @@ QString pairedDate(const QString& pairedAt)
     const auto time = DateFormat::parseLenient(QStringView(pairedAt));
     if (!time)
         return pairedAt;
-    return time->date().toString(QStringLiteral("dd/MM/yyyy"));
+    return DisplayFormat::numericDate(time->date());
 }
 
 QString payloadSummary(const QString& payload)
@@ -54,7 +55,58 @@ QString clockTime(const QString& createdAt)
     const auto time = DateFormat::parseLenient(QStringView(createdAt));
     if (!time)
         return createdAt;
-    return time->time().toString(QStringLiteral("HH:mm"));
+    return DisplayFormat::clockTime(time->time());
+}
+
+namespace {
+
+// The core's values that have words of their own, each under its prefix.
+constexpr const char* kOperations[] = {"INSERT", "UPDATE", "DELETE"};
+constexpr const char* kEntityTypes[] = {
+    "book", "copy", "note", "tag", "contact", "loan", "sale", "collection", "collection_book"};
+constexpr const char* kStatuses[] = {"pending", "applied", "failed", "skipped"};
+
+template <std::size_t N>
+QString wordOf(const char* const (&known)[N], const char* prefix, const QString& value,
+               const Translate& translate)
+{
+    for (const char* entry : known)
+        if (value == QLatin1String(entry))
+            return translate(QLatin1String(prefix) + value.toLower());
+    return value;
+}
+
+template <std::size_t N>
+void appendKeys(QStringList& keys, const char* const (&known)[N], const char* prefix)
+{
+    for (const char* entry : known)
+        keys << QLatin1String(prefix) + QString::fromLatin1(entry).toLower();
+}
+
+} // namespace
+
+QString operationWord(const QString& operation, const Translate& translate)
+{
+    return wordOf(kOperations, "sync_op_", operation, translate);
+}
+
+QString entityWord(const QString& entityType, const Translate& translate)
+{
+    return wordOf(kEntityTypes, "sync_entity_", entityType, translate);
+}
+
+QString statusWord(const QString& status, const Translate& translate)
+{
+    return wordOf(kStatuses, "admin_log_status_", status, translate);
+}
+
+QStringList wordKeys()
+{
+    QStringList keys;
+    appendKeys(keys, kOperations, "sync_op_");
+    appendKeys(keys, kEntityTypes, "sync_entity_");
+    appendKeys(keys, kStatuses, "admin_log_status_");
+    return keys;
 }
 
 QString countdown(int seconds)

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -33,6 +34,15 @@ QString source(const QString& source);
 // The hour and minute of an operation's creation time (09:05), as written when the text has no
 // zone and in UTC when it has one; a text that is no date is given back unchanged.
 QString clockTime(const QString& createdAt);
+
+// The words of the core's operation log in the interface language: an operation ("INSERT",
+// "UPDATE", "DELETE"), a row's type ("book", "copy"…) and an entry's status ("pending",
+// "applied", "failed", "skipped"). A value without words of its own shows as the core names it.
+QString operationWord(const QString& operation, const Translate& translate);
+QString entityWord(const QString& entityType, const Translate& translate);
+QString statusWord(const QString& status, const Translate& translate);
+// The keys these words are looked up by, for the check of the translation files.
+QStringList wordKeys();
 
 // "m:ss" of a number of seconds (300 reads 5:00, 59 reads 0:59).
 QString countdown(int seconds);

@@ -1,6 +1,7 @@
 #include "providers/statistics/reading_figures.h"
 
 #include "rules/reading_statistics.h"
+#include "utils/locale/display_format.h"
 
 #include <QHash>
 #include <QLocale>
@@ -160,12 +161,12 @@ DatedReadingFigures DatedReadingFigures::build(const QList<Book>& books, const Q
     out.year = today.year();
     // Oldest first: eleven months ago down to this month. A finish is placed by its day among the
     // first days of the months (and of the years), so no book's date is split into its parts.
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const DisplayFormat english = DisplayFormat::usEnglish();
     const QDate thisMonth(today.year(), today.month(), 1);
     std::array<qint64, 13> monthStarts{};
     for (int back = 11; back >= 0; --back) {
         const QDate month = thisMonth.addMonths(-back);
-        out.months.append({english.toString(month, QStringLiteral("MMM")), 0});
+        out.months.append({english.shortMonth(month), 0});
         monthStarts[std::size_t(11 - back)] = month.toJulianDay();
     }
     monthStarts[12] = thisMonth.addMonths(1).toJulianDay();

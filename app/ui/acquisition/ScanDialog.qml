@@ -54,7 +54,7 @@ Dialog {
             text: dialog.title
             font: Theme.text.titleLarge.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 

@@ -42,7 +42,7 @@ Flickable {
             Layout.topMargin: 16
             text: Texts.tr("camera_error", Texts.language)
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             color: Theme.onSurface
             font: Theme.text.titleMedium.font
         }
@@ -51,7 +51,7 @@ Flickable {
             Layout.topMargin: 4
             text: Texts.tr("or_manual_entry", Texts.language)
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             color: Theme.onSurfaceVariant
             font: Theme.text.bodyMedium.font
         }

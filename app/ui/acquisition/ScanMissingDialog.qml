@@ -14,7 +14,7 @@ ScanDialog {
     PlainLabel {
         Layout.fillWidth: true
         text: dialog.message
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         color: Theme.onSurfaceVariant
         font: Theme.text.bodyMedium.font
     }

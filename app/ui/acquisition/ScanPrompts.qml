@@ -51,7 +51,7 @@ Item {
         PlainLabel {
             Layout.fillWidth: true
             text: Texts.tr("scan_instruction", Texts.language)
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             color: Theme.onSurfaceVariant
             font: Theme.text.bodyMedium.font
         }
@@ -139,7 +139,7 @@ Item {
                 objectName: "existingBookTitle"
                 Layout.fillWidth: true
                 text: prompts.args.title ?? ""
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 color: Theme.onSurface
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.text.titleMedium.font.pixelSize
@@ -149,7 +149,7 @@ Item {
         PlainLabel {
             Layout.fillWidth: true
             text: Texts.tr("batch_scan_existing_message", Texts.language)
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             color: Theme.onSurfaceVariant
             font: Theme.text.bodyMedium.font
         }
@@ -198,7 +198,7 @@ Item {
             objectName: "discardMessage"
             Layout.fillWidth: true
             text: Texts.plural("batch_scan_discard_count", prompts.args.count ?? 0, Texts.language)
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             color: Theme.onSurfaceVariant
             font: Theme.text.bodyMedium.font
         }

@@ -58,7 +58,7 @@ Rectangle {
                         color: "white"
                         font.family: Theme.fontFamily
                         font.pixelSize: 9
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         maximumLineCount: 3
                         elide: Text.ElideRight
                         verticalAlignment: Text.AlignVCenter

@@ -165,7 +165,7 @@ BottomSheet {
             PlainLabel {
                 Layout.fillWidth: true
                 text: sheet.entry.title ?? ""
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 color: Theme.onSurface
                 font: Theme.text.headlineMedium.font
             }

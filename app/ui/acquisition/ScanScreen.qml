@@ -94,7 +94,7 @@ Page {
                     text: Texts.tr("scan_offline_banner", Texts.language)
                     color: "white"
                     font: Theme.text.labelLarge.font
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
         }

@@ -40,7 +40,7 @@ GridLayout {
                                     : (panel.controller ? panel.controller.errorText : "")
             font: panel.browserOnly ? Theme.text.titleSmall.font : Theme.text.bodyMedium.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         PlainLabel {
             Layout.fillWidth: true
@@ -49,7 +49,7 @@ GridLayout {
                   + (panel.controller ? panel.controller.sourceLabel : "")
             font: Theme.text.bodySmall.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         Item { Layout.fillHeight: true }
     }

@@ -41,7 +41,7 @@ ColumnLayout {
                 text: Texts.tr("audio_searching", Texts.language)
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
     }
@@ -112,7 +112,7 @@ ColumnLayout {
                         text: Texts.tr("audio_wifi_required", Texts.language)
                         font: Theme.text.bodySmall.font
                         color: Theme.onSurfaceVariant
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         verticalAlignment: Text.AlignVCenter
                     }
                     ThemedButton {

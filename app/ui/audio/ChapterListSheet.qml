@@ -88,7 +88,7 @@ BottomSheet {
                         font.pixelSize: Theme.text.bodyMedium.font.pixelSize
                         font.bold: row.modelData.current
                         color: Theme.onSurface
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
                     }

@@ -74,7 +74,7 @@ BottomSheet {
                                 text: entry.modelData.subtitle
                                 font: Theme.text.bodySmall.font
                                 color: Theme.onSurfaceVariant
-                                wrapMode: Text.Wrap
+                                wrapMode: Text.WordWrap
                             }
                         }
                     }

@@ -133,7 +133,7 @@ ThemeCard {
                     PlainLabel {
                         Layout.fillWidth: true
                         text: Texts.tr("goal_reached_congrats", Texts.language)
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
                         font.weight: Font.Bold

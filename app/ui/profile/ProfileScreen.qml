@@ -30,7 +30,7 @@ Page {
         width: Math.min(parent.width - 48, 480)
         visible: screen.ready && !screen.controller.loading && screen.controller.errorText.length > 0
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         text: screen.ready ? Texts.labelled(Texts.tr("error", Texts.language), screen.controller.errorText,
                                             Texts.language) : ""
         font: Theme.text.bodyLarge.font

@@ -130,7 +130,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: cards.controller.statEditMode
         text: Texts.tr("sections_drag_hint", Texts.language)
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         font: Theme.text.bodySmall.font
         color: Theme.onSurfaceVariant
     }

@@ -11,6 +11,7 @@
 #include "services/translation_service.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/display_format.h"
 #include "utils/locale/label_text.h"
 #include "utils/locale/number_format.h"
 
@@ -113,8 +114,8 @@ std::optional<ProfileController::CardDef> ProfileController::card(const QString&
                     "books_finished_year", "calendar_month", "#7C3AED");
     const bool sales = s_.settings.commerceEnabled() && sales_.has_value();
     if (sales && id == QLatin1String("total_revenue"))
-        return make(NumberFormat::money(cardNumber(*sales_, {"total_revenue"}),
-                                        s_.settings.currency(), s_.settings.locale()),
+        return make(DisplayFormat(s_.settings.locale())
+                        .money(cardNumber(*sales_, {"total_revenue"}), s_.settings.currency()),
                     "total_revenue", "payments", "#0D9488");
     if (sales && id == QLatin1String("sales_count"))
         return make(wholeText(cardNumber(*sales_, {"sales_count"}), s_.settings.locale()),

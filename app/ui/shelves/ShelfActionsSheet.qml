@@ -74,7 +74,7 @@ BottomSheet {
                             visible: entry.modelData.hint.length > 0
                             text: entry.modelData.hint.length > 0
                                   ? Texts.tr(entry.modelData.hint, Texts.language) : ""
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             font: Theme.text.bodySmall.font
                             color: entry.danger ? Theme.fade(Theme.error, 0.75)
                                                 : Theme.onSurfaceVariant

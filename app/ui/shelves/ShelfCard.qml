@@ -114,7 +114,7 @@ AbstractButton {
             text: card.name
             maximumLineCount: 2
             elide: Text.ElideRight
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             color: card.cardInk
             property bool colorsByDesign: card.whiteInk
             font: Theme.text.titleMedium.font

@@ -42,7 +42,7 @@ Dialog {
             text: dialog.message
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         Rectangle {
             objectName: "shelfDeleteWarning"
@@ -60,7 +60,7 @@ Dialog {
                 PlainLabel {
                     Layout.fillWidth: true
                     text: dialog.warning
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     font: Theme.text.bodySmall.font
                     color: "#B71C1C"
                 }

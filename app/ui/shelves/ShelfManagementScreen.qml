@@ -88,7 +88,7 @@ Page {
                 Layout.fillWidth: true
                 text: screen.controller ? screen.controller.errorText : ""
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurfaceVariant
             }
@@ -143,7 +143,7 @@ Page {
                         PlainLabel {
                             Layout.fillWidth: true
                             text: Texts.tr("shelf_management_hint", Texts.language)
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             font: Theme.text.bodySmall.font
                             color: Theme.onSurfaceVariant
                         }

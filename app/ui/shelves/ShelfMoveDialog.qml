@@ -55,7 +55,7 @@ Dialog {
             text: Texts.tr("select_new_parent", Texts.language)
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         ListView {
             id: list

@@ -47,7 +47,7 @@ Item {
             Layout.fillWidth: true
             text: tab.controller.errorText
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
         }

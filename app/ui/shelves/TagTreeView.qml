@@ -51,7 +51,7 @@ Item {
             text: Texts.tr(view.emptyKey, Texts.language)
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 }

@@ -83,11 +83,6 @@ QString NumberFormat::rate(double value, const AppLocale& locale)
     return decimal(value, decimals, locale) + QLatin1Char('x');
 }
 
-QString NumberFormat::money(double value, const QString& currency, const AppLocale& locale)
-{
-    return decimal(value, 2, locale) + QLatin1Char(' ') + currency;
-}
-
 QString NumberFormat::moneyIcon(const QString& currency)
 {
     static const QHash<QString, QString> signs{

@@ -30,8 +30,6 @@ public:
     static QString megabytes(qint64 megabytes, const AppLocale& locale);
     // A playback rate: at least one decimal, at most two, and "x" ("1.0x", "1,25x").
     static QString rate(double value, const AppLocale& locale);
-    // A price: two decimals, then the currency the user chose ("12,50 EUR").
-    static QString money(double value, const QString& currency, const AppLocale& locale);
     // The icon font's sign of a currency (ISO 4217 code) beside its amounts: "euro" for EUR,
     // "attach_money" for the dollars and pesos written "$", "currency_pound" for GBP…; a banknote
     // ("payments") for a currency without a sign of its own there.

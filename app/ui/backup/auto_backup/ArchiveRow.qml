@@ -54,7 +54,7 @@ Rectangle {
                 text: row.subtitle
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         ThemedButton {

@@ -59,7 +59,7 @@ Flickable {
                 textFormat: Text.PlainText
                 font: Theme.text.titleLarge.font
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         Label {
@@ -68,7 +68,7 @@ Flickable {
             textFormat: Text.PlainText
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
 
         BusyIndicator {
@@ -114,7 +114,7 @@ Flickable {
                     textFormat: Text.PlainText
                     font: Theme.text.titleSmall.font
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 Rectangle {
                     Layout.fillWidth: true
@@ -162,7 +162,7 @@ Flickable {
                     textFormat: Text.PlainText
                     font: Theme.text.bodySmall.font
                     color: Theme.onSurfaceVariant
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
 
@@ -187,7 +187,7 @@ Flickable {
                         textFormat: Text.PlainText
                         font: Theme.text.bodyMedium.font
                         color: Theme.onErrorContainer
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                 }
             }
@@ -227,7 +227,7 @@ Flickable {
                     textFormat: Text.PlainText
                     font: Theme.text.bodySmall.font
                     color: Theme.error
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -244,7 +244,7 @@ Flickable {
                         textFormat: Text.PlainText
                         font: Theme.text.bodySmall.font
                         color: Theme.onSurfaceVariant
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                 }
             }
@@ -289,7 +289,7 @@ Flickable {
                 text: body.controller ? body.controller.failure : ""
                 font: Theme.text.bodySmall.font
                 color: Theme.error
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
     }

@@ -34,7 +34,7 @@ Flickable {
             textFormat: Text.PlainText
             font: Theme.text.titleLarge.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
 
         ModuleSwitchRow {
@@ -80,7 +80,7 @@ Flickable {
                             textFormat: Text.PlainText
                             font: Theme.text.titleSmall.font
                             color: Theme.onSurface
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                         }
                         Label {
                             Layout.fillWidth: true
@@ -88,7 +88,7 @@ Flickable {
                             textFormat: Text.PlainText
                             font: Theme.text.bodySmall.font
                             color: Theme.onSurfaceVariant
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                         }
                     }
                 }
@@ -154,7 +154,7 @@ Flickable {
             textFormat: Text.PlainText
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         Repeater {
             model: body.controller ? body.controller.archives : null

@@ -59,7 +59,7 @@ ItemDelegate {
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 color: card.status ? card.status.foreground : Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             Label {
                 objectName: "autoBackupStatusSubtitle"
@@ -69,7 +69,7 @@ ItemDelegate {
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 color: card.status ? Theme.fade(card.status.foreground, 0.85) : Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         MaterialIcon {

@@ -2,6 +2,7 @@
 
 #include "providers/theme_provider.h"
 #include "services/backup/backup_scheduler_service.h"
+#include "utils/locale/display_format.h"
 
 #include <algorithm>
 
@@ -70,8 +71,7 @@ QString autoBackupAgeText(const QDateTime& last, const QDateTime& now,
 
 QString archiveTimeText(const QDateTime& time)
 {
-    const QDateTime local = time.toLocalTime();
-    return QString::number(local.date().year()) + local.toString(QStringLiteral("-MM-dd HH:mm"));
+    return DisplayFormat::isoMinute(time.toLocalTime());
 }
 
 qint64 rollbackHoursLeft(qint64 ageSeconds)

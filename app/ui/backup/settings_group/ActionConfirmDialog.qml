@@ -42,7 +42,7 @@ Dialog {
         bottomPadding: 0
         font: Theme.text.titleLarge.font
         color: Theme.onSurface
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 
     contentItem: Label {
@@ -51,7 +51,7 @@ Dialog {
         textFormat: Text.PlainText
         font: Theme.text.bodyMedium.font
         color: Theme.onSurfaceVariant
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 
     footer: DialogButtonBox {

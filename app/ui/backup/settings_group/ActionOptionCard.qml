@@ -57,7 +57,7 @@ ItemDelegate {
                 font.pixelSize: 16
                 font.weight: Font.Bold
                 color: card.tinted ? card.ink : Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             Label {
                 Layout.fillWidth: true
@@ -66,7 +66,7 @@ ItemDelegate {
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         MaterialIcon {

@@ -78,7 +78,7 @@ Dialog {
             textFormat: Text.PlainText
             font: Theme.text.titleLarge.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 
@@ -125,7 +125,7 @@ Dialog {
             textFormat: Text.PlainText
             font: Theme.text.bodySmall.font
             color: Theme.error
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         RowLayout {
             Layout.fillWidth: true
@@ -142,7 +142,7 @@ Dialog {
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         CheckBox {

@@ -44,14 +44,14 @@ AbstractButton {
                 font.pixelSize: Math.round(15 * Theme.textScale)
                 font.weight: Font.DemiBold
                 color: card.ink
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr("system_reset_subtitle", Texts.language)
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         MaterialIcon {

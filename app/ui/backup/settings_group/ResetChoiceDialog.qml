@@ -49,7 +49,7 @@ Dialog {
             textFormat: Text.PlainText
             font: Theme.text.titleLarge.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 
@@ -71,7 +71,7 @@ Dialog {
                 textFormat: Text.PlainText
                 font.weight: Font.Bold
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             Repeater {
                 model: dialog.options

@@ -40,7 +40,7 @@ Dialog {
             textFormat: Text.PlainText
             font: Theme.text.titleLarge.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
     contentItem: Label {
@@ -48,7 +48,7 @@ Dialog {
         textFormat: Text.PlainText
         font: Theme.text.bodyMedium.font
         color: Theme.onSurfaceVariant
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     footer: DialogButtonBox {
         alignment: Qt.AlignRight

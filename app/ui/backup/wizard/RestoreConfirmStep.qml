@@ -38,7 +38,7 @@ ColumnLayout {
                 textFormat: Text.PlainText
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
     }
@@ -59,7 +59,7 @@ ColumnLayout {
             textFormat: Text.PlainText
             font: Theme.text.bodySmall.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
     Item { Layout.preferredHeight: 14 }

@@ -38,7 +38,7 @@ ColumnLayout {
                 textFormat: Text.PlainText
                 font: Theme.text.bodySmall.font
                 color: Theme.onPrimaryContainer
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
     }
@@ -101,7 +101,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         font: Theme.text.bodySmall.font
         color: Theme.primary
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     Item { Layout.preferredHeight: 14 }
     WizardFoot {

@@ -34,7 +34,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             font: Theme.text.titleMedium.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         Label {
             Layout.fillWidth: true
@@ -43,7 +43,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             font: Theme.text.bodySmall.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 }

@@ -42,7 +42,7 @@ ColumnLayout {
             textFormat: Text.PlainText
             font: Theme.text.titleLarge.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 
@@ -54,7 +54,7 @@ ColumnLayout {
         text: step.controller ? step.controller.errorText : ""
         font: Theme.text.bodyMedium.font
         color: Theme.onSurface
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     RowLayout {
         Layout.fillWidth: true
@@ -73,7 +73,7 @@ ColumnLayout {
             textFormat: Text.PlainText
             font: Theme.text.bodySmall.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 

@@ -39,7 +39,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         font: Theme.text.bodySmall.font
         color: Theme.error
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     Label {
         Layout.fillWidth: true
@@ -48,7 +48,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         font: Theme.text.bodySmall.font
         color: Theme.onSurfaceVariant
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     Item { Layout.preferredHeight: 14 }
     WizardFoot {

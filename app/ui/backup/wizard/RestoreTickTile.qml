@@ -39,7 +39,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 font: Theme.text.titleSmall.font
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             Label {
                 Layout.fillWidth: true
@@ -47,7 +47,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
     }

@@ -20,7 +20,7 @@ ColumnLayout {
         font.pixelSize: 22
         font.weight: Font.Bold
         color: Theme.dark ? "white" : "#1E293B"
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     Label {
         Layout.fillWidth: true
@@ -29,6 +29,6 @@ ColumnLayout {
         textFormat: Text.PlainText
         font.pixelSize: 14
         color: Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#475569"
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 }

@@ -12,5 +12,5 @@ Label {
     textFormat: Text.PlainText
     font: small ? Theme.text.titleMedium.font : Theme.text.titleLarge.font
     color: Theme.onSurface
-    wrapMode: Text.Wrap
+    wrapMode: Text.WordWrap
 }

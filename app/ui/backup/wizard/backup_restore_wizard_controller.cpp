@@ -7,6 +7,7 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/display_format.h"
 #include "utils/locale/number_format.h"
 
 #include <QDateTime>
@@ -51,8 +52,7 @@ QString BackupRestoreWizardController::formatExportTime(const QString& rfc3339)
     const QDateTime time = QDateTime::fromString(rfc3339, Qt::ISODateWithMs);
     if (!time.isValid())
         return rfc3339;
-    const QDateTime local = time.toLocalTime();
-    return QString::number(local.date().year()) + local.toString(QStringLiteral("-MM-dd HH:mm"));
+    return DisplayFormat::isoMinute(time.toLocalTime());
 }
 
 // ---- what the steps show --------------------------------------------------------------------

@@ -72,7 +72,7 @@ Page {
         PlainLabel {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             text: Texts.tr("no_copies_found", Texts.language)
             font: Theme.text.titleLarge.font
             color: Theme.fade(Theme.onSurface, 0.6)
@@ -80,7 +80,7 @@ Page {
         PlainLabel {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             text: Texts.tr("add_copy_hint", Texts.language)
             color: Theme.fade(Theme.onSurface, 0.6)
         }
@@ -169,7 +169,7 @@ Page {
                         text: card.modelData.notes
                         maximumLineCount: 2
                         elide: Text.ElideRight
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         font: Theme.text.bodyMedium.font
                         color: Theme.onSurfaceVariant
                     }

@@ -60,7 +60,7 @@ SwipeDelegate {
             font: Theme.text.bodyLarge.font
             lineHeight: 1.25
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         RowLayout {
             Layout.leftMargin: 16

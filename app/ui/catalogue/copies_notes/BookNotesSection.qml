@@ -66,7 +66,7 @@ ColumnLayout {
                        ? "notes_section_hint_speech" : "notes_section_hint", Texts.language)
         font: Theme.text.bodySmall.font
         color: Theme.fade(Theme.onSurfaceVariant, 0.85)
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 
     BookNoteComposer {

@@ -7,8 +7,8 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/error_text.h"
+#include "utils/locale/display_format.h"
 #include "utils/locale/label_text.h"
-#include "utils/locale/number_format.h"
 
 #include <nlohmann/json.hpp>
 
@@ -75,7 +75,7 @@ QString BookCopiesController::priceLine(const Copy& copy) const
 {
     if (!commerceEnabled() || !copy.price() || *copy.price() <= 0)
         return {};
-    return NumberFormat::money(*copy.price(), currency(), settings_.locale());
+    return DisplayFormat(settings_.locale()).money(*copy.price(), currency());
 }
 
 QVariantList BookCopiesController::rows() const

@@ -4,6 +4,7 @@
 #include "utils/async/detached.h"
 
 #include "protocol/records/note_records.h"
+#include "utils/locale/display_format.h"
 
 namespace vellumora {
 
@@ -179,8 +180,7 @@ QString BookNoteProvider::relativeDate(const std::optional<QDateTime>& when, con
         return QString::number(hours) + QStringLiteral("h");
     if (days < 30)
         return QString::number(days) + QStringLiteral("d");
-    const QDate date = when->date();
-    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+    return DisplayFormat::plainNumericDate(when->date());
 }
 
 } // namespace vellumora

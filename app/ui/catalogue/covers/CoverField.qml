@@ -83,7 +83,7 @@ Rectangle {
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             RowLayout {
                 spacing: 4

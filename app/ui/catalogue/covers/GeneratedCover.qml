@@ -48,7 +48,7 @@ Item {
             font.bold: true
             font.pixelSize: generated.titleSize
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: generated.titleLines
             elide: Text.ElideRight
             style: Text.Raised

@@ -79,7 +79,7 @@ Item {
                             : 14
             horizontalAlignment: Text.AlignHCenter
             // Breaks inside a word only where the word is wider than the line at the smallest size.
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: generated.compact ? 3 : 4
             // A book's title on a grid tile: the lines the cover has, then the ellipsis.
             property bool elidesByDesign: true
@@ -101,7 +101,7 @@ Item {
                                                         width - 2, 12, 8)
                             : 12
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             property bool elidesByDesign: true
             elide: Text.ElideRight

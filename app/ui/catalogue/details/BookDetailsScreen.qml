@@ -69,7 +69,7 @@ Page {
                 font.pixelSize: Theme.text.headlineMedium.font.pixelSize
                 font.weight: Font.ExtraBold
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 Accessible.role: Accessible.Heading
             }
             PlainLabel {
@@ -80,7 +80,7 @@ Page {
                 text: screen.book.author ?? ""
                 font: Theme.text.titleMedium.font
                 color: Theme.primary
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
 
             BookDetailsActions {
@@ -121,7 +121,7 @@ Page {
                 font: Theme.text.bodyLarge.font
                 lineHeight: 1.6
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
 
             BookNotesSection {
@@ -163,7 +163,7 @@ Page {
                             text: Texts.tr("book_private_desc", Texts.language)
                             font: Theme.text.bodySmall.font
                             color: Theme.onSurfaceVariant
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                         }
                     }
                     Switch {

@@ -41,7 +41,7 @@ Rectangle {
                 text: loanRow.row.title
                 font: Theme.text.titleSmall.font
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             PlainLabel {
                 Layout.fillWidth: true
@@ -50,7 +50,7 @@ Rectangle {
                 font.italic: true
                 font.pixelSize: Theme.text.bodySmall.font.pixelSize
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }

@@ -79,7 +79,7 @@ Dialog {
                                          Texts.language)
                     font: Theme.text.bodySmall.font
                     color: Theme.onSurfaceVariant
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
@@ -90,7 +90,7 @@ Dialog {
                                          Texts.language)
                     font: Theme.text.bodySmall.font
                     color: Theme.primary
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }

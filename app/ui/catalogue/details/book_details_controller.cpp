@@ -23,6 +23,7 @@
 #include "utils/covers/cover_url_resolver.h"
 #include "utils/debug_log.h"
 #include "utils/error_text.h"
+#include "utils/locale/display_format.h"
 #include "utils/locale/label_text.h"
 #include "utils/locale/number_format.h"
 
@@ -292,10 +293,10 @@ QVariantList BookDetailsController::metadata() const
     const bool reading = status == QLatin1String("reading") || status == QLatin1String("read");
     if (reading && b.startedReadingAt())
         items.append(item("started", text("started_on"),
-                          BookDetailsRules::dayMonthYear(*b.startedReadingAt())));
+                          DisplayFormat::plainNumericDate(b.startedReadingAt()->date())));
     if (status == QLatin1String("read") && b.finishedReadingAt())
         items.append(item("finished", text("finished_on"),
-                          BookDetailsRules::dayMonthYear(*b.finishedReadingAt())));
+                          DisplayFormat::plainNumericDate(b.finishedReadingAt()->date())));
     return items;
 }
 

@@ -1,8 +1,8 @@
 #include "ui/catalogue/details/book_details_loan_section.h"
 
 #include "rules/loan_due.h"
-#include "utils/locale/date_display.h"
 #include "utils/locale/date_format.h"
+#include "utils/locale/display_format.h"
 
 namespace vellumora {
 
@@ -70,9 +70,8 @@ QVariantMap BookLoanSection::toVariant(const Row& row, const Translate& tr, cons
              row.contactName;
     QString dateText;
     if (row.dueDate)
-        dateText =
-            tr(QStringLiteral("due_on_date"))
-                .replace(QStringLiteral("{date}"), DateDisplay::mediumDate(*row.dueDate, locale));
+        dateText = tr(QStringLiteral("due_on_date"))
+                       .replace(QStringLiteral("{date}"), DisplayFormat(locale).date(*row.dueDate));
     const QString overdueText = tr(QStringLiteral("loan_overdue"));
     QString accessible = title;
     if (row.notes)

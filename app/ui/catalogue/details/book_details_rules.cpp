@@ -1,7 +1,7 @@
 #include "ui/catalogue/details/book_details_rules.h"
 
 #include "utils/locale/date_format.h"
-#include "utils/locale/number_format.h"
+#include "utils/locale/display_format.h"
 
 #include <algorithm>
 #include <set>
@@ -26,21 +26,14 @@ std::optional<QString> priceText(const QList<Copy>& copies, const std::optional<
         if (copy.price() && *copy.price() > 0)
             prices.insert(*copy.price());
     }
-    auto money = [&locale](double value) { return NumberFormat::decimal(value, 2, locale); };
+    const DisplayFormat format(locale);
     if (prices.size() == 1)
-        return money(*prices.begin()) + ' ' + currency;
+        return format.money(*prices.begin(), currency);
     if (prices.size() > 1)
-        return money(*prices.begin()) + QStringLiteral(" - ") + money(*prices.rbegin()) + ' ' +
-               currency;
+        return format.moneyRange(*prices.begin(), *prices.rbegin(), currency);
     if (bookPrice && *bookPrice > 0)
-        return money(*bookPrice) + ' ' + currency;
+        return format.money(*bookPrice, currency);
     return std::nullopt;
-}
-
-QString dayMonthYear(const QDateTime& when)
-{
-    const QDate d = when.date();
-    return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
 }
 
 QString fallbackStatusLabel(const std::optional<QString>& value,

@@ -27,9 +27,6 @@ QString yearText(const std::optional<std::int64_t>& year);
 std::optional<QString> priceText(const QList<Copy>& copies, const std::optional<double>& bookPrice,
                                  const QString& currency, const AppLocale& locale);
 
-// Day, month and year without leading zeros: 5/3/2024.
-QString dayMonthYear(const QDateTime& when);
-
 // The label of a status outside the current list of choices.
 QString fallbackStatusLabel(const std::optional<QString>& value,
                             const std::function<QString(const QString&)>& tr);

@@ -133,7 +133,7 @@ ColumnLayout {
                         text: card.modelData.bio
                         maximumLineCount: 4
                         elide: Text.ElideRight
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         font: Theme.text.bodySmall.font
                         color: Theme.onSurface
                     }

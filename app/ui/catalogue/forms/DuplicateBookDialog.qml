@@ -41,7 +41,7 @@ Dialog {
             text: Texts.tr("isbn_already_exists", Texts.language)
             font: Theme.text.titleLarge.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 
@@ -53,14 +53,14 @@ Dialog {
             text: dialog.bookTitle
             font: Theme.text.titleMedium.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         PlainLabel {
             Layout.fillWidth: true
             visible: dialog.bookAuthor.length > 0
             text: dialog.bookAuthor
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 

@@ -33,7 +33,7 @@ Rectangle {
                 font.pixelSize: 15
                 font.weight: Font.Bold
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         PlainLabel {
@@ -41,7 +41,7 @@ Rectangle {
             text: banner.controller.existingBookLine
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         RowLayout {
             Layout.fillWidth: true

@@ -113,7 +113,7 @@ Item {
                             font.pixelSize: 14
                             font.bold: true
                             color: Theme.onSurface
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
                         }

@@ -4,7 +4,7 @@
 #include "services/translation_service.h"
 #include "ui/catalogue/covers/view_image_file_picker.h"
 #include "ui/frame/startup/app_startup.h"
-#include "utils/locale/number_format.h"
+#include "utils/locale/display_format.h"
 #include "utils/text/isbn_validator.h"
 
 namespace vellumora {
@@ -128,7 +128,7 @@ QString BookFormState::currency() const
 
 QString BookFormState::pricePlaceholder() const
 {
-    return NumberFormat::decimal(0.0, 2, settings_.locale());
+    return DisplayFormat(settings_.locale()).amount(0.0);
 }
 
 } // namespace vellumora

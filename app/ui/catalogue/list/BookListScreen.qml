@@ -120,7 +120,7 @@ Item {
                         font: Theme.text.headlineMedium.font
                         color: Theme.onSurface
                         horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                     PlainLabel {
                         Layout.fillWidth: true
@@ -131,7 +131,7 @@ Item {
                         font: Theme.text.bodyLarge.font
                         color: Theme.onSurfaceVariant
                         horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                     ThemedButton {
                         objectName: "scanFirstBook"

@@ -206,7 +206,7 @@ Page {
                     font: Theme.text.bodyLarge.font
                     color: Theme.onSurfaceVariant
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
         }

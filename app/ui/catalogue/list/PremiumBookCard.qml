@@ -151,7 +151,7 @@ Item {
                             font.pixelSize: Theme.text.titleLarge.font.pixelSize + 2
                             font.bold: true
                             color: Theme.onSurface
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
                         }

@@ -48,7 +48,7 @@ BottomSheet {
                 font.pixelSize: 22
                 font.bold: true
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
@@ -113,7 +113,7 @@ BottomSheet {
                                 text: slide.modelData.publisher
                                 font: Theme.text.titleSmall.font
                                 color: Theme.onSurface
-                                wrapMode: Text.Wrap
+                                wrapMode: Text.WordWrap
                                 maximumLineCount: 2
                                 elide: Text.ElideRight
                             }

@@ -82,7 +82,7 @@ Item {
                     text: Texts.trWith("edition_publisher", { "publisher": slide.modelData.publisher }, Texts.language)
                     font.weight: Font.Medium
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
@@ -114,7 +114,7 @@ Item {
                 font.pixelSize: 12
                 font.italic: true
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 4
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignTop

@@ -67,7 +67,7 @@ Page {
             visible: screen.controller.errorText.length > 0
             text: screen.controller.errorText
             color: Theme.error
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
 
         RowLayout {

@@ -73,7 +73,7 @@ ItemDelegate {
                         color: "white"
                         font.pixelSize: 12
                         font.bold: true
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         maximumLineCount: 3
                         elide: Text.ElideRight
                         horizontalAlignment: Text.AlignHCenter
@@ -97,7 +97,7 @@ ItemDelegate {
                 font.bold: true
                 lineHeight: 1.2
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }

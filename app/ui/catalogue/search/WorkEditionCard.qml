@@ -43,7 +43,7 @@ Item {
             font.pixelSize: 18
             font.bold: true
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
         }

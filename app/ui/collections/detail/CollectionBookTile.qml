@@ -89,7 +89,7 @@ SwipeDelegate {
                 font.pixelSize: 15 * Theme.textScale
                 font.weight: Font.Bold
                 color: tile.owned ? Theme.onSurface : Theme.fade(Theme.onSurface, 0.55)
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }

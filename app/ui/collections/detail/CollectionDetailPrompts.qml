@@ -96,7 +96,7 @@ Item {
                         text: Texts.tr("add_to_library_copies", Texts.language)
                         font: Theme.text.bodySmall.font
                         color: Theme.onSurfaceVariant
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                 }
             }

@@ -141,7 +141,7 @@ Page {
                     visible: !screen.controller.loading && screen.controller.loadError.length > 0
                     text: screen.controller.loadError
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     font: Theme.text.bodyLarge.font
                     color: Theme.error
                 }

@@ -47,7 +47,7 @@ Item {
             visible: header.controller.description.length > 0
             text: header.controller.description
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 3
             elide: Text.ElideRight
             font: Theme.text.bodyLarge.font

@@ -55,7 +55,7 @@ BottomSheet {
                 font.pixelSize: Theme.text.titleLarge.font.pixelSize
                 font.weight: Font.ExtraBold
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 Accessible.role: Accessible.Heading

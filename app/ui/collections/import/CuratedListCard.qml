@@ -82,7 +82,7 @@ Rectangle {
                 objectName: "curatedListTitle"
                 Layout.fillWidth: true
                 text: listCard.card ? listCard.card.title : ""
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font: Theme.text.titleMedium.font
                 color: Theme.onSurface
             }
@@ -92,7 +92,7 @@ Rectangle {
             Layout.fillWidth: true
             visible: text.length > 0
             text: listCard.card ? listCard.card.description : ""
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 4
             elide: Text.ElideRight
             font: Theme.text.bodyMedium.font
@@ -178,7 +178,7 @@ Rectangle {
             text: listCard.card ? listCard.card.progressText : ""
             font: Theme.text.bodySmall.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
 
         ColumnLayout {

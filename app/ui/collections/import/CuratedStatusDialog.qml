@@ -84,7 +84,7 @@ AppDialog {
             text: Texts.tr(dialog.status === "wanting" ? "books_added_to_wishlist"
                                                       : "copies_created_automatically",
                            Texts.language)
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font: Theme.text.bodySmall.font
             color: Theme.onSurfaceVariant
         }

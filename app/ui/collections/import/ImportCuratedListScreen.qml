@@ -90,7 +90,7 @@ Page {
             text: Texts.tr("importing_collection", Texts.language)
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font: Theme.text.bodyLarge.font
             color: Theme.onSurfaceVariant
         }
@@ -219,7 +219,7 @@ Page {
                                     font.pixelSize: 16
                                     font.weight: Font.Bold
                                     color: Theme.onSurface
-                                    wrapMode: Text.Wrap
+                                    wrapMode: Text.WordWrap
                                 }
                                 PlainLabel {
                                     objectName: "curatedOtherLanguagesHint"
@@ -228,7 +228,7 @@ Page {
                                     text: screen.controller ? screen.controller.otherLanguagesHint : ""
                                     font: Theme.text.bodySmall.font
                                     color: Theme.onSurfaceVariant
-                                    wrapMode: Text.Wrap
+                                    wrapMode: Text.WordWrap
                                 }
                             }
                         }

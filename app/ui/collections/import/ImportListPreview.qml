@@ -42,7 +42,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     text: preview.controller ? preview.controller.previewTitle : ""
                     // A stranger's list: however long its title, the card lays out a few lines.
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     maximumLineCount: 3
                     elide: Text.ElideRight
                     font: Theme.text.titleLarge.font
@@ -54,7 +54,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: preview.controller ? preview.controller.previewDescription : ""
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 8
                 elide: Text.ElideRight
                 font: Theme.text.bodyMedium.font

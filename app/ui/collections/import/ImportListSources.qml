@@ -32,7 +32,7 @@ ColumnLayout {
         text: Texts.tr("import_choose_source", Texts.language)
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         font.family: Theme.fontFamily
         font.pixelSize: 22
         font.bold: true
@@ -97,7 +97,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         text: modelData
                         textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         font: Theme.text.bodyMedium.font
                         color: Theme.onSurfaceVariant
                     }

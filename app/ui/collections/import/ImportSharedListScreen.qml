@@ -80,7 +80,7 @@ Page {
             text: Texts.tr("importing_collection", Texts.language)
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font: Theme.text.bodyLarge.font
             color: Theme.onSurfaceVariant
         }
@@ -133,7 +133,7 @@ Page {
                         objectName: "importValidationMessage"
                         Layout.fillWidth: true
                         text: screen.controller ? screen.controller.validationError : ""
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         font: Theme.text.bodyMedium.font
                         color: Theme.error
                     }

@@ -71,7 +71,7 @@ ScaleOnTap {
             Layout.fillWidth: true
             text: card.name
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
             font: Theme.text.titleSmall.font

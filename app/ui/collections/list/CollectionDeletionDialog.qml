@@ -45,7 +45,7 @@ AppDialog {
                 text: includeBooks.text
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 verticalAlignment: Text.AlignVCenter
             }
             onToggled: dialog.deleteBooks = checked
@@ -66,14 +66,14 @@ AppDialog {
                 font.pixelSize: Theme.text.bodyMedium.font.pixelSize
                 font.weight: Font.DemiBold
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr("delete_collection_preview_legend", Texts.language)
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
     ]

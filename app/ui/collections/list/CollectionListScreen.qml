@@ -34,7 +34,7 @@ Item {
             Layout.fillWidth: true
             text: tab.controller.errorText
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font: Theme.text.bodyLarge.font
             color: Theme.error
         }
@@ -85,7 +85,7 @@ Item {
                 font: Theme.text.headlineMedium.font
                 color: Theme.onSurface
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             PlainLabel {
                 Layout.fillWidth: true
@@ -94,7 +94,7 @@ Item {
                 font: Theme.text.bodyLarge.font
                 color: Theme.onSurfaceVariant
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             ThemedButton {
                 objectName: "createFirstCollection"
@@ -126,7 +126,7 @@ Item {
                             text: Texts.tr("discover_collections_title", Texts.language)
                             font: Theme.text.titleMedium.font
                             color: Theme.onSurface
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                         }
                     }
                     PlainLabel {
@@ -134,7 +134,7 @@ Item {
                         text: Texts.tr("discover_collections_subtitle", Texts.language)
                         font: Theme.text.bodyMedium.font
                         color: Theme.onSurfaceVariant
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                     ThemedButton {
                         objectName: "exploreCollections"

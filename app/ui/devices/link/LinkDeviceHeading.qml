@@ -39,7 +39,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: heading.title
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         font: Theme.text.titleLarge.font
         color: Theme.onSurface
         Accessible.role: Accessible.Heading
@@ -49,7 +49,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: heading.description
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         font: Theme.text.bodyMedium.font
         color: Theme.onSurfaceVariant
     }

@@ -97,7 +97,7 @@ Item {
                     Layout.fillWidth: true
                     text: view.controller.stageText
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurfaceVariant
                 }
@@ -118,7 +118,7 @@ Item {
                 Layout.topMargin: 4
                 text: view.controller.warningText
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font: Theme.text.bodySmall.font
                 color: Theme.error
             }

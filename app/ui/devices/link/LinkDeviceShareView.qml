@@ -80,7 +80,7 @@ Item {
                     Layout.fillWidth: true
                     text: Texts.tr("link_device_code_valid", Texts.language)
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     font: Theme.text.bodySmall.font
                     color: Theme.onSurfaceVariant
                 }
@@ -113,7 +113,7 @@ Item {
                             PlainLabel {
                                 Layout.fillWidth: true
                                 text: Texts.tr("link_device_listener_stopped", Texts.language)
-                                wrapMode: Text.Wrap
+                                wrapMode: Text.WordWrap
                                 font: Theme.text.bodyMedium.font
                                 color: Theme.onSurface
                             }

@@ -10,9 +10,9 @@ ThemeCard {
 
     required property int entryId
     required property string time
-    required property string operation
+    required property string operationWord
     required property string tone
-    required property string entityType
+    required property string entityWord
     required property string entityLabel
     required property string status
     required property string payload
@@ -65,20 +65,20 @@ ThemeCard {
                 color: Theme.onSurfaceVariant
             }
             OperationBadge {
-                operation: card.operation
+                operation: card.operationWord
                 tone: card.tone
             }
             PlainLabel {
                 objectName: "logEntryEntity"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 40
-                text: card.entityType + "  " + card.entityLabel
+                text: card.entityWord + "  " + card.entityLabel
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.text.bodyMedium.font.pixelSize
                 font.weight: Font.DemiBold
                 color: Theme.onSurface
                 // Breaks between words; inside one only when a single word is wider than the card.
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             Rectangle {
                 implicitWidth: 8
@@ -128,7 +128,7 @@ ThemeCard {
             text: card.errorText
             font: Theme.text.bodySmall.font
             color: Theme.error
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 }

@@ -12,11 +12,13 @@ ToolbarChip {
     property string tooltip
     property string current
     property var values: []
+    // Each value's words; a value without shows as it is.
+    property var words: ({})
     signal chosen(string value)
 
     leftPadding: 12
     rightPadding: 8
-    text: current.length > 0 ? current : allText
+    text: current.length > 0 ? (words[current] ?? current) : allText
     trailingIcon: "arrow_drop_down"
     highlighted: current.length > 0
     accent: Theme.primary
@@ -37,7 +39,7 @@ ToolbarChip {
                 height: 44
                 onTriggered: chip.chosen(modelData)
                 contentItem: PlainLabel {
-                    text: item.modelData.length > 0 ? item.modelData : Texts.tr("admin_log_filter_all", Texts.language)
+                    text: item.modelData.length > 0 ? (chip.words[item.modelData] ?? item.modelData) : Texts.tr("admin_log_filter_all", Texts.language)
                     font.pixelSize: 14
                     font.bold: item.modelData === chip.current
                     color: item.modelData === chip.current ? Theme.primary : Theme.onSurface

@@ -136,6 +136,7 @@ Page {
                         tooltip: Texts.tr("tooltip_filter_entity_type", Texts.language)
                         current: screen.controller ? screen.controller.entityTypeFilter : ""
                         values: screen.controller ? screen.controller.entityTypes : []
+                        words: screen.controller ? screen.controller.words : ({})
                         onChosen: (value) => screen.controller.chooseEntityType(value)
                     }
                     OperationLogFilterChip {
@@ -145,6 +146,7 @@ Page {
                         tooltip: Texts.tr("tooltip_filter_operation", Texts.language)
                         current: screen.controller ? screen.controller.operationFilter : ""
                         values: screen.controller ? screen.controller.operations : []
+                        words: screen.controller ? screen.controller.words : ({})
                         onChosen: (value) => screen.controller.chooseOperation(value)
                     }
                     OperationLogFilterChip {
@@ -154,6 +156,7 @@ Page {
                         tooltip: Texts.tr("tooltip_filter_status", Texts.language)
                         current: screen.controller ? screen.controller.statusFilter : ""
                         values: screen.controller ? screen.controller.statuses : []
+                        words: screen.controller ? screen.controller.words : ({})
                         onChosen: (value) => screen.controller.chooseStatus(value)
                     }
                     ThemedButton {
@@ -194,7 +197,7 @@ Page {
                     horizontalAlignment: Text.AlignHCenter
                     font: Theme.text.titleMedium.font
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 PlainLabel {
                     Layout.fillWidth: true
@@ -202,7 +205,7 @@ Page {
                     horizontalAlignment: Text.AlignHCenter
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurfaceVariant
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
         }

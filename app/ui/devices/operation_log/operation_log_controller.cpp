@@ -1,5 +1,7 @@
 #include "ui/devices/operation_log/operation_log_controller.h"
 
+#include "providers/devices/device_sync_texts.h"
+
 #include "platform/timer_scheduler.h"
 #include "providers/devices/operation_log_provider.h"
 #include "utils/async/detached.h"
@@ -224,6 +226,18 @@ QStringList OperationLogController::statuses() const
             QStringLiteral("skipped")};
 }
 
+QVariantMap OperationLogController::words() const
+{
+    QVariantMap out;
+    for (const QString& type : entityTypes())
+        out.insert(type, device_sync_texts::entityWord(type, translate_));
+    for (const QString& operation : operations())
+        out.insert(operation, device_sync_texts::operationWord(operation, translate_));
+    for (const QString& status : statuses())
+        out.insert(status, device_sync_texts::statusWord(status, translate_));
+    return out;
+}
+
 QString OperationLogController::entityTypeFilter() const
 {
     return provider_ ? operationLogFilterText(provider_->entityTypeFilter()) : QString();
@@ -248,7 +262,7 @@ void OperationLogController::rebuild()
 {
     if (provider_ && !provider_->isLoading() && provider_->entries() != shown_) {
         shown_ = provider_->entries();
-        entries_.setEntries(shown_, translate_(QStringLiteral("admin_log_status_word")));
+        entries_.setEntries(shown_, translate_);
     }
     emit changed();
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -37,6 +38,8 @@ class OperationLogController : public QObject
     Q_PROPERTY(QStringList entityTypes READ entityTypes NOTIFY changed)
     Q_PROPERTY(QStringList operations READ operations CONSTANT)
     Q_PROPERTY(QStringList statuses READ statuses CONSTANT)
+    // Each filter value (type, operation, status) → its words in the interface language.
+    Q_PROPERTY(QVariantMap words READ words NOTIFY changed)
     Q_PROPERTY(QString entityTypeFilter READ entityTypeFilter NOTIFY changed)
     Q_PROPERTY(QString operationFilter READ operationFilter NOTIFY changed)
     Q_PROPERTY(QString statusFilter READ statusFilter NOTIFY changed)
@@ -86,6 +89,7 @@ public:
     bool canNext() const;
     QStringList entityTypes() const;
     QStringList operations() const;
+    QVariantMap words() const;
     QStringList statuses() const;
     QString entityTypeFilter() const;
     QString operationFilter() const;

@@ -1,4 +1,5 @@
 #include "ui/devices/operation_log/operation_log_format.h"
+#include "utils/locale/display_format.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -12,7 +13,7 @@ QString time(const QString& createdAt)
     const QDateTime parsed = QDateTime::fromString(createdAt, Qt::ISODateWithMs);
     if (!parsed.isValid())
         return createdAt;
-    return parsed.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    return DisplayFormat::numericDateTime(parsed);
 }
 
 QString entityLabel(std::int32_t entityId, const std::optional<QString>& payload)

@@ -1,31 +1,35 @@
 #include "ui/devices/operation_log/operation_log_list_model.h"
 
+#include "providers/devices/device_sync_texts.h"
 #include "ui/devices/operation_log/operation_log_format.h"
 #include "ui/devices/sync_review/pending_op_list_model.h"
 
 namespace vellumora {
 
 void OperationLogListModel::setEntries(const std::vector<protocol::CoreOperationLogEntry>& entries,
-                                       const QString& statusWord)
+                                       const Translate& translate)
 {
     beginResetModel();
     rows_.clear();
     rows_.reserve(entries.size());
+    const QString statusLabel = translate(QStringLiteral("admin_log_status_word"));
     for (const auto& entry : entries) {
         Row row;
         row.id = entry.id;
         row.time = operation_log_format::time(QString::fromStdString(entry.createdAt));
         row.operation = QString::fromStdString(entry.operation);
+        row.operationWord = device_sync_texts::operationWord(row.operation, translate);
         row.entityType = QString::fromStdString(entry.entityType);
+        row.entityWord = device_sync_texts::entityWord(row.entityType, translate);
         const std::optional<QString> payload =
             entry.payload ? std::optional(QString::fromStdString(*entry.payload)) : std::nullopt;
         row.entityLabel = operation_log_format::entityLabel(entry.entityId, payload);
         row.status = QString::fromStdString(entry.status);
         row.payload = payload ? operation_log_format::payload(*payload) : QString();
         row.error = entry.errorMessage ? QString::fromStdString(*entry.errorMessage) : QString();
-        row.label = row.operation + QLatin1Char(' ') + row.entityType + QLatin1Char(' ') +
-                    row.entityLabel + QStringLiteral(", ") + statusWord + QLatin1Char(' ') +
-                    row.status;
+        row.label = row.operationWord + QLatin1Char(' ') + row.entityWord + QLatin1Char(' ') +
+                    row.entityLabel + QStringLiteral(", ") + statusLabel + QLatin1Char(' ') +
+                    device_sync_texts::statusWord(row.status, translate);
         rows_.push_back(std::move(row));
     }
     endResetModel();
@@ -77,6 +81,10 @@ QVariant OperationLogListModel::data(const QModelIndex& index, int role) const
         return expanded_.contains(row.id);
     case LabelRole:
         return row.label;
+    case OperationWordRole:
+        return row.operationWord;
+    case EntityWordRole:
+        return row.entityWord;
     default:
         return {};
     }
@@ -94,7 +102,9 @@ QHash<int, QByteArray> OperationLogListModel::roleNames() const
             {PayloadRole, "payload"},
             {ErrorRole, "errorText"},
             {ExpandedRole, "expanded"},
-            {LabelRole, "accessibleLabel"}};
+            {LabelRole, "accessibleLabel"},
+            {OperationWordRole, "operationWord"},
+            {EntityWordRole, "entityWord"}};
 }
 
 } // namespace vellumora

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 #include <vector>
 
 namespace vellumora {
@@ -30,12 +32,17 @@ public:
         PayloadRole,
         ErrorRole,
         ExpandedRole,
-        LabelRole
+        LabelRole,
+        OperationWordRole,
+        EntityWordRole
     };
 
-    // `statusWord` is the translated "status" of the card's spoken label.
+    using Translate = std::function<QString(const QString& key)>;
+
+    // The operation, type and status of each entry are worded by `translate`, as is the "status"
+    // of the card's spoken label.
     void setEntries(const std::vector<protocol::CoreOperationLogEntry>& entries,
-                    const QString& statusWord);
+                    const Translate& translate);
     void toggleExpanded(int id);
     bool isExpanded(int id) const { return expanded_.contains(id); }
 
@@ -47,7 +54,8 @@ private:
     struct Row
     {
         int id = 0;
-        QString time, operation, entityType, entityLabel, status, payload, error, label;
+        QString time, operation, operationWord, entityType, entityWord, entityLabel, status,
+            payload, error, label;
     };
     std::vector<Row> rows_;
     QSet<int> expanded_;

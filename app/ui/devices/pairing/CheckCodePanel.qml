@@ -34,7 +34,7 @@ ColumnLayout {
         horizontalAlignment: Text.AlignHCenter
         font: Theme.text.titleLarge.font
         color: Theme.onSurface
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         Accessible.role: Accessible.Heading
         Accessible.name: text
     }
@@ -45,7 +45,7 @@ ColumnLayout {
         horizontalAlignment: Text.AlignHCenter
         font: Theme.text.bodyMedium.font
         color: Theme.onSurfaceVariant
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     PairingCodeSlots {
         objectName: "pairingCheckCode"

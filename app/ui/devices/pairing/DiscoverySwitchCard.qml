@@ -36,7 +36,7 @@ Rectangle {
                 text: Texts.tr("settings_network_discovery", Texts.language)
                 font: Theme.text.titleSmall.font
                 color: card.enabledNow ? Theme.onSurface : Theme.onErrorContainer
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             Switch {
                 objectName: "pairingDiscoverySwitch"
@@ -52,7 +52,7 @@ Rectangle {
             text: Texts.tr("pairing_mdns_hint", Texts.language)
             font: Theme.text.bodySmall.font
             color: card.enabledNow ? Theme.onSurfaceVariant : Theme.onErrorContainer
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 }

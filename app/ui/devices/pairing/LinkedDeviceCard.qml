@@ -90,7 +90,7 @@ ItemDelegate {
                                          : Texts.tr("pairing_unconfirmed", Texts.language)
                     font: Theme.text.bodyMedium.font
                     color: card.confirmed ? Theme.onSurfaceVariant : Theme.tertiary
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 PlainLabel {
                     objectName: "linkedDevicePending"
@@ -103,7 +103,7 @@ ItemDelegate {
                     font.pixelSize: Theme.text.bodyMedium.font.pixelSize
                     font.weight: Font.DemiBold
                     color: Theme.primary
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     TapHandler { onTapped: card.pendingRequested() }
                 }
                 PlainLabel {
@@ -135,7 +135,7 @@ ItemDelegate {
                 text: Texts.tr("pairing_unconfirmed_hint", Texts.language)
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             PairingCodeSlots {
                 Layout.alignment: Qt.AlignHCenter

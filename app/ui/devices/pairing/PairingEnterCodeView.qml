@@ -56,7 +56,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     font: Theme.text.bodyLarge.font
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 DiscoverySwitchCard {
                     Layout.fillWidth: true
@@ -101,7 +101,7 @@ Item {
                             text: Texts.tr("pairing_no_peers", Texts.language)
                             font: Theme.text.bodyMedium.font
                             color: Theme.onErrorContainer
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                         }
                         ToolButton {
                             objectName: "pairingScanPeers"

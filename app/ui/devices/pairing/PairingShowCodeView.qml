@@ -74,7 +74,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     font: Theme.text.bodyLarge.font
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 PairingCodeSlots {
                     objectName: "pairingCodeSlots"

@@ -54,7 +54,7 @@ Item {
                 font: Theme.text.titleLarge.font
                 color: Theme.onSurface
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
@@ -69,7 +69,7 @@ Item {
                     text: Texts.tr("identity_recovery_body", Texts.language)
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 Repeater {
                     model: ["identity_recovery_bullet_retry", "identity_recovery_bullet_regenerate"]
@@ -89,7 +89,7 @@ Item {
                             text: Texts.tr(bullet.modelData, Texts.language)
                             font: Theme.text.bodyMedium.font
                             color: Theme.onSurfaceVariant
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                         }
                     }
                 }
@@ -100,7 +100,7 @@ Item {
                     text: screen.controller ? screen.controller.error : ""
                     font: Theme.text.bodyMedium.font
                     color: Theme.error
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -154,7 +154,7 @@ Item {
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurface
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 ThemedButton {
                     objectName: "identityRecoveryDone"
@@ -174,7 +174,7 @@ Item {
                     text: Texts.tr("identity_recovery_success_repair_intro", Texts.language)
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 ListView {
                     objectName: "identityRepairList"

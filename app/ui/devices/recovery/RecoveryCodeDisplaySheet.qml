@@ -21,7 +21,7 @@ ColumnLayout {
         font: Theme.text.titleLarge.font
         color: Theme.onSurface
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         Accessible.role: Accessible.Heading
     }
     PlainLabel {
@@ -32,7 +32,7 @@ ColumnLayout {
         font: Theme.text.bodyMedium.font
         color: Theme.onSurfaceVariant
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 
     Rectangle {
@@ -100,14 +100,14 @@ ColumnLayout {
                     text: Texts.tr("recovery_code_scope_covers", Texts.language)
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 PlainLabel {
                     Layout.fillWidth: true
                     text: Texts.tr("recovery_code_scope_excludes", Texts.language)
                     font: Theme.text.bodySmall.font
                     color: Theme.onSurfaceVariant
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
         }
@@ -122,6 +122,6 @@ ColumnLayout {
         font: Theme.text.bodySmall.font
         color: Theme.onSurfaceVariant
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 }

@@ -27,7 +27,7 @@ ColumnLayout {
         font: Theme.text.titleLarge.font
         color: Theme.onSurface
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         Accessible.role: Accessible.Heading
     }
     PlainLabel {
@@ -38,7 +38,7 @@ ColumnLayout {
         font: Theme.text.bodyMedium.font
         color: Theme.onSurfaceVariant
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 
     RowLayout {
@@ -79,7 +79,7 @@ ColumnLayout {
         font: Theme.text.bodyMedium.font
         color: Theme.error
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 
     ThemedButton {

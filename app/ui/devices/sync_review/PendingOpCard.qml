@@ -10,7 +10,7 @@ ThemeCard {
     id: card
 
     required property int opId
-    required property string operation
+    required property string operationWord
     required property string tone
     required property string entityType
     required property string time
@@ -49,7 +49,7 @@ ThemeCard {
             Layout.fillWidth: true
             spacing: 8
             OperationBadge {
-                operation: card.operation
+                operation: card.operationWord
                 tone: card.tone
             }
             PlainLabel {
@@ -79,7 +79,7 @@ ThemeCard {
             text: card.headline
             font: Theme.text.titleMedium.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
         }
@@ -145,7 +145,7 @@ ThemeCard {
                 text: card.goesWith
                 font: Theme.text.bodySmall.font
                 color: Theme.error
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         PlainLabel {

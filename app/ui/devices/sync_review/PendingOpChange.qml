@@ -34,7 +34,7 @@ ColumnLayout {
         text: change.here + "  →  " + change.incoming
         font: Theme.text.bodyMedium.font
         color: Theme.onSurface
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         maximumLineCount: 3
         elide: Text.ElideRight
     }
@@ -68,7 +68,7 @@ ColumnLayout {
                 text: side.modelData.value
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
             }

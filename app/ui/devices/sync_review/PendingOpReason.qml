@@ -42,7 +42,7 @@ Rectangle {
                 text: box.text
                 font: Theme.text.bodySmall.font
                 color: box.ink
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             PlainLabel {
                 // The core's own words, in English: shown small, whole.

@@ -100,7 +100,7 @@ Page {
                         text: screen.controller ? screen.controller.bannerText : ""
                         font: Theme.text.bodyMedium.font
                         color: Theme.onSurface
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                 }
             }

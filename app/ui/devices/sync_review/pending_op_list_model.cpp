@@ -83,6 +83,8 @@ QVariant PendingOpListModel::data(const QModelIndex& index, int role) const
         return card.rejectLabel;
     case CanApproveRole:
         return card.canApprove;
+    case OperationWordRole:
+        return card.operationWord;
     default:
         return {};
     }
@@ -92,6 +94,7 @@ QHash<int, QByteArray> PendingOpListModel::roleNames() const
 {
     return {{IdRole, "opId"},
             {OperationRole, "operation"},
+            {OperationWordRole, "operationWord"},
             {ToneRole, "tone"},
             {EntityTypeRole, "entityType"},
             {TimeRole, "time"},

@@ -40,7 +40,8 @@ public:
         GoesWithRole,
         ApproveLabelRole,
         RejectLabelRole,
-        CanApproveRole
+        CanApproveRole,
+        OperationWordRole
     };
 
     // The cards are worded as they are first read: a long queue costs only what is shown.

@@ -11,10 +11,6 @@ namespace {
 
 namespace texts = device_sync_texts;
 
-// The core's entity types that have words of their own; any other shows as the core names it.
-constexpr const char* kNamedTypes[] = {
-    "book", "copy", "note", "tag", "contact", "loan", "sale", "collection", "collection_book"};
-
 // The reasons the core gives for an operation that waits; an unknown one reads in general words.
 constexpr const char* kReasonCodes[] = {"unknown_row",       "deleted_here",  "changed_here",
                                         "active_loan",       "conflict",      "unknown_reference",
@@ -102,9 +98,7 @@ QString PendingOpWords::deviceOf(const QString& source)
 
 QString PendingOpWords::typeLabel(const QString& entityType) const
 {
-    if (!listed(kNamedTypes, entityType))
-        return entityType;
-    return translate_(QStringLiteral("sync_entity_") + entityType);
+    return texts::entityWord(entityType, translate_);
 }
 
 QString PendingOpWords::fieldLabel(const QString& column) const
@@ -191,10 +185,11 @@ PendingOpCard PendingOpWords::card(const protocol::CorePendingReviewOp& op) cons
     PendingOpCard card;
     card.id = op.id;
     card.operation = QString::fromStdString(op.operation);
+    card.operationWord = texts::operationWord(card.operation, translate_);
     card.tone = PendingOpListModel::toneOf(card.operation);
     card.typeLabel = typeLabel(type);
     card.time = texts::clockTime(QString::fromStdString(op.createdAt));
-    card.fromText = text("sync_review_from") + QLatin1Char(' ') + texts::source(source);
+    card.fromText = fill(text("sync_review_from_device"), "{name}", deviceOf(source));
     card.state = review.state == PendingOpReview::State::Conflict ? QStringLiteral("conflict")
                  : review.state == PendingOpReview::State::Held   ? QStringLiteral("held")
                                                                   : QStringLiteral("ready");
@@ -255,7 +250,7 @@ PendingOpCard PendingOpWords::card(const protocol::CorePendingReviewOp& op) cons
     }
     card.canApprove = review.state != PendingOpReview::State::Held;
 
-    QStringList label{card.operation + QLatin1Char(' ') + card.typeLabel};
+    QStringList label{card.operationWord + QLatin1Char(' ') + card.typeLabel};
     for (const QString* part : {&card.headline, &card.subline, &card.reason, &card.goesWith})
         if (!part->isEmpty())
             label << *part;
@@ -267,8 +262,7 @@ PendingOpCard PendingOpWords::card(const protocol::CorePendingReviewOp& op) cons
 QStringList PendingOpWords::translationKeys()
 {
     QStringList keys;
-    for (const char* type : kNamedTypes)
-        keys << QStringLiteral("sync_entity_") + QLatin1String(type);
+    keys << texts::wordKeys();
     for (const char* code : kReasonCodes)
         keys << QStringLiteral("sync_review_reason_") + QLatin1String(code);
     for (const char* field : kNamedFields)

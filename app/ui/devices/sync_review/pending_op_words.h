@@ -17,6 +17,8 @@ struct PendingOpCard
 {
     int id = 0;
     QString operation;
+    // The operation in the interface language.
+    QString operationWord;
     // "green", "blue", "red" or "grey": the badge's colour family.
     QString tone;
     QString typeLabel;

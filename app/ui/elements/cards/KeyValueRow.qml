@@ -25,7 +25,7 @@ RowLayout {
         font.pixelSize: Math.round(14 * Theme.textScale)
         font.weight: Font.DemiBold
         color: Theme.onSurface
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     TextEdit {
         objectName: row.objectName + "Value"

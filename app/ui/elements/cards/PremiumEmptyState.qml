@@ -67,7 +67,7 @@ ColumnLayout {
         font.weight: Font.Bold
         color: Theme.onSurface
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     PlainLabel {
         objectName: "emptyStateMessage"
@@ -80,7 +80,7 @@ ColumnLayout {
         lineHeight: 1.5
         color: Theme.onSurfaceVariant
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     Button {
         id: actionButton
@@ -111,7 +111,7 @@ ColumnLayout {
                 font: actionButton.font
                 // The accent is the caller's: white or dark, whichever reads on it.
                 color: Theme.onColor(state.accentColor)
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
             }
         }
@@ -154,7 +154,7 @@ ColumnLayout {
                 text: secondaryButton.text
                 font: secondaryButton.font
                 color: state.ink
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
             }
         }

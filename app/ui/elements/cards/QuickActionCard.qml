@@ -71,7 +71,7 @@ AbstractButton {
             font.pixelSize: 12
             font.weight: Font.DemiBold
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
         }

@@ -143,6 +143,6 @@ ColumnLayout {
         text: field.error
         font: Theme.text.bodySmall.font
         color: Theme.error
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 }

@@ -52,7 +52,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 font: Theme.text.titleSmall.font
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             Label {
                 Layout.fillWidth: true
@@ -61,7 +61,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
     }

@@ -51,14 +51,14 @@ AbstractButton {
                 text: tile.label
                 font: Theme.text.titleSmall.font
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             PlainLabel {
                 Layout.fillWidth: true
                 text: tile.helper
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         Switch {

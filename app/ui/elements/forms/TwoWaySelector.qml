@@ -58,7 +58,7 @@ Rectangle {
                     anchors.centerIn: parent
                     width: parent.width - 16
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     text: parent.modelData
                     font: Theme.text.labelLarge.font
                     color: parent.on ? Theme.onPrimary : Theme.onSurfaceVariant

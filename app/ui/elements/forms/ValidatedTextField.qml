@@ -46,6 +46,6 @@ ColumnLayout {
         text: root.error
         color: Theme.error
         font: Theme.text.bodySmall.font
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 }

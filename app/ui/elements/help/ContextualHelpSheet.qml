@@ -47,7 +47,7 @@ BottomSheet {
                 font.pixelSize: 18
                 font.bold: true
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             ToolButton {
                 objectName: "contextualHelpClose"
@@ -78,7 +78,7 @@ BottomSheet {
                 font.pixelSize: 14
                 lineHeight: 1.5
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
 
@@ -119,7 +119,7 @@ BottomSheet {
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
                         color: Theme.onSurface
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                     PlainLabel {
                         Layout.fillWidth: true
@@ -127,7 +127,7 @@ BottomSheet {
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                         color: Theme.onSurfaceVariant
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                 }
             }

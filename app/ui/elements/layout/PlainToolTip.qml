@@ -16,7 +16,7 @@ ToolTip {
     contentItem: PlainLabel {
         text: tip.text
         font: tip.font
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         color: tip.Material.toolTextColor
     }
 }

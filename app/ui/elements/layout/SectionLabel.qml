@@ -30,7 +30,7 @@ RowLayout {
             font.pixelSize: 16
             font.weight: Font.Bold
             color: Qt.darker(Theme.primary, Theme.dark ? 0.8 : 1.33)
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         PlainLabel {
             Layout.fillWidth: true
@@ -39,7 +39,7 @@ RowLayout {
             font: Theme.text.bodySmall.font
             color: Theme.onSurfaceVariant
             opacity: 0.85
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 }

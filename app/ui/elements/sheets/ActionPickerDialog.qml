@@ -32,7 +32,7 @@ Dialog {
         bottomPadding: 8
         font: Theme.text.titleLarge.font
         color: Theme.onSurface
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 
     contentItem: ColumnLayout {

@@ -80,7 +80,7 @@ Dialog {
         bottomPadding: 0
         font: Theme.text.titleLarge.font
         color: Theme.onSurface
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 
     contentItem: ColumnLayout {
@@ -92,7 +92,7 @@ Dialog {
             text: dialog.message
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         PlainLabel {
             Layout.fillWidth: true

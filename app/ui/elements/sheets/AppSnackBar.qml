@@ -62,7 +62,7 @@ Rectangle {
             textFormat: Text.PlainText
             color: bar.ink
             font: Theme.text.bodyMedium.font
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         Button {
             objectName: "appSnackBarAction"

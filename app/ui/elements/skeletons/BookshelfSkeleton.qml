@@ -17,7 +17,7 @@ Column {
         font.family: Theme.fontFamily
         font.pixelSize: 14
         color: "#1E88E5"
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     ShimmerLoading {
         width: skeleton.width

@@ -54,7 +54,7 @@ Page {
                 PlainLabel {
                     Layout.fillWidth: true
                     text: login.controller ? login.controller.subtitle : ""
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     color: Theme.onSurfaceVariant
                 }
                 PlainLabel {
@@ -63,7 +63,7 @@ Page {
                     visible: text.length > 0
                     text: login.controller ? (login.controller.storeError || login.controller.error) : ""
                     color: Theme.error
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 AppTextField {
                     id: username
@@ -216,7 +216,7 @@ Page {
                 visible: text.length > 0
                 text: login.controller ? login.controller.serverError : ""
                 color: Theme.error
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             RowLayout {
                 Layout.fillWidth: true

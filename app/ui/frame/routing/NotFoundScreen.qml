@@ -29,7 +29,7 @@ Page {
             font: Theme.text.headlineMedium.font
             color: Theme.text.headlineMedium.color
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         PlainLabel {
             Layout.fillWidth: true
@@ -37,7 +37,7 @@ Page {
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         ThemedButton {
             objectName: "backToLibraryButton"

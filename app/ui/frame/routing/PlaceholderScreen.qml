@@ -41,7 +41,7 @@ Page {
             font: Theme.text.headlineLarge.font
             color: Theme.text.headlineLarge.color
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         PlainLabel {
             objectName: "placeholderLocation"
@@ -59,7 +59,7 @@ Page {
             text: placeholder.page ? placeholder.page.argsText : ""
             font.family: "monospace"
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         PlainLabel {
             Layout.fillWidth: true
@@ -67,7 +67,7 @@ Page {
             font: Theme.text.bodySmall.font
             color: Theme.text.bodySmall.color
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         ThemedButton {
             objectName: "placeholderBack"

@@ -30,7 +30,7 @@ Page {
             font: Theme.text.headlineMedium.font
             color: Theme.text.headlineMedium.color
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         PlainLabel {
             Layout.fillWidth: true
@@ -38,7 +38,7 @@ Page {
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         ThemedButton {
             objectName: "retryButton"

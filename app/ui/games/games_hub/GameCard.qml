@@ -53,7 +53,7 @@ AbstractButton {
                 text: card.subtitle
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         MaterialIcon {

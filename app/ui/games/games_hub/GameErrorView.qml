@@ -21,7 +21,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: view.message
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         font: Theme.text.bodyLarge.font
         color: Theme.onSurfaceVariant
     }

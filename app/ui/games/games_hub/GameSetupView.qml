@@ -41,7 +41,7 @@ Item {
             Layout.fillWidth: true
             text: Texts.tr(view.notEnoughKey, Texts.language)
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font: Theme.text.bodyLarge.font
             color: Theme.onSurfaceVariant
         }
@@ -69,7 +69,7 @@ Item {
             PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr(view.introKey, Texts.language)
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font: Theme.text.bodyLarge.font
                 color: view.fadedIntro ? Theme.fade(Theme.onSurface, 0.7)
                                        : Theme.readableOn(Theme.fade(Theme.onSurface, 0.7),

@@ -39,7 +39,7 @@ Page {
                 text: Texts.tr("games_hub_subtitle", Texts.language)
                 font: Theme.text.bodyLarge.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             Item { Layout.preferredHeight: 24 }
             Repeater {

@@ -90,7 +90,7 @@ Item {
                     font.weight: Font.Bold
                     color: Theme.onSurface
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 PlainLabel {
                     objectName: "hangmanAnswer"
@@ -102,7 +102,7 @@ Item {
                     font.italic: true
                     color: Theme.onSurface
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 PlainLabel {
                     objectName: "hangmanResultHint"
@@ -113,7 +113,7 @@ Item {
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurfaceVariant
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 CachedBookCover {
                     objectName: "hangmanResultCover"

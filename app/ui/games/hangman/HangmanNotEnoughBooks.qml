@@ -32,7 +32,7 @@ ColumnLayout {
         font: Theme.text.headlineMedium.font
         color: Theme.onSurface
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     PlainLabel {
         Layout.fillWidth: true
@@ -41,7 +41,7 @@ ColumnLayout {
         font: Theme.text.bodyMedium.font
         color: Theme.onSurfaceVariant
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     ThemedButton {
         objectName: "hangmanScanBook"

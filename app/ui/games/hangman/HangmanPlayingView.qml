@@ -111,7 +111,7 @@ Item {
                 font.pixelSize: 15 * Theme.textScale
                 font.italic: true
                 color: Theme.secondary
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 horizontalAlignment: view.controller.coverHintShown ? Text.AlignLeft : Text.AlignHCenter
             }
         }

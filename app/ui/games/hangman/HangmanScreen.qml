@@ -104,7 +104,7 @@ Page {
                      && screen.controller.error.length > 0
             text: screen.controller ? screen.controller.error : ""
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font: Theme.text.bodyLarge.font
             color: Theme.error
         }

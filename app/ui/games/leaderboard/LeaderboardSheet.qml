@@ -147,7 +147,7 @@ Item {
                     visible: sheet.controller !== null && sheet.controller.myScoresEmpty
                     text: sheet.controller ? Texts.tr(sheet.controller.emptyMineKey, Texts.language) : ""
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurfaceVariant
                 }
@@ -186,7 +186,7 @@ Item {
                                                                      : sheet.controller.emptyNetworkKey,
                                          Texts.language)
                         horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         font: Theme.text.bodyMedium.font
                         color: Theme.onSurfaceVariant
                     }

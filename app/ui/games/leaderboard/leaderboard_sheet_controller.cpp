@@ -5,6 +5,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/games/leaderboard/leaderboard_rows_model.h"
 #include "utils/async/detached.h"
+#include "utils/locale/display_format.h"
 #include "utils/locale/label_text.h"
 
 #include <QDateTime>
@@ -93,8 +94,7 @@ QString LeaderboardSheetController::dateText(const QString& playedAt, bool forma
         when = QDateTime::fromString(playedAt, Qt::ISODate);
     if (!when.isValid())
         return playedAt;
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(when.date(), QStringLiteral("MMM d, yyyy"));
+    return DisplayFormat::usEnglish().date(when.date());
 }
 
 QAbstractItemModel* LeaderboardSheetController::myScores() const

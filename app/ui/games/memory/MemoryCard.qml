@@ -90,7 +90,7 @@ Item {
                         anchors.fill: parent
                         anchors.margins: 6
                         text: card.title
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         elide: Text.ElideRight
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter

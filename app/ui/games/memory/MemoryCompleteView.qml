@@ -114,7 +114,7 @@ Flickable {
                 Layout.fillWidth: true
                 text: Texts.tr(view.controller.congratsKey, Texts.language)
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font.family: Theme.fontFamily
                 font.pixelSize: 22
                 font.weight: Font.Bold

@@ -85,7 +85,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: view.controller.title
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 font: Theme.text.bodyMedium.font

@@ -95,7 +95,7 @@ Column {
         text: item.badge.description
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         elide: Text.ElideRight
         maximumLineCount: 2
         font.family: Theme.fontFamily

@@ -64,7 +64,7 @@ ItemDelegate {
                 font.family: Theme.fontFamily
                 font.pixelSize: 14 * Theme.textScale
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         MaterialIcon {

@@ -68,7 +68,7 @@ Page {
                 font.pixelSize: 24 * Theme.textScale
                 font.weight: Font.Bold
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             Text {
                 Layout.fillWidth: true
@@ -78,7 +78,7 @@ Page {
                 font.family: Theme.fontFamily
                 font.pixelSize: 14 * Theme.textScale
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
 
             ColumnLayout {

@@ -76,7 +76,7 @@ Item {
                     font.pixelSize: 16
                     font.weight: Font.Bold
                     color: "white"
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }

@@ -94,7 +94,7 @@ Item {
             font.weight: Font.Bold
             color: "white"
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
             layer.effect: Glow {
                 radius: 14

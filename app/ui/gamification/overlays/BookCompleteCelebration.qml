@@ -127,7 +127,7 @@ Item {
             font.weight: Font.DemiBold
             color: "white"
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
         }

@@ -79,7 +79,7 @@ Item {
                 font.letterSpacing: 1
                 color: "white"
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
 
@@ -95,7 +95,7 @@ Item {
             font.weight: Font.DemiBold
             color: "white"
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 

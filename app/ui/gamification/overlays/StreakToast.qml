@@ -67,7 +67,7 @@ Item {
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
                     color: Qt.rgba(1, 1, 1, 0.9)
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
             MaterialIcon {

@@ -83,7 +83,7 @@ ThemeCard {
             Layout.fillWidth: true
             text: Texts.tr(card.controller.hintKey, Texts.language)
             textFormat: Text.PlainText
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font.family: Theme.fontFamily
             font.pixelSize: 13 * Theme.textScale
             font.italic: true

@@ -76,7 +76,7 @@ Item {
                 color: !body.controller ? Theme.onSurface
                        : Theme.dark ? body.controller.color : Qt.darker(body.controller.color, 1.3)
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
 
             RowLayout {
@@ -109,7 +109,7 @@ Item {
                 font.pixelSize: 15
                 color: Theme.dark ? "#BDBDBD" : "#757575"
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
 
             Button {

@@ -21,7 +21,7 @@ Rectangle {
     component Heading: Text {
         Layout.fillWidth: true
         textFormat: Text.PlainText
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         font.family: Theme.fontFamily
         font.pixelSize: 14 * Theme.textScale
         font.weight: Font.Bold
@@ -30,7 +30,7 @@ Rectangle {
     component Body: Text {
         Layout.fillWidth: true
         textFormat: Text.PlainText
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         font.family: Theme.fontFamily
         font.pixelSize: 13 * Theme.textScale
         color: Theme.onSurfaceVariant

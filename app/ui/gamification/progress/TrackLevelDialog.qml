@@ -64,7 +64,7 @@ Dialog {
             Layout.fillWidth: true
             text: Texts.tr("badge_progress_info", Texts.language)
             textFormat: Text.PlainText
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
         }

@@ -103,7 +103,7 @@ AbstractButton {
             text: track.info.description
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             elide: Text.ElideRight
             maximumLineCount: 2
             font.family: Theme.fontFamily

@@ -37,7 +37,7 @@ Dialog {
             horizontalAlignment: Text.AlignHCenter
             font: Theme.text.titleLarge.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         Label {
             Layout.fillWidth: true
@@ -46,7 +46,7 @@ Dialog {
             horizontalAlignment: Text.AlignHCenter
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         Rectangle {
             Layout.fillWidth: true
@@ -67,7 +67,7 @@ Dialog {
                     // Orange, deep (or light) enough to read on the tip's tint.
                     color: Theme.readableOn("#E65100",
                                             Qt.tint(Theme.surface, Qt.rgba(0.94, 0.42, 0, 0.10)))
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
         }

@@ -42,7 +42,7 @@ ScaleOnTap {
                     Layout.fillWidth: true
                     text: root.game.subtitle
                     textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     color: Theme.onSurfaceVariant

@@ -40,7 +40,7 @@ Item {
                 text: Texts.tr("welcome_title", Texts.language)
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font: Theme.text.headlineMedium.font
                 color: Theme.primary
             }
@@ -49,7 +49,7 @@ Item {
                 text: Texts.tr("empty_library_subtitle", Texts.language)
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 color: Theme.onSurfaceVariant
             }
             ThemedButton {

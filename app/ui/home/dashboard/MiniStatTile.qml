@@ -64,7 +64,7 @@ Rectangle {
             text: tile.label
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
             font.family: Theme.fontFamily

@@ -54,7 +54,7 @@ StatSectionCard {
                 Layout.fillWidth: true
                 text: section.health.text || ""
                 textFormat: Text.PlainText
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font.family: Theme.fontFamily
                 font.pixelSize: (section.wide ? 14 : 13) * Theme.textScale
                 font.weight: Font.Medium

@@ -55,7 +55,7 @@ Item {
             Layout.topMargin: 20
             text: card.hasQuote ? card.quote.text : ""
             textFormat: Text.PlainText
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: card.isLong && !card.controller.quoteExpanded ? 3 : 10000
             // A long quotation shows three lines until the card is tapped open.
             property bool elidesByDesign: true

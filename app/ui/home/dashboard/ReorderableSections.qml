@@ -199,7 +199,7 @@ ColumnLayout {
                                 contentItem: Label {
                                     text: section.modelData.help
                                     textFormat: Text.PlainText
-                                    wrapMode: Text.Wrap
+                                    wrapMode: Text.WordWrap
                                     color: "white"
                                     font.family: Theme.fontFamily
                                 }
@@ -216,7 +216,7 @@ ColumnLayout {
                         topPadding: -6
                         text: section.modelData.subtitle
                         textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         font: Theme.text.bodySmall.font
                         color: Theme.onSurfaceVariant
                     }

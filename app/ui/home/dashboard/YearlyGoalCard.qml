@@ -82,7 +82,7 @@ Item {
                     style: card.goldStyle
                     styleColor: card.goldEdge
                     textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     font.family: Theme.fontFamily
@@ -187,7 +187,7 @@ Item {
             visible: !card.completed && card.goal.remaining.length > 0
             text: card.goal.remaining
             textFormat: Text.PlainText
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font.family: Theme.fontFamily
             font.pixelSize: 13 * Theme.textScale
             font.italic: true

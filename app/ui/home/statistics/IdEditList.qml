@@ -48,7 +48,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: Texts.tr("sections_drag_hint", Texts.language)
         textFormat: Text.PlainText
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         font.family: Theme.fontFamily
         font.pixelSize: 12 * Theme.textScale
         color: Theme.onSurfaceVariant

@@ -118,7 +118,7 @@ Item {
             visible: (card.figure.description || "").length > 0
             text: card.figure.description || ""
             textFormat: Text.PlainText
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
             font.family: Theme.fontFamily

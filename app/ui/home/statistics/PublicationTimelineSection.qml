@@ -26,7 +26,7 @@ StatSectionCard {
         text: section.timeline.empty
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         font.family: Theme.fontFamily
         font.pixelSize: 14 * Theme.textScale
         color: Theme.onSurfaceVariant

@@ -6,6 +6,7 @@
 #include "ui/home/dashboard/section_layout_model.h"
 #include "utils/async/detached.h"
 #include "utils/async/off_loop.h"
+#include "utils/locale/display_format.h"
 #include "utils/locale/number_format.h"
 
 #include <QLocale>
@@ -326,7 +327,7 @@ void StatisticsController::setEditing(bool editing)
 
 QString StatisticsController::formatCurrency(double amount) const
 {
-    return NumberFormat::money(amount, settings_.currency(), settings_.locale());
+    return DisplayFormat(settings_.locale()).money(amount, settings_.currency());
 }
 
 QString StatisticsController::countText(std::int64_t value) const

@@ -192,7 +192,7 @@ Page {
                             font.pixelSize: 16
                             font.weight: Font.Bold
                             color: Theme.onSurface
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
                         }
@@ -241,7 +241,7 @@ Page {
                             font.pixelSize: 14
                             font.weight: Font.Bold
                             color: Theme.onSurface
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                         }
                         PlainLabel {
                             Layout.fillWidth: true
@@ -250,7 +250,7 @@ Page {
                             font.family: Theme.fontFamily
                             font.pixelSize: 13
                             color: Theme.onSurfaceVariant
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                         }
                         Label {
                             Layout.fillWidth: true
@@ -259,7 +259,7 @@ Page {
                             font.family: Theme.fontFamily
                             font.pixelSize: 13
                             color: "#1E88E5"
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                         }
                     }
                 }
@@ -271,7 +271,7 @@ Page {
                 visible: screen.controller !== null && screen.controller.errorText.length > 0
                 horizontalAlignment: Text.AlignHCenter
                 text: screen.controller ? screen.controller.errorText : ""
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font: Theme.text.bodyMedium.font
                 color: Theme.error
             }

@@ -62,7 +62,7 @@ Page {
                         objectName: "saleBookTitle"
                         Layout.fillWidth: true
                         text: screen.controller ? screen.controller.bookTitle : ""
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         font: Theme.text.headlineMedium.font
                         color: Theme.onSurface
                     }
@@ -102,7 +102,7 @@ Page {
                 visible: text.length > 0
                 text: screen.controller ? screen.controller.priceHint : ""
                 textFormat: Text.PlainText
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
             }

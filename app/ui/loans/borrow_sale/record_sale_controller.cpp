@@ -8,8 +8,8 @@
 #include "ui/loans/borrow_sale/person_list_model.h"
 #include "utils/async/detached.h"
 #include "utils/error_text.h"
+#include "utils/locale/display_format.h"
 #include "utils/locale/label_text.h"
-#include "utils/locale/number_format.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -28,17 +28,6 @@ QVariantMap dateRange(QDate first, QDate last, QDate initial)
     return {{QStringLiteral("first"), first.startOfDay()},
             {QStringLiteral("last"), last.startOfDay()},
             {QStringLiteral("initial"), initial.startOfDay()}};
-}
-
-// A day with an abbreviated month in the locale's order ("Mar 5, 2024", "5 mars 2024"): the
-// locale's long date without the weekday, its month shortened.
-QString dayText(QDate day, const QLocale& locale)
-{
-    QString pattern = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*"));
-    pattern.remove(weekday);
-    pattern.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return locale.toString(day, pattern.trimmed());
 }
 
 QList<PersonListModel::Row> buyerRows(const QList<Contact>& contacts)
@@ -101,7 +90,7 @@ QString RecordSaleController::text(const char* key) const
 
 QString RecordSaleController::money(double value) const
 {
-    return NumberFormat::decimal(value, 2, deps_.settings.locale()) + QLatin1Char(' ') + currency();
+    return DisplayFormat(deps_.settings.locale()).money(value, currency());
 }
 
 bool RecordSaleController::commerceEnabled() const
@@ -143,7 +132,7 @@ QString RecordSaleController::currency() const
 
 QString RecordSaleController::saleDateText() const
 {
-    return dayText(saleDate_, NumberFormat::localeOf(deps_.settings.locale()));
+    return DisplayFormat(deps_.settings.locale()).date(saleDate_);
 }
 
 QString RecordSaleController::buyerText() const

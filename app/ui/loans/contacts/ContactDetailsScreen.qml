@@ -68,7 +68,7 @@ Page {
                 Layout.topMargin: 4
                 horizontalAlignment: Text.AlignHCenter
                 text: screen.controller ? screen.controller.fullName : ""
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.text.headlineMedium.font.pixelSize
                 font.weight: Font.Bold
@@ -141,7 +141,7 @@ Page {
                             objectName: "contactCardValue_" + info.modelData.key
                             Layout.fillWidth: true
                             text: info.modelData.value
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             font.family: Theme.fontFamily
                             font.pixelSize: 16
                             color: info.modelData.key !== "status" ? Theme.onSurface

@@ -49,7 +49,7 @@ Dialog {
             textFormat: Text.PlainText
             font: Theme.text.titleLarge.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 
@@ -70,7 +70,7 @@ Dialog {
             textFormat: Text.PlainText
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -155,7 +155,7 @@ Dialog {
                 textFormat: Text.PlainText
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             SpinBox {
                 objectName: "loanDurationDays"
@@ -180,7 +180,7 @@ Dialog {
                 textFormat: Text.PlainText
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         // Nobody to lend to yet: the borrower is made here from a name.

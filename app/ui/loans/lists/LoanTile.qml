@@ -60,7 +60,7 @@ AbstractButton {
                     font.pixelSize: 15 * Theme.textScale
                     font.weight: Font.DemiBold
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
@@ -71,7 +71,7 @@ AbstractButton {
                     text: tile.personLine
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurfaceVariant
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }

@@ -115,7 +115,7 @@ SwipeDelegate {
                     font.pixelSize: 15 * Theme.textScale
                     font.weight: Font.DemiBold
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     elide: Text.ElideRight
                     maximumLineCount: 2
                 }
@@ -145,7 +145,7 @@ SwipeDelegate {
                     // The link's primary colour is the theme's.
                     property bool colorsByDesign: tile.peerLink
                     width: Math.min(implicitWidth, subtitle.width)
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     text: tile.peer
                     font.family: Theme.text.bodyMedium.font.family
                     font.pixelSize: Theme.text.bodyMedium.font.pixelSize

@@ -1,6 +1,6 @@
 #include "ui/loans/lists/loan_tab_model.h"
 
-#include "utils/locale/date_display.h"
+#include "utils/locale/display_format.h"
 
 #include <QSet>
 
@@ -38,7 +38,7 @@ void LoanTabModel::setLanguage(Translate translate, QLocale locale)
     unknownKey_ = text("unknown").toLower();
     monthLabels_.clear();
     for (const QString& month : months_)
-        monthLabels_ << DateDisplay::monthYearText(month, locale_);
+        monthLabels_ << DisplayFormat(locale_).monthYearText(month);
     emit monthsChanged();
     emit filtersChanged();
     // A search reads the texts as shown, and those may have changed with the language.
@@ -136,7 +136,7 @@ QString LoanTabModel::datesLead(const QString& first, const QString& due) const
 
 QString LoanTabModel::shownDate(const QString& date) const
 {
-    return date.isEmpty() ? QString() : DateDisplay::mediumDateText(date, locale_);
+    return date.isEmpty() ? QString() : DisplayFormat(locale_).dateText(date);
 }
 
 QStringList LoanTabModel::monthsOf(const std::vector<QString>& dates)
@@ -178,7 +178,7 @@ void LoanTabModel::rowsReplaced(const std::vector<QString>& monthTexts, bool cha
         months_ = months;
         monthLabels_.clear();
         for (const QString& month : months_)
-            monthLabels_ << DateDisplay::monthYearText(month, locale_);
+            monthLabels_ << DisplayFormat(locale_).monthYearText(month);
         emit monthsChanged();
         emit filtersChanged(); // the month index moved
     }

@@ -90,7 +90,7 @@ BottomSheet {
                             objectName: "hubBookSheetTitle"
                             Layout.fillWidth: true
                             text: sheet.book ? sheet.book.title : ""
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.text.titleLarge.font.pixelSize + 2
                             font.weight: Font.Bold
@@ -101,7 +101,7 @@ BottomSheet {
                             Layout.fillWidth: true
                             visible: text.length > 0
                             text: sheet.book ? sheet.book.author : ""
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             font: Theme.text.titleMedium.font
                             color: Theme.primary
                         }
@@ -109,7 +109,7 @@ BottomSheet {
                             Layout.fillWidth: true
                             visible: text.length > 0
                             text: sheet.book ? sheet.book.publisherLine : ""
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             font: Theme.text.bodyMedium.font
                             color: Theme.onSurfaceVariant
                         }
@@ -141,7 +141,7 @@ BottomSheet {
                     Layout.fillWidth: true
                     visible: text.length > 0
                     text: sheet.book ? sheet.book.summary : ""
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     lineHeight: 1.35
                     font: Theme.text.bodyLarge.font
                     color: Theme.onSurface
@@ -151,7 +151,7 @@ BottomSheet {
                     Layout.fillWidth: true
                     visible: sheet.book !== null && sheet.book.detailsUnavailable
                     text: Texts.tr("catalog_details_unavailable", Texts.language)
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurfaceVariant
                 }

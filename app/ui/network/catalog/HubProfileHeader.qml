@@ -49,7 +49,7 @@ Rectangle {
                     text: header.controller.profileName
                     elide: Text.ElideRight
                     maximumLineCount: 2
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     font: Theme.text.titleMedium.font
                     color: Theme.onPrimaryContainer
                 }
@@ -130,7 +130,7 @@ Rectangle {
                 objectName: "hubProfileContact"
                 Layout.fillWidth: true
                 text: header.controller.contactText
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 color: Theme.onPrimaryContainer

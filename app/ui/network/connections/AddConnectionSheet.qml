@@ -30,7 +30,7 @@ BottomSheet {
             PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr("add_connection_title", Texts.language)
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font: Theme.text.titleLarge.font
                 color: Theme.onSurface
             }

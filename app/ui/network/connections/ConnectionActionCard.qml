@@ -40,7 +40,7 @@ AbstractButton {
             Layout.fillWidth: true
             text: card.text
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
             font.family: Theme.fontFamily

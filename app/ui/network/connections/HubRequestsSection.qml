@@ -59,7 +59,7 @@ ColumnLayout {
         Layout.leftMargin: 4
         visible: section.expanded && section.directoryOff
         text: Texts.tr("hub_pending_legacy_note", Texts.language)
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         font.family: Theme.fontFamily
         font.pixelSize: 12 * Theme.textScale
         font.italic: true

@@ -250,7 +250,7 @@ Item {
                         PlainLabel {
                             Layout.fillWidth: true
                             text: Texts.tr("local_network_hint", Texts.language)
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             font.family: Theme.fontFamily
                             font.pixelSize: 11
                             color: Theme.onSurfaceVariant

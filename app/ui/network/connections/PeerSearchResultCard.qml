@@ -59,7 +59,7 @@ Rectangle {
                 objectName: "peerSearchResultName"
                 Layout.fillWidth: true
                 text: card.name
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 font.family: Theme.fontFamily

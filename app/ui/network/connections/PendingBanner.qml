@@ -53,7 +53,7 @@ Rectangle {
             objectName: "pendingBannerText"
             Layout.fillWidth: true
             text: banner.message
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font.family: Theme.fontFamily
             font.pixelSize: 13.5 * Theme.textScale
             color: Theme.dark ? "#FFE082" : "#5D4037"

@@ -75,7 +75,7 @@ Page {
                 visible: screen.controller !== null && !screen.controller.loading
                          && screen.controller.error.length > 0
                 text: screen.controller ? screen.controller.error : ""
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font.family: Theme.fontFamily
                 font.pixelSize: 13 * Theme.textScale
                 color: Theme.error
@@ -90,9 +90,9 @@ Page {
             PremiumEmptyState {
                 objectName: "peerSearchHint"
                 anchors.centerIn: parent
-                visible: results.count === 0
-                icon: "person_search"
-                message: Texts.tr("peer_search_hint", Texts.language)
+                visible: results.count === 0 && screen.controller !== null && !screen.controller.loading
+                icon: screen.controller && screen.controller.searched ? "search_off" : "person_search"
+                message: screen.controller ? screen.controller.emptyText : ""
                 actionLabel: Texts.tr("scan_qr_code", Texts.language)
                 actionIcon: "qr_code_scanner"
                 onAction: function() { screen.controller.openScanner() }

@@ -96,6 +96,13 @@ SearchPeerController::SearchPeerController(Deps deps, QObject* parent)
 {
 }
 
+QString SearchPeerController::emptyText() const
+{
+    if (searchedText_.isEmpty())
+        return text("peer_search_prompt");
+    return text("peer_search_no_match").replace(QStringLiteral("{query}"), searchedText_);
+}
+
 QString SearchPeerController::text(const char* key) const
 {
     const QString k = QString::fromLatin1(key);
@@ -147,6 +154,8 @@ QCoro::Task<void> SearchPeerController::runSearch(QString query)
         error_ = failure.isEmpty()
                      ? text("connection_error")
                      : LabelText::join(text(LabelText::kKey), text("connection_error"), failure);
+    if (found)
+        searchedText_ = query;
     loading_ = false;
     emit changed();
 }

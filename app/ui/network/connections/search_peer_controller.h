@@ -29,6 +29,10 @@ class SearchPeerController : public QObject
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     // The last failed search's message; empty when it did not fail.
     Q_PROPERTY(QString error READ error NOTIFY changed)
+    // What the page says without results: before a search, what it is for; after one that found
+    // nothing, that nothing was found for those words.
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+    Q_PROPERTY(bool searched READ searched NOTIFY changed)
 
 public:
     using Search = std::function<QCoro::Task<ApiResponse>(QString query)>;
@@ -67,6 +71,8 @@ public:
     QVariantList results() const;
     bool loading() const { return loading_; }
     const QString& error() const { return error_; }
+    QString emptyText() const;
+    bool searched() const { return !searchedText_.isEmpty(); }
 
     // The route extra the peer library page gets for a result (its "hasRelayCredentials" is true
     // only when both the relay address and the mailbox are given).
@@ -86,6 +92,8 @@ private:
     Deps deps_;
     nlohmann::ordered_json results_ = nlohmann::ordered_json::array();
     QString error_;
+    // The words of the last search that answered.
+    QString searchedText_;
     bool loading_ = false;
     // Only the latest search started writes its answer.
     int latestSearch_ = 0;

@@ -30,7 +30,7 @@ Rectangle {
             PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr("discover_onboard_title", Texts.language)
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font.family: Theme.fontFamily
                 font.pixelSize: 15 * Theme.textScale
                 font.weight: Font.Bold
@@ -39,7 +39,7 @@ Rectangle {
             PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr("discover_onboard_desc", Texts.language)
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font.family: Theme.fontFamily
                 font.pixelSize: 13 * Theme.textScale
                 color: Theme.onSecondaryContainer

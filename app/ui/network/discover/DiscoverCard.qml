@@ -225,7 +225,7 @@ AbstractButton {
             Layout.fillWidth: true
             visible: text.length > 0
             text: card.entry.description
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
             font.family: Theme.fontFamily

@@ -40,7 +40,7 @@ Rectangle {
             PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr("directory_publish_banner_title", Texts.language)
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 Accessible.role: Accessible.Heading
                 font.family: Theme.fontFamily
                 font.pixelSize: 15 * Theme.textScale
@@ -51,7 +51,7 @@ Rectangle {
         PlainLabel {
             Layout.fillWidth: true
             text: Texts.tr("directory_publish_banner_desc", Texts.language)
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font.family: Theme.fontFamily
             font.pixelSize: 13 * Theme.textScale
             color: Theme.onSurfaceVariant

@@ -27,7 +27,7 @@ Rectangle {
             objectName: "sameCityText"
             Layout.fillWidth: true
             text: banner.message
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font.family: Theme.fontFamily
             font.pixelSize: 13 * Theme.textScale
             font.weight: Font.DemiBold

@@ -50,7 +50,7 @@ Page {
                 text: Texts.tr("invite_title", Texts.language)
                 font: Theme.text.titleMedium.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 Accessible.role: Accessible.Heading
             }
             PlainLabel {
@@ -63,7 +63,7 @@ Page {
                 font.pixelSize: Theme.text.headlineMedium.font.pixelSize
                 font.weight: Font.Bold
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             PlainLabel {
                 Layout.topMargin: 12
@@ -72,7 +72,7 @@ Page {
                 text: Texts.tr("invite_description", Texts.language)
                 font: Theme.text.bodyLarge.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             // Side by side when both fit, else one under the other, centred either way.
             GridLayout {
@@ -131,7 +131,7 @@ Page {
                             text: screen.controller ? screen.controller.errorText : ""
                             font: Theme.text.bodyMedium.font
                             color: Theme.onErrorContainer
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                         }
                     }
                     // The library presents a new key: the user decides whether the saved one goes.

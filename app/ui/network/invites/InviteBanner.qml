@@ -47,7 +47,7 @@ ScaleOnTap {
                 PlainLabel {
                     Layout.fillWidth: true
                     text: Texts.tr("invite_card_title", Texts.language)
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     font.family: Theme.fontFamily
                     font.pixelSize: 15 * Theme.textScale
                     font.weight: Font.Bold
@@ -56,7 +56,7 @@ ScaleOnTap {
                 PlainLabel {
                     Layout.fillWidth: true
                     text: Texts.tr("invite_card_subtitle", Texts.language)
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     font.family: Theme.fontFamily
                     font.pixelSize: 13 * Theme.textScale
                     color: Theme.onSurfaceVariant

@@ -57,7 +57,7 @@ ColumnLayout {
             text: Texts.tr("qr_error", Texts.language)
             font: Theme.text.titleMedium.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         PlainLabel {
             Layout.fillWidth: true
@@ -65,7 +65,7 @@ ColumnLayout {
             text: Texts.tr("qr_wifi_suggestion", Texts.language)
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 
@@ -116,7 +116,7 @@ ColumnLayout {
                     font.pixelSize: Theme.text.titleMedium.font.pixelSize
                     font.weight: Font.DemiBold
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
@@ -153,7 +153,7 @@ ColumnLayout {
                     text: Texts.tr("invite_works_everywhere", Texts.language)
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
         }

@@ -47,7 +47,7 @@ Item {
             text: Texts.tr("camera_error", Texts.language)
             font: Theme.text.titleMedium.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         PlainLabel {
             objectName: "cameraErrorText"
@@ -56,7 +56,7 @@ Item {
             text: view.controller ? view.controller.errorText : ""
             font: Theme.text.bodySmall.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         ThemedButton {
             objectName: "cameraRetryBtn"
@@ -168,7 +168,7 @@ Item {
             text: Texts.tr("scan_instruction", Texts.language)
             font: Theme.text.bodyLarge.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 }

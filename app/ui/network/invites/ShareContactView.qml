@@ -39,7 +39,7 @@ ColumnLayout {
             text: Texts.tr("qr_error", Texts.language)
             font: Theme.text.titleMedium.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         PlainLabel {
             Layout.fillWidth: true
@@ -47,7 +47,7 @@ ColumnLayout {
             text: Texts.tr("qr_wifi_suggestion", Texts.language)
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 
@@ -76,7 +76,7 @@ ColumnLayout {
                     text: Texts.tr("show_code_explanation", Texts.language)
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
         }
@@ -124,7 +124,7 @@ ColumnLayout {
                     text: Texts.tr(step.modelData, Texts.language)
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
         }

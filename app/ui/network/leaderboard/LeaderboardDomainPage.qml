@@ -125,7 +125,7 @@ Item {
         visible: page.emptyText.length > 0
         text: page.emptyText
         textFormat: Text.PlainText
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
         font.family: Theme.fontFamily
         font.pixelSize: 14 * Theme.textScale

@@ -101,7 +101,7 @@ BottomSheet {
                     objectName: "cityPickerMessage"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     text: Texts.tr(sheet.available ? "settings_city_no_match"
                                                               : "settings_city_unavailable",
                                    Texts.language)

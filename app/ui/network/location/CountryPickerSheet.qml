@@ -66,7 +66,7 @@ BottomSheet {
                 width: parent.width - 64
                 visible: sheet.controller !== null && sheet.controller.empty
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 text: Texts.tr("country_picker_no_match", Texts.language)
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurfaceVariant

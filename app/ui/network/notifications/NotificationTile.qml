@@ -74,7 +74,7 @@ SwipeDelegate {
             // Names of books and people: two lines at most, then the ellipsis.
             property bool elidesByDesign: true
             maximumLineCount: 2
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             elide: Text.ElideRight
             font.family: Theme.text.bodyLarge.font.family
             font.pixelSize: Theme.text.bodyLarge.font.pixelSize

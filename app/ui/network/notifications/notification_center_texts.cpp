@@ -1,6 +1,7 @@
 #include "ui/network/notifications/notification_center_texts.h"
 
 #include "ui/shell/navigation/notification_texts.h"
+#include "utils/locale/display_format.h"
 
 #include <QHash>
 #include <QList>
@@ -54,7 +55,7 @@ QString relativeTime(const QString& createdAt, const QDateTime& now, const Trans
     if (auto age = notification_texts::ageWithinWeek(time.secsTo(now), translate))
         return *std::move(age);
     const QDate date = time.date();
-    return QString::number(date.day()) + QLatin1Char('/') + QString::number(date.month());
+    return DisplayFormat::dayMonth(date);
 }
 
 EventEntry eventEntry(const QString& eventType)

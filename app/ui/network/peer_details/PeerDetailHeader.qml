@@ -28,7 +28,7 @@ ColumnLayout {
         Layout.topMargin: 8
         text: header.controller.name
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         font.family: Theme.fontFamily
         font.pixelSize: 24 * Theme.textScale
         font.weight: Font.Bold
@@ -40,7 +40,7 @@ ColumnLayout {
         visible: header.controller.hasCaption
         text: header.controller.caption
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         font.family: Theme.fontFamily
         font.pixelSize: 15 * Theme.textScale
         font.italic: true

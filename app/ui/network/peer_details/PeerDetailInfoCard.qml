@@ -75,7 +75,7 @@ Rectangle {
                         text: row.modelData.valueKey.length > 0
                               ? Texts.tr(row.modelData.valueKey, Texts.language)
                               : row.modelData.value
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         font: Theme.text.bodyMedium.font
                         color: row.link ? Theme.primary : Theme.onSurface
                         HoverHandler {

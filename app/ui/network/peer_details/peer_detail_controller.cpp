@@ -12,6 +12,7 @@
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/peer_library/peer_library_texts.h"
 #include "utils/async/detached.h"
+#include "utils/locale/display_format.h"
 #include "utils/locale/label_text.h"
 
 #include <QClipboard>
@@ -61,10 +62,7 @@ QString lastSeenText(const QString& stored)
         at = QDateTime::fromString(stored, Qt::ISODate);
     if (!at.isValid())
         return stored;
-    const QDateTime local = at.toLocalTime();
-    const QLocale locale;
-    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(local.time(), QLocale::ShortFormat);
+    return DisplayFormat(QLocale()).dateTime(at);
 }
 
 // The avatar configuration a hub profile publishes, when it is a JSON object.

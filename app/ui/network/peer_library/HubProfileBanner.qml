@@ -132,7 +132,7 @@ Rectangle {
                 objectName: "hubProfileContact"
                 Layout.fillWidth: true
                 text: banner.info.contact || ""
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 font: Theme.text.bodyMedium.font
                 color: Theme.onPrimaryContainer
             }

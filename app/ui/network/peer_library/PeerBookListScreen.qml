@@ -59,7 +59,7 @@ Page {
             Layout.topMargin: 12
             text: Texts.tr("peer_offline", Texts.language)
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             font: Theme.text.headlineMedium.font
             color: Theme.onSurface
         }
@@ -70,7 +70,7 @@ Page {
                   ? Texts.tr("peer_offline_catalogue_not_kept", Texts.language)
                   : Texts.tr("peer_offline_library_unavailable", Texts.language)
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             lineHeight: 1.4
             font: Theme.text.bodyLarge.font
             color: Theme.onSurfaceVariant
@@ -172,7 +172,7 @@ Page {
                     Layout.topMargin: 12
                     text: Texts.tr("no_books_found", Texts.language)
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     font: Theme.text.headlineMedium.font
                     color: Theme.onSurface
                 }

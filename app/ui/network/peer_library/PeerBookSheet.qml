@@ -87,7 +87,7 @@ BottomSheet {
                             objectName: "peerBookSheetTitle"
                             Layout.fillWidth: true
                             text: sheet.book ? sheet.book.title : ""
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.text.titleLarge.font.pixelSize + 2
                             font.weight: Font.Bold
@@ -98,7 +98,7 @@ BottomSheet {
                             Layout.fillWidth: true
                             visible: text.length > 0
                             text: sheet.book ? sheet.book.author : ""
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             font: Theme.text.titleMedium.font
                             color: Theme.primary
                         }
@@ -106,7 +106,7 @@ BottomSheet {
                             Layout.fillWidth: true
                             visible: text.length > 0
                             text: sheet.book ? sheet.book.publisherLine : ""
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             font: Theme.text.bodyMedium.font
                             color: Theme.onSurfaceVariant
                         }
@@ -127,7 +127,7 @@ BottomSheet {
                     Layout.fillWidth: true
                     visible: text.length > 0
                     text: sheet.book ? sheet.book.summary : ""
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     lineHeight: 1.35
                     font: Theme.text.bodyLarge.font
                     color: Theme.onSurface

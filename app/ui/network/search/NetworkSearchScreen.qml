@@ -101,7 +101,7 @@ Page {
                                 text: card.title
                                 elide: Text.ElideRight
                                 maximumLineCount: 2
-                                wrapMode: Text.Wrap
+                                wrapMode: Text.WordWrap
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 15 * Theme.textScale
                                 font.weight: Font.Bold
@@ -159,7 +159,7 @@ Page {
                 visible: screen.controller !== null && screen.controller.bodyState === "none"
                 icon: "search_off"
                 accentColor: Theme.onSurfaceVariant
-                message: Texts.tr("network_search_no_results", Texts.language)
+                message: screen.controller ? screen.controller.noResultText : ""
             }
 
             PremiumEmptyState {
@@ -170,7 +170,6 @@ Page {
                 icon: "travel_explore"
                 accentColor: "#43A047"
                 title: Texts.tr("network_search_prompt", Texts.language)
-                message: Texts.tr("network_search_hint", Texts.language)
             }
         }
     }

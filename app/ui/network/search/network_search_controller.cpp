@@ -206,6 +206,12 @@ QString NetworkSearchController::bodyState() const
     return results_.rowCount() > 0 ? QStringLiteral("results") : QStringLiteral("none");
 }
 
+QString NetworkSearchController::noResultText() const
+{
+    return deps_.translate(QStringLiteral("network_search_no_match"))
+        .replace(QStringLiteral("{query}"), searchedText_);
+}
+
 void NetworkSearchController::log(const QString& line) const
 {
     if (deps_.log)
@@ -221,6 +227,7 @@ QCoro::Task<void> NetworkSearchController::search(QString text)
     const std::uint64_t generation = ++generation_;
     loading_ = true;
     hasSearched_ = true;
+    searchedText_ = text.trimmed();
     emit changed();
 
     QPointer self(this);

@@ -60,6 +60,8 @@ class NetworkSearchController : public QObject
     QML_UNCREATABLE("Made by the route registry")
     // "prompt", "loading", "results" or "none".
     Q_PROPERTY(QString bodyState READ bodyState NOTIFY changed)
+    // What the "none" state says: that no library has a book for the words searched.
+    Q_PROPERTY(QString noResultText READ noResultText NOTIFY changed)
     Q_PROPERTY(vellumora::NetworkSearchResults* results READ results CONSTANT)
 
 public:
@@ -99,6 +101,7 @@ public:
     QCoro::Task<void> search(QString text);
     QCoro::Task<void> request(std::size_t row);
 
+    QString noResultText() const;
     QString bodyState() const;
     NetworkSearchResults* results() { return &results_; }
 
@@ -142,6 +145,8 @@ private:
     NetworkSearchResults results_;
     bool loading_ = false;
     bool hasSearched_ = false;
+    // The words of the last search, as typed.
+    QString searchedText_;
     // Each search's number: only the latest one started writes its results.
     std::uint64_t generation_ = 0;
     // Kept while a library's catalogue list is the same one (a "not modified" answer).

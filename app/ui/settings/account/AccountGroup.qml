@@ -85,7 +85,7 @@ ColumnLayout {
                        ? "password_hint_server" : "password_hint_local", Texts.language)
         font: Theme.text.bodySmall.font
         color: Theme.fade(Theme.onSurfaceVariant, 0.7)
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     ModuleSwitchRow {
         objectName: "settingsTwoFactorRow"

@@ -80,7 +80,7 @@ Dialog {
             text: Texts.tr(dialog.hasPassword ? "change_password" : "set_password", Texts.language)
             font: Theme.text.titleLarge.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 
@@ -94,7 +94,7 @@ Dialog {
             text: Texts.tr("first_time_password", Texts.language)
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         SecretField {
             id: current
@@ -127,7 +127,7 @@ Dialog {
             text: dialog.controller ? dialog.controller.passwordError : ""
             font: Theme.text.bodySmall.font
             color: Theme.error
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 

@@ -72,7 +72,7 @@ Dialog {
             text: Texts.tr("setup_2fa", Texts.language)
             font: Theme.text.titleLarge.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 
@@ -95,7 +95,7 @@ Dialog {
                 text: Texts.tr("scan_qr_code", Texts.language)
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             // Black on white in every theme, with a quiet margin, so any camera reads it.
             Rectangle {
@@ -160,7 +160,7 @@ Dialog {
                 text: dialog.controller ? dialog.controller.mfaError : ""
                 font: Theme.text.bodySmall.font
                 color: Theme.error
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
     }

@@ -125,7 +125,7 @@ ColumnLayout {
         font.pixelSize: Math.round(13 * Theme.textScale)
         font.weight: Font.DemiBold
         color: Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#616161"
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     PlainLabel {
         Layout.fillWidth: true
@@ -134,7 +134,7 @@ ColumnLayout {
         font.family: Theme.fontFamily
         font.pixelSize: Math.round(12 * Theme.textScale)
         color: Theme.dark ? Qt.rgba(1, 1, 1, 0.54) : "#9E9E9E"
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     RowLayout {
         Layout.fillWidth: true

@@ -86,7 +86,7 @@ AbstractButton {
             font.weight: tile.selected ? Font.Bold : tile.tinted ? Font.DemiBold : Font.Medium
             color: tile.tinted || tile.selected ? Theme.readableOn(tile.tone, tile.background.color)
                                                 : Theme.fade(Theme.onSurface, 0.75)
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
         }

@@ -27,7 +27,7 @@ ColumnLayout {
             font.pixelSize: Math.round(16 * Theme.textScale)
             font.weight: Font.DemiBold
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             Accessible.role: Accessible.Heading
         }
         PlainLabel {
@@ -37,7 +37,7 @@ ColumnLayout {
             font.family: Theme.fontFamily
             font.pixelSize: Math.round(13 * Theme.textScale)
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 

@@ -21,7 +21,7 @@ ColumnLayout {
         font.pixelSize: Math.round(20 * Theme.textScale)
         font.weight: Font.Bold
         color: Theme.dark ? "white" : Theme.onSurface
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         Accessible.role: Accessible.Heading
     }
     PlainLabel {
@@ -30,7 +30,7 @@ ColumnLayout {
         font.family: Theme.fontFamily
         font.pixelSize: Math.round(14 * Theme.textScale)
         color: Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : Theme.onSurfaceVariant
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     RowLayout {
         Layout.fillWidth: true

@@ -27,7 +27,7 @@ Rectangle {
             text: Texts.tr("loan_duration_settings_title", Texts.language)
             font: Theme.text.titleSmall.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         StepperRow {
             objectName: "loanDuration"

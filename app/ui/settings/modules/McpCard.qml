@@ -62,7 +62,7 @@ Rectangle {
             font.pixelSize: Theme.text.bodySmall.pixelSize
             font.italic: true
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 }

@@ -55,7 +55,7 @@ ColumnLayout {
                 text: Texts.tr("google_books_no_api_key_warning", Texts.language)
                 font: Theme.text.bodySmall.font
                 color: Theme.dark ? "#FFE0B2" : "#8A4B00"
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
     }

@@ -93,7 +93,7 @@ ColumnLayout {
                 text: Texts.tr("hub_contact_encrypted_notice", Texts.language)
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }

@@ -43,7 +43,7 @@ ColumnLayout {
             text: "- " + parent.description
             font: Theme.text.bodySmall.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 
@@ -65,7 +65,7 @@ ColumnLayout {
                     text: Texts.tr("settings_sharing_modes_title", Texts.language)
                     font: Theme.text.titleSmall.font
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
             ModeLine {
@@ -140,7 +140,7 @@ ColumnLayout {
                 text: Texts.tr("settings_network_peers_detected", Texts.language)
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             PlainLabel {
                 text: Texts.count(group.controller.peersDetected, Texts.language)
@@ -174,7 +174,7 @@ ColumnLayout {
                 text: Texts.tr("settings_network_enable_first", Texts.language)
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         ColumnLayout {

@@ -38,14 +38,14 @@ SettingsCard {
                 text: Texts.tr("peer_cover_cache_cap", Texts.language)
                 font: Theme.text.titleSmall.font
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr("peer_cover_cache_cap_desc", Texts.language)
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         SettingsDropDown {
@@ -72,7 +72,7 @@ SettingsCard {
                 text: Texts.tr("peer_cover_cache_usage_title", Texts.language)
                 font: Theme.text.titleSmall.font
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             PlainLabel {
                 objectName: "peerCoverUsage"
@@ -80,7 +80,7 @@ SettingsCard {
                 text: card.controller.coverUsageText
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         ToolButton {

@@ -41,7 +41,7 @@ ColumnLayout {
                 text: row.title
                 font: Theme.text.titleSmall.font
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             MaterialIcon {
                 name: row.open ? "expand_less" : "expand_more"

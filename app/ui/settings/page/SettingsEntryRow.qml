@@ -59,7 +59,7 @@ AbstractButton {
                     text: row.title
                     font: Theme.text.titleSmall.font
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 Rectangle {
                     id: tagBox
@@ -86,7 +86,7 @@ AbstractButton {
                 text: row.subtitle
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
         HelpAffordance {

@@ -188,7 +188,7 @@ Page {
                     text: Texts.tr("settings_search_no_results", Texts.language)
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurfaceVariant
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
 

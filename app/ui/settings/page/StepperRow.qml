@@ -39,7 +39,7 @@ Item {
             text: row.label
             font: Theme.text.bodyMedium.font
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         RoundButton {
             objectName: row.objectName + "Decrease"

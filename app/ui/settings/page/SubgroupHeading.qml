@@ -22,7 +22,7 @@ ColumnLayout {
         font.pixelSize: Math.round((heading.strong ? 16 : 15) * Theme.textScale)
         font.weight: heading.strong ? Font.Bold : Font.DemiBold
         color: heading.strong ? Theme.onSurface : Theme.onSurfaceVariant
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     Rectangle {
         Layout.fillWidth: true

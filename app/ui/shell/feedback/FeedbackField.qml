@@ -79,6 +79,6 @@ ColumnLayout {
         text: field.error
         color: Theme.error
         font: Theme.text.bodySmall.font
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 }

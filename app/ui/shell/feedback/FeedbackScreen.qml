@@ -51,7 +51,7 @@ Page {
                         text: Texts.tr("feedback_beta_notice", Texts.language)
                         font: Theme.text.bodyMedium.font
                         color: Theme.onSurface
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                 }
             }
@@ -130,7 +130,7 @@ Page {
                     PlainLabel {
                         // A long system name wraps in a narrow window.
                         Layout.fillWidth: true
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         text: "• " + Texts.labelled(Texts.tr("feedback_os_label", Texts.language),
                                                     screen.controller ? screen.controller.osName : "",
                                                     Texts.language)

@@ -35,7 +35,7 @@ ColumnLayout {
             font.pixelSize: 14
             font.weight: Font.DemiBold
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
     AppTextField {

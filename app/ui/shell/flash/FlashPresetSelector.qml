@@ -33,7 +33,7 @@ ColumnLayout {
             font.pixelSize: 14
             font.weight: Font.DemiBold
             color: Theme.onSurface
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 
@@ -93,7 +93,7 @@ ColumnLayout {
                             font.family: Theme.fontFamily
                             font.pixelSize: 12
                             color: Theme.onSurfaceVariant
-                            wrapMode: selector.wide ? Text.Wrap : Text.NoWrap
+                            wrapMode: selector.wide ? Text.WordWrap : Text.NoWrap
                             maximumLineCount: selector.wide ? 2 : 1
                             elide: Text.ElideRight
                         }

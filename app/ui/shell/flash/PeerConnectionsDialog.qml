@@ -27,7 +27,7 @@ Dialog {
         bottomPadding: 8
         font: Theme.text.titleLarge.font
         color: Theme.onSurface
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         Accessible.role: Accessible.Heading
     }
 
@@ -70,7 +70,7 @@ Dialog {
                         text: Texts.tr("flash_peer_pending_hint", Texts.language)
                         font: Theme.text.bodySmall.font
                         color: Theme.onSurfaceVariant
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                 }
                 Button {

@@ -88,7 +88,7 @@ Page {
                         font.pixelSize: 24
                         font.bold: true
                         color: "white"
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                     PlainLabel {
                         Layout.fillWidth: true
@@ -99,7 +99,7 @@ Page {
                         color: Qt.rgba(1, 1, 1, 0.9)
                         // White on the help banner's violet gradient.
                         property bool colorsByDesign: true
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                 }
             }

@@ -42,7 +42,7 @@ AbstractButton {
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: "white"
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
         }

@@ -63,7 +63,7 @@ AbstractButton {
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
                 color: Theme.onSurface
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             MaterialIcon {
                 name: "expand_more"
@@ -92,7 +92,7 @@ AbstractButton {
                     font.pixelSize: 14
                     lineHeight: 1.5
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
             Button {

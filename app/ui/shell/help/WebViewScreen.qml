@@ -42,7 +42,7 @@ Page {
             font: Theme.text.titleLarge.font
             color: Theme.onSurface
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         PlainLabel {
             objectName: "webViewHost"
@@ -70,7 +70,7 @@ Page {
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         ThemedButton {
             objectName: "webViewOpenButton"

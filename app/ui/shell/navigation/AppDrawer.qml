@@ -57,7 +57,7 @@ Drawer {
                         color: Qt.rgba(1, 1, 1, 0.7)
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                     }
                 }
             }

@@ -126,7 +126,7 @@ AppPopover {
                             Layout.fillWidth: true
                             text: tile.modelData.text
                             maximumLineCount: 2
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             elide: Text.ElideRight
                             font.family: Theme.fontFamily
                             font.pixelSize: 13

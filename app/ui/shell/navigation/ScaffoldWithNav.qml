@@ -118,7 +118,9 @@ Item {
         }
     }
     Binding {
-        target: scaffold.currentPage
+        // Only a page under the bar has the property: the page that replaces it may be looked at
+        // before `when` is, so the target itself goes with it.
+        target: scaffold.barOverPage ? scaffold.currentPage : null
         property: "barInset"
         value: topBar.implicitHeight
         when: scaffold.barOverPage

@@ -1,5 +1,6 @@
 #include "ui/shell/navigation/notification_texts.h"
 
+#include "utils/locale/display_format.h"
 #include "utils/locale/number_format.h"
 
 #include <QHash>
@@ -38,7 +39,7 @@ QString relativeTime(const QString& createdAt, const QDateTime& now, const Trans
     if (auto age = ageWithinWeek(time.secsTo(now), translate))
         return *std::move(age);
     const QDate date = time.toLocalTime().date();
-    return QString::number(date.day()) + QLatin1Char('/') + QString::number(date.month());
+    return DisplayFormat::dayMonth(date);
 }
 
 EventStyle styleFor(const QString& eventType)

@@ -85,7 +85,7 @@ BottomSheet {
                 text: Texts.tr("quick_action_nothing_found", Texts.language)
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             Rectangle {
                 objectName: "quickActionResults"

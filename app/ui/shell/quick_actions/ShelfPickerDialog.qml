@@ -31,7 +31,7 @@ Dialog {
         bottomPadding: 8
         font: Theme.text.titleLarge.font
         color: Theme.onSurface
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
 
     contentItem: Item {
@@ -50,7 +50,7 @@ Dialog {
             text: Texts.tr("no_shelves_for_inventory", Texts.language)
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         ListView {
             id: list

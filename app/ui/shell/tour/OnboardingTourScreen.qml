@@ -186,7 +186,7 @@ Page {
             color: Qt.rgba(1, 1, 1, 0.6)
             property bool colorsByDesign: true
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
     Keys.forwardTo: [pages]

@@ -72,7 +72,7 @@ Flickable {
             // The tour's slides are white on their own gradients.
             property bool colorsByDesign: true
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         Item { width: 1; height: 20 }
         PlainLabel {
@@ -85,7 +85,7 @@ Flickable {
             color: Qt.rgba(1, 1, 1, 0.9)
             property bool colorsByDesign: true
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include <memory>
+#include <vector>
 
 class QQmlEngine;
 
@@ -15,7 +16,9 @@ class ThemeProvider;
 
 // Keeps the toolkit's locale with the UI language of the settings: number and date formats, and
 // the toolkit's own texts of its standard controls and dialogs (the Qt translations installed on
-// the system), re-translating the views of `engine` when the language changes.
+// the system: its widgets' and platform texts, its Quick controls' and dialogs', its media's),
+// re-translating the views of `engine` when the language changes. The few texts of the Quick file
+// dialog that the installed translations leave in English are given from our own files.
 class LocaleBinding : public QObject
 {
     Q_OBJECT
@@ -35,7 +38,7 @@ private:
     const ThemeProvider& settings_;
     QPointer<QQmlEngine> engine_;
     QString language_;
-    std::unique_ptr<QTranslator> toolkitTexts_;
+    std::vector<std::unique_ptr<QTranslator>> toolkitTexts_;
 };
 
 } // namespace vellumora

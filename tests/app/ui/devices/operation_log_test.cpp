@@ -324,7 +324,11 @@ TEST_P(OperationLog, TheScreenShowsCountersCardsAndPages)
     EXPECT_EQ(shown("logClearFilters"), nullptr);
 
     const int first = role(0, "entryId").toInt();
-    EXPECT_EQ(role(0, "accessibleLabel"), "INSERT book #7, admin_log_status_word applied");
+    // The card names the operation, the type and the status in words.
+    EXPECT_EQ(role(0, "accessibleLabel"),
+              "sync_op_insert sync_entity_book #7, admin_log_status_word admin_log_status_applied");
+    EXPECT_EQ(role(0, "operation"), "INSERT");
+    EXPECT_EQ(role(0, "operationWord"), "sync_op_insert");
     // The cards are laid out after the page's counters.
     ASSERT_TRUE(
         waitUntil([&] { return shown(QStringLiteral("logEntry_%1").arg(first)) != nullptr; }));

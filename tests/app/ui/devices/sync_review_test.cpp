@@ -65,7 +65,8 @@ TEST_P(SyncReview, OneDecisionRemovesItsCardAndApprovingAddsTheBook)
     };
     EXPECT_EQ(role(0, "operation"), "INSERT");
     EXPECT_EQ(role(0, "tone"), "green");
-    EXPECT_EQ(role(0, "fromText"), "sync_review_from Device Office PC");
+    EXPECT_EQ(role(0, "operationWord"), "sync_op_insert");
+    EXPECT_EQ(role(0, "fromText"), "sync_review_from_device");
 
     awaitTask(page.decideOne(role(0, "opId").toInt(), true));
     EXPECT_EQ(messages.last(), "success: sync_review_approved 1");
@@ -385,7 +386,7 @@ TEST(PendingOpCards, AnEditShowsOldAndNewAConflictBothVersionsADeleteWhatGoesWit
     EXPECT_TRUE(edit.payload.isEmpty()) << "the words replace the raw payload";
     EXPECT_EQ(edit.approveLabel, "sync_review_approve");
     EXPECT_EQ(edit.accessibleLabel,
-              "UPDATE sync_entity_book, Dune, Frank Herbert, sync_review_from Device Office PC");
+              "sync_op_update sync_entity_book, Dune, Frank Herbert, sync_review_from_device");
 
     const PendingOpCard conflict = cardOf(reviewedOp("book", "UPDATE", R"({"state":"conflict",
         "reason":{"code":"conflict","entity_type":"book"},

@@ -51,7 +51,11 @@ struct SearchHarness
                                QString title) { return a->requestBook(id, isbn, title); },
             .snackBars = snackBars,
             .timers = timers,
-            .translate = [](const QString& key) { return key; },
+            // The words searched stand in the texts that name them.
+            .translate =
+                [](const QString& key) {
+                    return key.endsWith("_no_match") ? key + " {query}" : key;
+                },
             .queryInCore = api.useFfi(),
             .log = [this](const QString& line) { logged.append(line); },
         });
@@ -142,6 +146,7 @@ TEST_P(NetworkSearchBetweenLibraries, FindsBooksAtTheConnectedLibraryAndAsksItFo
 
     awaitTask(h.controller->search(QStringLiteral("dune")));
     EXPECT_EQ(h.controller->bodyState(), "none");
+    EXPECT_EQ(h.controller->noResultText(), "network_search_no_match dune");
     h.controller->clear();
     EXPECT_EQ(h.controller->bodyState(), "prompt");
 }

@@ -153,14 +153,14 @@ TEST_F(QrScan, ACameraThatCannotBeMadeOffersRetry)
     make([] { throw NoCameraError("none"); });
     timers.advance(500);
     // A machine without a camera is worded by the interface; another reason is the system's.
-    EXPECT_EQ(controller->errorText(), "Camera init failed: No camera found");
+    EXPECT_EQ(controller->errorText(), "The camera could not be started: no camera was found");
     EXPECT_FALSE(controller->hasScanner());
     controller->retry();
     EXPECT_EQ(made, 2);
 
     make([] { throw std::runtime_error("Device busy"); });
     timers.advance(500);
-    EXPECT_EQ(controller->errorText(), "Camera init failed: Device busy");
+    EXPECT_EQ(controller->errorText(), "The camera could not be started: Device busy");
 }
 
 TEST_F(QrScan, OnlyInvitesAreUsedAndFailuresScanAgain)

@@ -41,7 +41,11 @@ struct PeerSearchStage
                            QVariant extra) { return noteNavigation(location, extra); },
             .close = [this](QVariant result) { closed << result; },
             .snackBars = snackBars,
-            .translate = [](const QString& key) { return key; },
+            // The words searched stand in the texts that name them.
+            .translate =
+                [](const QString& key) {
+                    return key.endsWith("_no_match") ? key + " {query}" : key;
+                },
         });
     }
 
@@ -94,9 +98,11 @@ ApiResponse hubAnswer(ordered_json libraries)
 TEST(PeerSearch, AnEmptyTextSearchesNothingAndBlanksGoOutAsTyped)
 {
     PeerSearchStage stage;
+    EXPECT_EQ(stage.controller->emptyText(), "peer_search_prompt");
     awaitTask(stage.controller->runSearch(QString()));
     EXPECT_TRUE(stage.queries.isEmpty());
     EXPECT_FALSE(stage.controller->loading());
+    EXPECT_FALSE(stage.controller->searched());
 
     awaitTask(stage.controller->runSearch(QStringLiteral("   ")));
     EXPECT_EQ(stage.queries, QStringList{QStringLiteral("   ")});
@@ -105,6 +111,8 @@ TEST(PeerSearch, AnEmptyTextSearchesNothingAndBlanksGoOutAsTyped)
     EXPECT_TRUE(stage.controller->results().isEmpty());
     EXPECT_TRUE(stage.controller->error().isEmpty());
     EXPECT_FALSE(stage.controller->loading());
+    // The page says nothing was found for those words, not what the box is for.
+    EXPECT_EQ(stage.controller->emptyText(), "peer_search_no_match    ");
 
     // The hint's button opens the scanner itself, not the network page "/p2p" leads to.
     stage.controller->openScanner();

@@ -63,7 +63,6 @@ TEST(BookDetailsRules, MissingValuesAndDates)
     EXPECT_EQ(R::orDash(QStringLiteral("Gallimard")), "Gallimard");
     EXPECT_EQ(R::yearText(std::nullopt), "-");
     EXPECT_EQ(R::yearText(1965), "1965");
-    EXPECT_EQ(R::dayMonthYear(QDateTime(QDate(2024, 3, 5), QTime(23, 0))), "5/3/2024");
 }
 
 TEST(BookDetailsRules, StatusLabelsOutsideTheChoices)
