@@ -179,7 +179,7 @@ QCoro::Task<void> HubDirectoryProvider::fetchNextPage()
     notify();
     try {
         const auto page =
-            co_await ffi_.hubDirectoryList(directoryCityId_, kDirectoryPageSize, directoryOffset_,
+            co_await ffi_.hubDirectoryPage(directoryCityId_, kDirectoryPageSize, directoryOffset_,
                                            directoryCountry_, directorySearch_);
         if (!self)
             co_return;

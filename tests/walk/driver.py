@@ -14,9 +14,12 @@ import time
 import pyatspi
 
 # Lines of the log that tell of a fault in a view: QML warnings and errors name their document
-# and line ("qrc:/…/Screen.qml:12:5: …"), module and component failures say so.
+# and line ("qrc:/…/Screen.qml:12:5: …"), module and component failures say so; the toolkit's own
+# warnings of a layout that never settles, a binding that feeds itself and a network reply ended
+# twice name no document.
 PROBLEM = re.compile(r"\.qml:\d+(:\d+)?: |QQmlComponent: |QQmlApplicationEngine failed|"
-                     r"module \"[^\"]+\" is not installed|Uncaught zone error")
+                     r"module \"[^\"]+\" is not installed|Uncaught zone error|"
+                     r"polish\(\) loop|Binding loop detected|must only be called once")
 
 KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "Tab": 0xFF09, "BackSpace": 0xFF08,
            "End": 0xFF57, "Home": 0xFF50, "Down": 0xFF54, "Up": 0xFF52, "Left": 0xFF51,

@@ -191,6 +191,14 @@ def tour(ui):
 def add_by_hand(ui):
     ui.click("Add a book", "push button")
     ui.expect("Add a book", "label")
+    # A look-up with no catalogue in reach (the walk's machine has no way out): the form says so
+    # and stays as it was, and the failed request leaves nothing in the log.
+    ui.fill("Enter an ISBN to fill in the details", "9780441478125")
+    ui.click("Look up this ISBN", "push button")
+    ui.wait("the look-up's answer", lambda: any(
+        ui.find(text, contains=True) for text in (
+            "No details found for this ISBN", "You seem to be offline",
+            "Could not look up this ISBN", "Book details filled in")))
     ui.fill("Enter the book's title", "The Left Hand of Darkness")
     ui.fill("Type an author's name", "Ursula K. Le Guin")
     ui.key("Return")
@@ -359,10 +367,22 @@ def theme_and_language(ui):
     ui.click("Français", "label", within=ui.expect(role="dialog"))
     ui.expect("Réglages", "push button")
     ui.expect("Langue de l'interface", "combo box")
-    # And back, for the rest of the walk.
-    ui.click(ui.seek("Langue de l'interface", "combo box"))
-    ui.click("English", "label", within=ui.expect(role="dialog"))
+    # A long session's switches: German, French and English in turn, each laid out again by the
+    # navigation and the page (a layout that never settled logged a polish loop at each one).
+    box = "Langue de l'interface"
+    for _ in range(3):
+        for language, settings, entry in (("Deutsch", "Einstellungen", "Sprache der Oberfläche"),
+                                          ("Français", "Réglages", "Langue de l'interface"),
+                                          ("English", "Settings", "Interface language")):
+            ui.click(ui.seek(box, "combo box"))
+            ui.click(language, "label", within=ui.expect(role="dialog"))
+            ui.expect(settings, "push button")
+            box = entry
     ui.expect("Settings", "push button")
+    # And every theme, ending on the dark one again for the rest of the walk.
+    for theme in ("Minimal", "Classic", "Dark"):
+        ui.click(settings_entry(ui, "Appearance", theme))
+    ui.app.check()
 
 
 def hangman(ui):

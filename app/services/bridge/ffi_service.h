@@ -171,6 +171,12 @@ public:
     hubDirectoryList(std::optional<std::int64_t> cityId, std::int64_t limit, std::int64_t offset,
                      std::optional<QString> country = std::nullopt,
                      std::optional<QString> search = std::nullopt);
+    // The same page for the directory itself, which must tell a hub out of reach from an empty
+    // directory: the failure is logged as above and raised.
+    virtual QCoro::Task<std::vector<protocol::CoreHubProfile>>
+    hubDirectoryPage(std::optional<std::int64_t> cityId, std::int64_t limit, std::int64_t offset,
+                     std::optional<QString> country = std::nullopt,
+                     std::optional<QString> search = std::nullopt);
     // Falls back to []. Follows towards this library.
     virtual QCoro::Task<std::vector<protocol::CoreHubFollow>> hubDirectoryListFollowers();
     // Falls back to []. Follows of this library; their contacts are sealed for it.

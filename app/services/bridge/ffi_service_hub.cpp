@@ -96,6 +96,16 @@ FfiService::hubDirectoryList(std::optional<std::int64_t> cityId, std::int64_t li
     });
 }
 
+QCoro::Task<std::vector<CoreHubProfile>>
+FfiService::hubDirectoryPage(std::optional<std::int64_t> cityId, std::int64_t limit,
+                             std::int64_t offset, std::optional<QString> country,
+                             std::optional<QString> search)
+{
+    return rethrowing("hubDirectoryList", [=] {
+        return native::hubDirectoryList(limit, offset, text(country), text(search), cityId);
+    });
+}
+
 QCoro::Task<std::vector<CoreHubFollow>> FfiService::hubDirectoryListFollowers()
 {
     return withFallback("hubDirectoryListFollowers", {},

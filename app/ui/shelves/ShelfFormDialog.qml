@@ -121,12 +121,10 @@ Dialog {
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }
-        Button {
+        ThemedButton {
             id: confirmButton
             objectName: "shelfFormConfirm"
-            highlighted: true
             text: dialog.confirmText
-            contentItem: ButtonLabel { button: confirmButton }
             onClicked: dialog.submit()
         }
     }

@@ -109,9 +109,8 @@ Dialog {
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }
-        Button {
+        ThemedButton {
             objectName: "shelfMoveConfirm"
-            highlighted: true
             text: Texts.tr("move", Texts.language)
             onClicked: {
                 dialog.outcome = dialog.choice

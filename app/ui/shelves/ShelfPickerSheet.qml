@@ -129,20 +129,11 @@ BottomSheet {
                     }
                 }
                 Item { Layout.fillWidth: true }
-                Button {
+                ThemedButton {
                     objectName: "shelfPickerDone"
-                    highlighted: true
                     text: Texts.tr("done", Texts.language)
+                    iconName: "check"
                     onClicked: sheet.picker.finish()
-                    contentItem: RowLayout {
-                        spacing: 6
-                        MaterialIcon { name: "check"; size: 18; color: Theme.onPrimary }
-                        PlainLabel {
-                            text: Texts.tr("done", Texts.language)
-                            font: Theme.text.labelLarge.font
-                            color: Theme.onPrimary
-                        }
-                    }
                 }
             }
         }

@@ -109,8 +109,7 @@ QString DisplayFormat::clockTime(QTime time)
 
 QString DisplayFormat::isoMinute(const QDateTime& moment)
 {
-    return QString::number(moment.date().year()) +
-           moment.toString(QStringLiteral("-MM-dd HH:mm"));
+    return QString::number(moment.date().year()) + moment.toString(QStringLiteral("-MM-dd HH:mm"));
 }
 
 } // namespace vellumora

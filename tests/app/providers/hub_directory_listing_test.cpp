@@ -26,13 +26,13 @@ class SlowCountryFacade : public FfiService
 {
 public:
     QCoro::Task<std::vector<protocol::CoreHubProfile>>
-    hubDirectoryList(std::optional<std::int64_t> cityId, std::int64_t limit, std::int64_t offset,
+    hubDirectoryPage(std::optional<std::int64_t> cityId, std::int64_t limit, std::int64_t offset,
                      std::optional<QString> country, std::optional<QString> search) override
     {
         if (country == QString("FR")) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(400));
         }
-        auto page = co_await FfiService::hubDirectoryList(cityId, limit, offset, country, search);
+        auto page = co_await FfiService::hubDirectoryPage(cityId, limit, offset, country, search);
         co_return page;
     }
 };

@@ -125,8 +125,7 @@ TEST(DisplayFormatUse, NoScreenFormatsADateATimeOrAnAmountOnItsOwn)
                 continue;
             ++files;
             std::ifstream in(path);
-            const auto found =
-                findingsIn(in, fs::relative(path, root).string(), ext == ".qml");
+            const auto found = findingsIn(in, fs::relative(path, root).string(), ext == ".qml");
             findings.insert(findings.end(), found.begin(), found.end());
         }
     }

@@ -66,13 +66,11 @@ Dialog {
             contentItem: ButtonLabel { button: cancelButton }
             onClicked: dialog.finish(false)
         }
-        Button {
+        ThemedButton {
             objectName: "actionConfirmAccept"
-            highlighted: true
             id: confirmButton
-            Material.accent: dialog.accent
+            tint: dialog.accent
             text: dialog.confirmText
-            contentItem: ButtonLabel { button: confirmButton }
             onClicked: dialog.finish(true)
         }
     }

@@ -166,9 +166,8 @@ Dialog {
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }
-        Button {
+        ThemedButton {
             objectName: "fullBackupExport"
-            highlighted: true
             enabled: dialog.form !== null && dialog.form.canExport
             text: Texts.tr("backup_export_button", Texts.language)
             onClicked: dialog.submit()

@@ -91,9 +91,8 @@ Dialog {
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.finish(undefined)
         }
-        Button {
+        ThemedButton {
             objectName: "editNoteSave"
-            highlighted: true
             text: Texts.tr("ok", Texts.language)
             onClicked: dialog.finish({ id: dialog.note.id, text: noteText.text,
                                        page: notePage.text })

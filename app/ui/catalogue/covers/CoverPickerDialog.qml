@@ -120,9 +120,8 @@ Dialog {
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }
-        Button {
+        ThemedButton {
             objectName: "coverPickerUse"
-            highlighted: true
             text: Texts.tr("cover_use_button", Texts.language)
             onClicked: {
                 dialog.outcome = dialog.picker.chosenAddress

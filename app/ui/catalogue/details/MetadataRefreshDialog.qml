@@ -145,13 +145,11 @@ Dialog {
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }
-        Button {
+        ThemedButton {
             id: applyButton
             objectName: "refreshApply"
-            highlighted: true
             enabled: dialog.model !== null && dialog.model.selectedCount > 0
             text: dialog.model ? dialog.model.applyText : ""
-            contentItem: ButtonLabel { button: applyButton }
             onClicked: {
                 dialog.outcome = dialog.model.result()
                 dialog.close()

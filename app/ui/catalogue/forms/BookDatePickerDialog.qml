@@ -60,9 +60,8 @@ Dialog {
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }
-        Button {
+        ThemedButton {
             objectName: "datePickerOk"
-            highlighted: true
             text: Texts.tr("ok", Texts.language)
             onClicked: {
                 let chosen = new Date(year.value, month.value - 1, day.value)

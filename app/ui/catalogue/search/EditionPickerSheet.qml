@@ -181,27 +181,15 @@ BottomSheet {
             color: Theme.onSurfaceVariant
         }
 
-        Button {
+        ThemedButton {
             objectName: "selectEditionButton"
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             Layout.topMargin: 16
             Layout.bottomMargin: 16
-            highlighted: true
-            icon.source: ""
             text: Texts.tr("select_this_edition", Texts.language)
-            contentItem: RowLayout {
-                spacing: 8
-                Item { Layout.fillWidth: true }
-                MaterialIcon { name: "check_circle"; size: 20; color: Theme.onPrimary }
-                PlainLabel {
-                    text: Texts.tr("select_this_edition", Texts.language)
-                    font: Theme.text.labelLarge.font
-                    color: Theme.onPrimary
-                }
-                Item { Layout.fillWidth: true }
-            }
+            iconName: "check_circle"
             onClicked: sheet.picker.select()
         }
     }

@@ -50,6 +50,9 @@ ColumnLayout {
             objectName: "externalSearchButton"
             implicitHeight: 52
             implicitWidth: 56
+            // As tall as the field beside it: the style's insets would take 12 of it.
+            topInset: 0
+            bottomInset: 0
             enabled: !filters.controller.searching
             highlighted: true
             Accessible.name: Texts.tr("feature_search", Texts.language)

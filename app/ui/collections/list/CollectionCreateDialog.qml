@@ -88,13 +88,11 @@ Dialog {
             contentItem: ButtonLabel { button: cancelButton }
             onClicked: dialog.controller.cancelCreate()
         }
-        Button {
+        ThemedButton {
             id: createButton
             objectName: "collectionCreateConfirm"
-            highlighted: true
             enabled: !dialog.controller.creating
             text: Texts.tr("create", Texts.language)
-            contentItem: ButtonLabel { button: createButton }
             onClicked: dialog.controller.create(nameField.text, descriptionField.text)
         }
     }

@@ -64,13 +64,20 @@ ColumnLayout {
                 objectName: "pendingOpConflictValue"
                 property bool outsideText: true
                 property bool elidesByDesign: true
-                width: Math.min(implicitWidth, side.width)
+                // Measured on one line apart from the label: a wrapped, shortened text's own
+                // implicit width follows the width it is given.
+                width: Math.min(Math.ceil(valueLine.advanceWidth) + 1, side.width)
                 text: side.modelData.value
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurface
                 wrapMode: Text.WordWrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
+                TextMetrics {
+                    id: valueLine
+                    font: Theme.text.bodyMedium.font
+                    text: side.modelData.value
+                }
             }
         }
     }

@@ -157,15 +157,13 @@ Dialog {
             contentItem: ButtonLabel { button: cancelButton }
             onClicked: dialog.finish(undefined)
         }
-        Button {
+        ThemedButton {
             id: confirmButton
             objectName: "dialogConfirm"
             visible: dialog.kind !== "choice"
-            highlighted: true
-            // Set here: a popup does not take the window's accent, and would show the style's.
-            Material.accent: dialog.destructive ? Theme.error : Theme.primary
+            // The theme's filled button; a destructive confirmation in the error colour.
+            tint: dialog.destructive ? Theme.error : "transparent"
             text: dialog.confirmText
-            contentItem: ButtonLabel { button: confirmButton }
             onClicked: dialog.submit()
         }
     }

@@ -85,22 +85,11 @@ ColumnLayout {
             contentItem: MaterialIcon { name: "edit"; color: Theme.onSurfaceVariant }
             onClicked: root.layout.editing = true
         }
-        Button {
+        ThemedButton {
             objectName: "sectionsDone"
             visible: root.layout.editing
-            highlighted: true
-            icon.source: ""
-            contentItem: RowLayout {
-                spacing: 6
-                MaterialIcon { name: "check"; size: 18; color: Theme.onPrimary }
-                Label {
-                    text: Texts.tr("sections_edit_done", Texts.language)
-                    textFormat: Text.PlainText
-                    font.family: Theme.fontFamily
-                    font.weight: Font.Medium
-                    color: Theme.onPrimary
-                }
-            }
+            text: Texts.tr("sections_edit_done", Texts.language)
+            iconName: "check"
             onClicked: root.layout.editing = false
         }
     }

@@ -222,9 +222,8 @@ Dialog {
                 dialog.close()
             }
         }
-        Button {
+        ThemedButton {
             objectName: "loanDialogLend"
-            highlighted: true
             enabled: dialog.controller !== null && dialog.controller.canLend
             text: Texts.tr("lend_btn", Texts.language)
             onClicked: {

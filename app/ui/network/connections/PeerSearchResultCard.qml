@@ -101,14 +101,13 @@ Rectangle {
             }
         }
 
-        Button {
+        ThemedButton {
             id: browseButton
             objectName: "peerSearchBrowse"
             visible: card.status === "active"
             Layout.alignment: Qt.AlignVCenter
             text: Texts.tr("peer_browse", Texts.language)
-            highlighted: true
-            Material.accent: "#3F51B5"
+            tint: "#3F51B5"
             onClicked: card.browseRequested(card.index)
         }
         PlainLabel {
@@ -122,15 +121,13 @@ Rectangle {
             font.weight: Font.DemiBold
             color: Theme.dark ? "#FFB74D" : "#E65100"
         }
-        Button {
+        ThemedButton {
             id: addButton
             objectName: "peerSearchAdd"
             visible: card.status === "other"
             Layout.alignment: Qt.AlignVCenter
             text: Texts.tr("add_peer_btn", Texts.language)
-            highlighted: true
-            Material.accent: "#009688"
-            contentItem: ButtonLabel { button: addButton }
+            tint: "#009688"
             onClicked: card.connectRequested(card.index)
         }
     }

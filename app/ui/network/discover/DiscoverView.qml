@@ -160,7 +160,9 @@ Item {
                     visible: stateHolder.shown === "error"
                     icon: "cloud_off"
                     accentColor: Theme.onSurfaceVariant
-                    message: view.controller ? view.controller.errorText : ""
+                    // In words: what the hub answered, if anything, is in the log.
+                    title: Texts.tr("directory_unreachable", Texts.language)
+                    message: Texts.tr("directory_unreachable_hint", Texts.language)
                     actionLabel: Texts.tr("action_retry", Texts.language)
                     actionIcon: "refresh"
                     actionObjectName: "directoryRetry"

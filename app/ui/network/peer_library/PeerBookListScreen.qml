@@ -75,18 +75,13 @@ Page {
             font: Theme.text.bodyLarge.font
             color: Theme.onSurfaceVariant
         }
-        Button {
+        ThemedButton {
             id: retry
             objectName: "peerLibraryRetry"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 12
-            highlighted: true
             text: Texts.tr("retry", Texts.language)
-            contentItem: RowLayout {
-                spacing: 8
-                MaterialIcon { name: "refresh"; size: 20; color: retryLabel.color }
-                ButtonLabel { id: retryLabel; button: retry }
-            }
+            iconName: "refresh"
             onClicked: screen.controller.retry()
         }
     }
@@ -176,18 +171,13 @@ Page {
                     font: Theme.text.headlineMedium.font
                     color: Theme.onSurface
                 }
-                Button {
+                ThemedButton {
                     id: sync
                     objectName: "peerLibrarySync"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 8
-                    highlighted: true
                     text: Texts.tr("sync_library", Texts.language)
-                    contentItem: RowLayout {
-                        spacing: 8
-                        MaterialIcon { name: "sync"; size: 20; color: syncLabel.color }
-                        ButtonLabel { id: syncLabel; button: sync }
-                    }
+                    iconName: "sync"
                     onClicked: screen.controller.refresh()
                 }
                 RowLayout {

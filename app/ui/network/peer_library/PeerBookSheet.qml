@@ -147,28 +147,14 @@ BottomSheet {
                 height: 1
                 color: Theme.divider.color
             }
-            Button {
+            ThemedButton {
                 id: borrow
                 objectName: "peerBookSheetBorrow"
                 anchors { fill: parent; leftMargin: 20; rightMargin: 20; topMargin: 14
                           bottomMargin: 14 }
                 enabled: sheet.book !== null && sheet.book.borrowEnabled
-                highlighted: true
                 text: sheet.book ? Texts.tr(sheet.book.borrowKey, Texts.language) : ""
-                contentItem: RowLayout {
-                    spacing: 8
-                    Item { Layout.fillWidth: true }
-                    MaterialIcon {
-                        name: sheet.book ? sheet.book.borrowIcon : "swap_horiz"
-                        size: 20
-                        color: label.color
-                    }
-                    ButtonLabel {
-                        id: label
-                        button: borrow
-                    }
-                    Item { Layout.fillWidth: true }
-                }
+                iconName: sheet.book ? sheet.book.borrowIcon : "swap_horiz"
                 onClicked: sheet.finish("borrow")
             }
         }

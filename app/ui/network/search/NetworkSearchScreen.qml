@@ -134,18 +134,13 @@ Page {
                                 }
                             }
                         }
-                        Button {
+                        ThemedButton {
                             id: request
                             objectName: "networkSearchRequest"
                             Layout.alignment: Qt.AlignVCenter
-                            highlighted: true
                             text: Texts.tr("request_book_btn", Texts.language)
+                            iconName: "send"
                             Accessible.name: text
-                            contentItem: RowLayout {
-                                spacing: 6
-                                MaterialIcon { name: "send"; size: 16; color: requestLabel.color }
-                                ButtonLabel { id: requestLabel; button: request }
-                            }
                             onClicked: screen.controller.requestRow(card.index)
                         }
                     }

@@ -124,9 +124,8 @@ Dialog {
                 dialog.close()
             }
         }
-        Button {
+        ThemedButton {
             objectName: "peerDialogClose"
-            highlighted: true
             text: Texts.tr("close", Texts.language)
             onClicked: dialog.close()
         }

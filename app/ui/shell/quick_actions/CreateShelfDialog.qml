@@ -98,9 +98,8 @@ Dialog {
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }
-        Button {
+        ThemedButton {
             objectName: "createShelfConfirm"
-            highlighted: true
             text: Texts.tr("create", Texts.language)
             onClicked: dialog.create()
         }

@@ -91,9 +91,8 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 16
-        Button {
+        ThemedButton {
             objectName: "noShelvesOk"
-            highlighted: true
             text: Texts.tr("ok", Texts.language)
             onClicked: dialog.close()
         }

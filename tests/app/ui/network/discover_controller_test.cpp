@@ -40,11 +40,11 @@ class ListingCountingFacade : public FfiService
 {
 public:
     QCoro::Task<std::vector<protocol::CoreHubProfile>>
-    hubDirectoryList(std::optional<std::int64_t> cityId, std::int64_t limit, std::int64_t offset,
+    hubDirectoryPage(std::optional<std::int64_t> cityId, std::int64_t limit, std::int64_t offset,
                      std::optional<QString> country, std::optional<QString> search) override
     {
         searches.append(search.value_or(QStringLiteral("<none>")));
-        auto page = co_await FfiService::hubDirectoryList(cityId, limit, offset, country, search);
+        auto page = co_await FfiService::hubDirectoryPage(cityId, limit, offset, country, search);
         co_return page;
     }
     QStringList searches;
@@ -304,6 +304,22 @@ TEST_F(DiscoverControllerTest, EmptyStatesSayWhatFoundNothing)
     EXPECT_EQ(place.value("text").toString(), "directory_no_results_in_location");
     EXPECT_EQ(place.value("icon").toString(), "location_off");
     EXPECT_TRUE(place.value("shareCity").toBool());
+}
+
+// A hub out of reach is no empty directory: the tab says it cannot reach it and offers a retry.
+TEST_F(DiscoverControllerTest, AHubOutOfReachIsSaidAndNotTakenForAnEmptyDirectory)
+{
+    awaitTask(native::setHubUrlFfi(
+        QStringLiteral("http://127.0.0.1:%1").arg(closedPort()).toStdString()));
+    discover().open();
+    settle();
+    EXPECT_EQ(discover().state(), "error");
+    EXPECT_TRUE(discover().entries().isEmpty());
+
+    awaitTask(native::setHubUrlFfi(hubUrl().toStdString()));
+    discover().retry();
+    settle();
+    EXPECT_EQ(discover().state(), "list");
 }
 
 TEST_F(DiscoverControllerTest, AnActiveFollowAsksBeforeUnfollowingAndThePlaceChipNamesTheCity)

@@ -38,8 +38,10 @@ TEST_F(InviteScene, TheSheetOpensOverThePageAndTheScannerExplainsAMissingCamera)
         << "a navigation closes the sheet";
     EXPECT_FALSE(root_->state().sheets().showing());
     ASSERT_TRUE(waitUntil([this] { return shown("cameraErrorState") != nullptr; }));
-    EXPECT_TRUE(
-        shown("cameraErrorText")->property("text").toString().startsWith("Camera init failed: "));
+    EXPECT_TRUE(shown("cameraErrorText")
+                    ->property("text")
+                    .toString()
+                    .startsWith("The camera could not be started: "));
     EXPECT_NE(shown("cameraRetryBtn"), nullptr);
     EXPECT_EQ(shown("zorbelAppBar")->property("title").toString(), "Scan QR code");
 }

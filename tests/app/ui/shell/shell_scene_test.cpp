@@ -226,6 +226,26 @@ TEST_F(ShellScene, TheRailsEntriesKeepTheirPlacesInEveryLanguage)
     }
 }
 
+// A long session switches the language many times: each switch lays the rail and the page out
+// again once, and the toolkit never finds a layout that keeps asking for another.
+TEST_F(ShellScene, LanguageSwitchesLayTheRailOutWithoutALoop)
+{
+    startRoot(1280);
+    click(shown("railItem_settings"));
+    settle();
+    LogCapture log;
+    for (int round = 0; round < 6; ++round) {
+        for (const char* language : {"de", "fr", "pt", "en"}) {
+            awaitTask(root_->state().settings().setLocale(
+                AppLocale{QString::fromLatin1(language), language[0] == 'p' ? "BR" : ""}));
+            settle(30);
+        }
+    }
+    settle();
+    EXPECT_EQ(log.count("polish() loop"), 0) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.count("Binding loop"), 0) << log.lines().join('\n').toStdString();
+}
+
 TEST_F(ShellScene, TheBottomBarOnNarrowWindowsAndItsMoreSheet)
 {
     startRoot(600);
