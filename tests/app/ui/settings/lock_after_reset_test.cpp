@@ -51,10 +51,10 @@ protected:
     int coreLogin(const QString& password)
     {
         try {
-            return awaitTask(server.post(QStringLiteral("/api/auth/login"),
-                                         nlohmann::ordered_json{
-                                             {"username", "admin"},
-                                             {"password", password.toStdString()}}))
+            return awaitTask(
+                       server.post(QStringLiteral("/api/auth/login"),
+                                   nlohmann::ordered_json{{"username", "admin"},
+                                                          {"password", password.toStdString()}}))
                 .statusCode;
         } catch (const ApiRequestError& e) {
             return e.response() ? e.response()->statusCode : 0;
