@@ -266,7 +266,9 @@ QVariantMap Theme::makeOutlinedButton() const
     BoxStyle d;
     d.foreground = c.primary;
     d.borderWidth = 1;
-    d.borderColor = c.outline;
+    // Left to the theme: the scheme's outline is a divider's tone (1.2:1 on the page), the
+    // on-surface colour at 65 % over the surface sets the button apart (3.6:1).
+    d.borderColor = blendOver(c.onSurface, 0.65, c.surface);
     d.radius = 20;
     d.paddingH = 24;
     d.paddingV = 10;

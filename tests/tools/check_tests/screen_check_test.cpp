@@ -51,7 +51,8 @@ protected:
     QList<Finding> check(const char* body)
     {
         QQmlComponent component(&engine_);
-        component.setData(QByteArray("import QtQuick\nRectangle { width: 400; height: 300; "
+        component.setData(QByteArray("import QtQuick\nimport QtQuick.Controls.Basic\n"
+                                     "Rectangle { width: 400; height: 300; "
                                      "color: \"white\"\n") +
                               body + "\n}",
                           QUrl(QStringLiteral("qrc:/scene.qml")));
@@ -143,6 +144,24 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
         {K::Contrast}},
     SceneCase{"disabled_text_exempt", R"(
         Text { x: 10; y: 10; color: "#bbbbbb"; enabled: false; text: "Unavailable" })", {}},
+    // An outlined button tells itself apart by its outline (3:1), or else by its fill.
+    SceneCase{"outline_too_faint", R"(
+        Button { x: 20; y: 40; width: 120; height: 40; text: "Decline"
+                 background: Rectangle { color: "white"; border.width: 1; border.color: "#e7e5e4" } })",
+              {K::Outline}},
+    SceneCase{"outline_that_reads", R"(
+        Button { x: 20; y: 40; width: 120; height: 40; text: "Decline"
+                 background: Rectangle { color: "white"; border.width: 1; border.color: "#858380" } })",
+              {}},
+    SceneCase{"faint_outline_of_a_filled_button", R"(
+        Button { x: 20; y: 40; width: 120; height: 40
+                 background: Rectangle { color: "#1a1a1a"; border.width: 1; border.color: "#e7e5e4" } })",
+              {}},
+    SceneCase{"outline_fixed_by_design", R"(
+        Button { x: 20; y: 40; width: 120; height: 40; text: "Decline"
+                 background: Rectangle { color: "white"; border.width: 1; border.color: "#e7e5e4"
+                                         property bool colorsByDesign: true } })",
+              {K::FixedColors}},
     SceneCase{"raw_key", R"(
         Text { x: 10; y: 10; color: "black"; text: "library_empty_title" })", {K::RawKey}},
     SceneCase{"outside_text_that_reads_like_a_key", R"(
@@ -347,7 +366,7 @@ TEST(CheckTallyTest, CountsFixedColoursApart)
         << text.toStdString();
     EXPECT_TRUE(
         tally.totalsText().contains("total: truncated 0, contrast 1, raw key 0, overflow 0, "
-                                    "fixed colours 2 (1 not known before)"))
+                                    "fixed colours 2, outline 0 (1 not known before)"))
         << tally.totalsText().toStdString();
 }
 

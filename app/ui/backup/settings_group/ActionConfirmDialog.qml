@@ -66,11 +66,13 @@ Dialog {
             contentItem: ButtonLabel { button: cancelButton }
             onClicked: dialog.finish(false)
         }
-        ThemedButton {
+        Button {
             objectName: "actionConfirmAccept"
+            highlighted: true
             id: confirmButton
-            tint: dialog.accent
+            Material.accent: dialog.accent
             text: dialog.confirmText
+            contentItem: ButtonLabel { button: confirmButton }
             onClicked: dialog.finish(true)
         }
     }

@@ -166,8 +166,9 @@ Dialog {
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }
-        ThemedButton {
+        Button {
             objectName: "fullBackupExport"
+            highlighted: true
             enabled: dialog.form !== null && dialog.form.canExport
             text: Texts.tr("backup_export_button", Texts.language)
             onClicked: dialog.submit()

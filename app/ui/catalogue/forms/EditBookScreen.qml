@@ -175,7 +175,7 @@ Page {
                                     color: coverAction.hovered ? Theme.fade(Theme.primary, 0.08)
                                                                : "transparent"
                                     border.width: 1
-                                    border.color: Theme.fade(Theme.primary, 0.5)
+                                    border.color: Theme.primaryInk
                                 }
                                 contentItem: RowLayout {
                                     id: actionRow

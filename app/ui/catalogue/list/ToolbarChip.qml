@@ -30,7 +30,9 @@ AbstractButton {
                : chip.hovered ? Theme.fade(Theme.onSurface, 0.06)
                : Theme.fade(Theme.surface, Theme.dark ? 0.3 : 0.7)
         border.width: 1
-        border.color: chip.highlighted ? chip.accent : Theme.outlineVariant
+        // The minimal and dark themes fix their outlines; the default one reads 3:1.
+        property bool colorsByDesign: Theme.style !== "default"
+        border.color: chip.highlighted ? chip.accent : Theme.outlinedButton.borderColor
     }
     contentItem: RowLayout {
         id: row

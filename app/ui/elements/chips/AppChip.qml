@@ -26,7 +26,9 @@ AbstractButton {
         color: chip.checked ? Theme.fade(Theme.primary, 0.14)
                             : chip.hovered ? Theme.fade(Theme.onSurface, 0.06) : "transparent"
         border.width: chip.checked ? 0 : 1
-        border.color: Theme.outlineVariant
+        // The minimal and dark themes fix their outlines; the default one reads 3:1.
+        property bool colorsByDesign: Theme.style !== "default"
+        border.color: Theme.outlinedButton.borderColor
     }
     contentItem: RowLayout {
         id: row

@@ -157,13 +157,15 @@ Dialog {
             contentItem: ButtonLabel { button: cancelButton }
             onClicked: dialog.finish(undefined)
         }
-        ThemedButton {
+        Button {
             id: confirmButton
             objectName: "dialogConfirm"
             visible: dialog.kind !== "choice"
-            // The theme's filled button; a destructive confirmation in the error colour.
-            tint: dialog.destructive ? Theme.error : "transparent"
+            highlighted: true
+            // Set here: a popup does not take the window's accent, and would show the style's.
+            Material.accent: dialog.destructive ? Theme.error : Theme.primary
             text: dialog.confirmText
+            contentItem: ButtonLabel { button: confirmButton }
             onClicked: dialog.submit()
         }
     }

@@ -105,7 +105,7 @@ Item {
                     radius: 14
                     color: Theme.fade("#FFB300", board.hovered ? 0.16 : 0.10)
                     border.width: 1
-                    border.color: Theme.fade("#FFB300", 0.45)
+                    border.color: Theme.readableOn("#FFB300", Theme.pageBackground)
                 }
                 contentItem: RowLayout {
                     spacing: 14

@@ -18,7 +18,8 @@ AbstractButton {
         radius: 14
         color: Theme.dark ? Theme.card.background : Theme.fade("#FFB300", board.hovered ? 0.16 : 0.10)
         border.width: 1
-        border.color: Theme.fade("#FFB300", 0.45)
+        // The amber outline deepened until the panel stands out from the page (3:1).
+        border.color: Theme.readableOn("#FFB300", Theme.pageBackground)
     }
     contentItem: RowLayout {
         spacing: 14

@@ -101,6 +101,7 @@ Item {
                         title: cover.modelData.title
                         author: cover.modelData.author
                         coverUrl: cover.modelData.coverUrl
+                        seed: cover.modelData.seed ?? 0
                     }
                     MouseArea {
                         anchors.fill: parent

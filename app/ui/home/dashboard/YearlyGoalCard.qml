@@ -176,8 +176,9 @@ Item {
                 font.family: Theme.fontFamily
                 font.pixelSize: 16 * Theme.textScale
                 font.bold: true
-                color: card.completed ? "white" : "#F59E0B"
-                property bool colorsByDesign: true
+                // The goal's amber, deepened until it reads on the card; white on the gold.
+                color: card.completed ? "white" : Theme.readableOn("#F59E0B", Theme.card.background)
+                property bool colorsByDesign: card.completed
             }
         }
         Label {

@@ -1,5 +1,6 @@
 #include "ui/home/dashboard/dashboard_books.h"
 
+#include "ui/theme/palettes/book_color_seed.h"
 #include "utils/covers/cover_url_resolver.h"
 
 #include <QVariantMap>
@@ -66,6 +67,8 @@ QVariantMap bookCardItem(const Book& book)
         {QStringLiteral("author"), book.author().value_or(QString())},
         {QStringLiteral("coverUrl"),
          CoverUrlResolver::resolveForLocal(book.storedCoverUrl(), book.isbn()).value_or(QString())},
+        // The generated cover's hue, as the library's grid picks it for the same book.
+        {QStringLiteral("seed"), double(bookColorSeed(book))},
     };
 }
 

@@ -23,7 +23,9 @@ AbstractButton {
         color: chip.selected ? Theme.primary
                              : chip.hovered ? Theme.fade(Theme.onSurface, 0.06) : Theme.card.background
         border.width: chip.selected ? 0 : 1
-        border.color: Theme.outlineVariant
+        // The minimal and dark themes fix their outlines; the default one reads 3:1.
+        property bool colorsByDesign: Theme.style !== "default"
+        border.color: Theme.outlinedButton.borderColor
         Behavior on color { ColorAnimation { duration: 120 } }
     }
     contentItem: RowLayout {

@@ -106,7 +106,7 @@ Item {
                             radius: 21
                             color: filterButton.active ? Theme.fade(Theme.primary, 0.14) : Theme.card.background
                             border.width: 1
-                            border.color: filterButton.active ? Theme.fade(Theme.primary, 0.5) : Theme.outlineVariant
+                            border.color: filterButton.active ? Theme.primaryInk : Theme.outlinedButton.borderColor
                         }
                         contentItem: MaterialIcon {
                             name: filterButton.active ? "filter_alt" : "filter_list"

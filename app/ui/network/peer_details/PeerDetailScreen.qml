@@ -101,8 +101,8 @@ Page {
                                                                               : Theme.primary, 0.06)
                                                    : "transparent"
                             border.width: action.filled ? 0 : 1
-                            border.color: Theme.fade(action.danger ? Theme.error : Theme.primary,
-                                                     0.5)
+                            border.color: action.danger ? Theme.readableOn(Theme.error, Theme.surface)
+                                                        : Theme.primaryInk
                         }
                         contentItem: RowLayout {
                             spacing: 8

@@ -65,6 +65,8 @@ Button {
              : control.enabled || control.kind !== "filled" ? control.buttonStyle.background
                                                             : Theme.fade(Theme.onSurface, 0.12)
         border.width: control.buttonStyle.borderWidth
+        // The minimal and dark themes fix their outlines; the default one reads 3:1.
+        property bool colorsByDesign: Theme.style !== "default"
         border.color: control.buttonStyle.borderColor
 
         // Pressed and hovered states tint the button with its own text colour.

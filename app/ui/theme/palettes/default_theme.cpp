@@ -62,6 +62,9 @@ ThemeValues DefaultTheme::buildTheme(Argb banner) const
     v.input.focusedColor = banner;
     v.input.label = {kText, 14, {}, {}, {}};
     v.input.floatingLabel = {banner, 16, 500, {}, {}};
+    // The hint is left to the theme: a warm grey that reads (5.3:1 on the field) and is still
+    // plainly lighter than what is typed (10:1).
+    v.input.hint = {0xFF6F6A65, {}, {}, {}, {}};
     v.input.paddingH = 16;
     v.input.paddingV = 12;
 

@@ -9,6 +9,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTest>
 
 using namespace vellumora;
@@ -190,6 +191,11 @@ TEST_P(PeerLibraryScene, TheStripLeadsWithThePeersReadingBookAndKeepsToItsOwnFla
         titles << cover.toMap().value("title").toString();
     ASSERT_EQ(titles.size(), 12);
     EXPECT_EQ(titles.mid(0, 3), (QStringList{"Being read", "Fresh", "Shelved 0"}));
+    // A book without a cover gets its own generated one, not the same hue as every other.
+    QSet<double> seeds;
+    for (const QVariant& cover : strip->covers())
+        seeds.insert(cover.toMap().value("seed").toDouble());
+    EXPECT_GT(seeds.size(), 1);
     // The peer's own cover path goes through the proxy, as the tiles below fetch it.
     EXPECT_TRUE(strip->covers()[0]
                     .toMap()
