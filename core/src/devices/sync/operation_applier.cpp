@@ -57,6 +57,15 @@ bool OperationApplier::hasColumn(const std::string& table, const std::string& co
     return columns_[key] = query.executeStep();
 }
 
+OperationApplier::LocalValue OperationApplier::localValue(const std::string& column,
+                                                          const RowJson& carried)
+{
+    LocalValue local{localValueSql(column), std::nullopt};
+    if (local.sql.find('?') != std::string::npos)
+        local.bound = carried;
+    return local;
+}
+
 RowJson OperationApplier::valueFor(const SyncedTable& table, const std::string& column,
                                    const CarriedRow& row)
 {
@@ -99,11 +108,11 @@ void OperationApplier::insert(const SyncedTable& table, const std::string& ident
             marks.push_back("?");
             values.push_back(identity);
         } else if (table.isLocalColumn(column)) {
-            const auto sql = localValueSql(column);
-            marks.push_back(sql);
-            if (sql.find('?') != std::string::npos)
-                values.push_back(row.values.contains(column) ? row.values[column]
-                                                             : RowJson(nullptr));
+            auto local = localValue(column, row.values.contains(column) ? row.values[column]
+                                                                        : RowJson(nullptr));
+            marks.push_back(std::move(local.sql));
+            if (local.bound)
+                values.push_back(std::move(*local.bound));
         } else {
             marks.push_back("?");
             values.push_back(valueFor(table, column, row));

@@ -61,6 +61,18 @@ public:
                 const std::vector<std::string>& columns);
     void remove(const SyncedTable& table, const std::string& identity);
 
+    // This device's own value of the local column `column` (SyncedTable::isLocalColumn) of a row
+    // made here from another device's row that holds `carried` there: the SQL of the value and
+    // what its "?" binds, if it has one.
+    struct LocalValue
+    {
+        std::string sql;
+        std::optional<RowJson> bound;
+    };
+    LocalValue localValue(const std::string& column, const RowJson& carried);
+    // Whether this device's `table` has the column `column`.
+    bool hasColumn(const std::string& table, const std::string& column);
+
     // Applies `operation` as `check` found it against this device's rows, taking the incoming row
     // where both changed it.
     void apply(const CarriedOperation& operation, const OperationCheck& check);
@@ -69,7 +81,6 @@ private:
     // The value a column of this device's row takes for `column` of `row`.
     RowJson valueFor(const SyncedTable& table, const std::string& column, const CarriedRow& row);
     void reindexSubjects(const SyncedTable& table, const std::string& identity);
-    bool hasColumn(const std::string& table, const std::string& column);
 
     SQLite::Database& db_;
     const SyncedTables& tables_;
