@@ -87,8 +87,7 @@ struct ClonedTable::Statement
 
     void text(int index, std::string_view value)
     {
-        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()),
-                          SQLITE_STATIC);
+        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
     }
     void key(int index, const LocalKey& value)
     {
@@ -183,6 +182,8 @@ void ClonedTable::prepare(const std::vector<std::string>& names)
         } else if (table_.isLocalColumn(column)) {
             const auto local = applier_.localValue(column, RowJson(nullptr));
             add(column, local.sql, {Slot::Kind::local, column, at(column)});
+        } else if (at(column) == kNoCell) {
+            continue; // a column the copy does not have takes its default
         } else if (const auto* reference = table_.referenceOf(column)) {
             Slot slot{Slot::Kind::reference, column, at(column)};
             slot.self = reference->table == table_.table;
@@ -238,7 +239,7 @@ void ClonedTable::bindCell(int index, const Slot& slot, element cell)
     default:
         // A blob ({"base64": …}) is no value of a synced column.
         refuseCopy("The copy's \"" + slot.column + "\" of \"" + table_.table +
-               "\" is not a plain value");
+                   "\" is not a plain value");
     }
 }
 
@@ -248,7 +249,7 @@ const LocalKey& ClonedTable::parentKey(const Slot& slot, element cell, const Cop
     const LocalKey* key = parents ? parents->find(cell) : nullptr;
     if (!key)
         refuseCopy("A row of the copy's \"" + table_.table + "\" cannot be placed: the " +
-               slot.parentType + " its " + slot.column + " names is not in the copy");
+                   slot.parentType + " its " + slot.column + " names is not in the copy");
     return *key;
 }
 
@@ -318,8 +319,8 @@ std::int64_t ClonedTable::take(const std::vector<std::string>& names, array list
                 insert_->text(index, identity);
                 break;
             case Slot::Kind::local: {
-                auto local = applier_.localValue(
-                    slot.column, slot.at == kNoCell ? RowJson(nullptr) : cellJson(cell));
+                auto local = applier_.localValue(slot.column, slot.at == kNoCell ? RowJson(nullptr)
+                                                                                 : cellJson(cell));
                 insert_->json(index, local.bound.value_or(RowJson(nullptr)));
                 break;
             }

@@ -47,8 +47,7 @@ class ClonedTable
 {
 public:
     ClonedTable(SQLite::Database& connection, const SyncedTable& table, LocalRows& rows,
-                OperationApplier& applier,
-                const std::unordered_map<std::string, CopyKeys>& keysOf);
+                OperationApplier& applier, const std::unordered_map<std::string, CopyKeys>& keysOf);
     ClonedTable(const ClonedTable&) = delete;
     ClonedTable& operator=(const ClonedTable&) = delete;
     ~ClonedTable();
