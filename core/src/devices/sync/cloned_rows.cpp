@@ -1,6 +1,7 @@
 #include "core/devices/sync/cloned_rows.h"
 
 #include "core/devices/sync/cloned_table.h"
+#include "core/devices/sync/copy_document.h"
 #include "core/devices/sync/local_rows.h"
 #include "core/devices/sync/operation_applier.h"
 #include "core/store/sql/set_wise_triggers.h"
@@ -68,11 +69,15 @@ namespace {
 // Takes the rows of `table` one at a time through `applier`, as sync writes another device's
 // rows; answers how many went in. This library's key of each row goes to `keys`.
 std::int64_t takeOneByOne(
-    SQLite::Database& connection, const SyncedTable& table, const std::vector<std::string>& names,
-    array list, LocalRows& rows, OperationApplier& applier,
+    SQLite::Database& connection, const SyncedTable& table, CopyDocument& document, LocalRows& rows,
+    OperationApplier& applier,
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>>& identityOf,
     CopyKeys& keys)
 {
+    const auto* rowsOfTable = document.table(table.table);
+    if (!rowsOfTable)
+        return 0; // the copy has none of them
+    const auto& names = rowsOfTable->columns;
     const auto at = [&](const std::string& name) {
         const auto found = std::find(names.begin(), names.end(), name);
         return found == names.end() ? names.size()
@@ -99,9 +104,8 @@ std::int64_t takeOneByOne(
     std::vector<RowJson> values(names.size());
     std::vector<element> cellsOf(names.size());
     std::int64_t taken = 0;
-    for (element row : list) {
-        array cells;
-        if (row.get_array().get(cells) || cells.size() != names.size())
+    document.forEachRow(table.table, *rowsOfTable, [&](array cells) {
+        if (cells.size() != names.size())
             refuse("A row of the copy's \"" + table.table + "\" is not one of its columns");
         std::size_t column = 0;
         for (element cell : cells) {
@@ -132,7 +136,7 @@ std::int64_t takeOneByOne(
         }
         if (!empty && rows.find(table, identity)) {
             keep(cellsOf[keyAt], identity);
-            continue; // that row is here already
+            return; // that row is here already
         }
         std::optional<CarriedRow> deferred;
         for (const auto& reference : table.references)
@@ -147,7 +151,7 @@ std::int64_t takeOneByOne(
         if (deferred)
             later.emplace_back(identity, std::move(*deferred));
         ++taken;
-    }
+    });
     for (auto& [identity, row] : later) {
         std::vector<std::string> referring;
         for (const auto& reference : table.references) {
@@ -307,18 +311,14 @@ bool oneByOne(const SyncedTable& table)
 } // namespace
 
 std::map<std::string, std::int64_t> ClonedRows::take(SQLite::Database& connection,
-                                                     const std::string& document)
+                                                     std::string_view document)
 {
-    simdjson::dom::parser parser;
-    element root;
-    object tablesObject;
-    if (parser.parse(document).get(root) || root["tables"].get_object().get(tablesObject))
-        refuse("The copy is not a catalogue document");
+    CopyDocument copy(document);
 
     // A whole library goes in in one transaction: with the connection's usual page cache it
     // would spill its changed pages to the journal over and over (as a catalogue import would).
     const auto cacheSize = connection.execAndGet("PRAGMA cache_size").getInt64();
-    connection.exec("PRAGMA cache_size = -262144");
+    connection.exec("PRAGMA cache_size = -32768");
     struct RestoreCache
     {
         SQLite::Database& db;
@@ -346,33 +346,18 @@ std::map<std::string, std::int64_t> ClonedRows::take(SQLite::Database& connectio
     std::map<std::string, std::int64_t> taken;
     for (const auto& table : tables.all()) {
         taken[table.table] = 0;
-        object tableObject;
-        if (tablesObject[table.table].get_object().get(tableObject))
-            continue; // the copy has none of them
-        array columns;
-        array list;
-        if (tableObject["columns"].get_array().get(columns) ||
-            tableObject["rows"].get_array().get(list))
-            refuse("The copy's \"" + table.table + "\" has no columns and rows");
-        std::vector<std::string> names;
-        for (element column : columns) {
-            std::string_view name;
-            if (column.get_string().get(name))
-                refuse("The copy's columns of \"" + table.table + "\" are not names");
-            names.emplace_back(name);
-        }
         auto& keys = keysOf[table.table];
-        if (!oneByOne(table)) {
-            triggers.setAside(table.table);
-            indexes.setAside(table.table, &table);
-            if (table.table == "books")
-                indexes.setAside("book_subjects");
-            ClonedTable writer(connection, table, rows, applier, keysOf);
-            taken[table.table] = writer.take(names, list, keys);
+        if (oneByOne(table)) {
+            taken[table.table] =
+                takeOneByOne(connection, table, copy, rows, applier, identityOf, keys);
             continue;
         }
-        taken[table.table] =
-            takeOneByOne(connection, table, names, list, rows, applier, identityOf, keys);
+        triggers.setAside(table.table);
+        indexes.setAside(table.table, &table);
+        if (table.table == "books")
+            indexes.setAside("book_subjects");
+        ClonedTable writer(connection, table, rows, applier, keysOf);
+        taken[table.table] = writer.take(copy, keys);
     }
     indexes.putBack();
     triggers.putBack();

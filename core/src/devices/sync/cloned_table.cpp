@@ -1,6 +1,7 @@
 #include "core/devices/sync/cloned_table.h"
 
 #include "core/devices/sync/cloned_rows.h"
+#include "core/devices/sync/copy_document.h"
 #include "core/devices/sync/local_rows.h"
 #include "core/devices/sync/operation_applier.h"
 #include "core/store/books/book_repository.h"
@@ -47,15 +48,34 @@ RowJson cellJson(element value)
 
 } // namespace
 
+std::optional<LocalKey> CopyKeys::of(element cell)
+{
+    if (cell.is_int64())
+        return LocalKey(cell.get_int64().value_unsafe());
+    if (cell.is_string())
+        return LocalKey(std::string(cell.get_string().value_unsafe()));
+    return std::nullopt;
+}
+
 bool CopyKeys::add(element copyKey, LocalKey here)
 {
     if (copyKey.is_int64())
         numbers_.insert_or_assign(copyKey.get_int64().value_unsafe(), std::move(here));
     else if (copyKey.is_string())
-        texts_.insert_or_assign(copyKey.get_string().value_unsafe(), std::move(here));
+        texts_.insert_or_assign(std::string(copyKey.get_string().value_unsafe()), std::move(here));
     else
         return false;
     return true;
+}
+
+const LocalKey* CopyKeys::find(const LocalKey& copyKey) const
+{
+    if (const auto* number = std::get_if<std::int64_t>(&copyKey)) {
+        const auto it = numbers_.find(*number);
+        return it == numbers_.end() ? nullptr : &it->second;
+    }
+    const auto it = texts_.find(std::get<std::string>(copyKey));
+    return it == texts_.end() ? nullptr : &it->second;
 }
 
 const LocalKey* CopyKeys::find(element copyKey) const
@@ -65,7 +85,7 @@ const LocalKey* CopyKeys::find(element copyKey) const
         return it == numbers_.end() ? nullptr : &it->second;
     }
     if (copyKey.is_string()) {
-        const auto it = texts_.find(copyKey.get_string().value_unsafe());
+        const auto it = texts_.find(std::string(copyKey.get_string().value_unsafe()));
         return it == texts_.end() ? nullptr : &it->second;
     }
     return nullptr;
@@ -243,7 +263,7 @@ void ClonedTable::bindCell(int index, const Slot& slot, element cell)
     }
 }
 
-const LocalKey& ClonedTable::parentKey(const Slot& slot, element cell, const CopyKeys& own)
+const LocalKey& ClonedTable::parentKey(const Slot& slot, const LocalKey& cell, const CopyKeys& own)
 {
     const CopyKeys* parents = slot.self ? &own : slot.parents;
     const LocalKey* key = parents ? parents->find(cell) : nullptr;
@@ -265,8 +285,12 @@ void ClonedTable::indexSubjects(std::int64_t bookId, element subjects)
     }
 }
 
-std::int64_t ClonedTable::take(const std::vector<std::string>& names, array list, CopyKeys& keys)
+std::int64_t ClonedTable::take(CopyDocument& document, CopyKeys& keys)
 {
+    const auto* rowsOfTable = document.table(table_.table);
+    if (!rowsOfTable)
+        return 0; // the copy has none of them
+    const auto& names = rowsOfTable->columns;
     prepare(names);
     // Into an empty table (a new installation's), no row of the copy can be here already.
     const bool empty =
@@ -274,19 +298,18 @@ std::int64_t ClonedTable::take(const std::vector<std::string>& names, array list
              .getInt();
     const bool textKeyed = !table_.textIdColumn.empty();
     // Rows that name a later row of their own table: this library's key of the row, the slot and
-    // the cell, set once every row is in.
+    // the key the cell holds, set once every row is in.
     struct Later
     {
         LocalKey row;
         const Slot* slot;
-        element cell;
+        LocalKey cell;
     };
     std::vector<Later> later;
     std::vector<element> cells(names.size());
     std::int64_t taken = 0;
-    for (element row : list) {
-        array cellList;
-        if (row.get_array().get(cellList) || cellList.size() != names.size())
+    document.forEachRow(table_.table, *rowsOfTable, [&](array cellList) {
+        if (cellList.size() != names.size())
             refuseCopy("A row of the copy's \"" + table_.table + "\" is not one of its columns");
         std::size_t column = 0;
         for (element cell : cellList)
@@ -301,7 +324,7 @@ std::int64_t ClonedTable::take(const std::vector<std::string>& names, array list
                                                  ? LocalKey(here->get<std::string>())
                                                  : LocalKey(here->get<std::int64_t>())))
                     refuseCopy("A row of the copy's \"" + table_.table + "\" has no key");
-                continue;
+                return;
             }
         }
         const auto laterFrom = later.size();
@@ -324,14 +347,19 @@ std::int64_t ClonedTable::take(const std::vector<std::string>& names, array list
                 insert_->json(index, local.bound.value_or(RowJson(nullptr)));
                 break;
             }
-            case Slot::Kind::reference:
-                if (slot.self && !keys.find(cell)) {
+            case Slot::Kind::reference: {
+                const auto copyKey = CopyKeys::of(cell);
+                if (!copyKey)
+                    refuseCopy("A row of the copy's \"" + table_.table + "\" names no key in " +
+                               slot.column);
+                if (slot.self && !keys.find(*copyKey)) {
                     sqlite3_bind_null(insert_->stmt, index);
-                    later.push_back({LocalKey(std::int64_t{0}), &slot, cell});
+                    later.push_back({LocalKey(std::int64_t{0}), &slot, *copyKey});
                 } else {
-                    insert_->key(index, parentKey(slot, cell, keys));
+                    insert_->key(index, parentKey(slot, *copyKey, keys));
                 }
                 break;
+            }
             case Slot::Kind::plain:
                 bindCell(index, slot, cell);
                 break;
@@ -353,7 +381,7 @@ std::int64_t ClonedTable::take(const std::vector<std::string>& names, array list
         if (!keys.add(cells[keyAt_], std::move(here)))
             refuseCopy("A row of the copy's \"" + table_.table + "\" has no key");
         ++taken;
-    }
+    });
     if (later.empty())
         return taken;
     std::map<const Slot*, std::unique_ptr<Statement>> updates;

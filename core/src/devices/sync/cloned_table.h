@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,24 +16,30 @@
 
 namespace vellumora::core::devices {
 
+class CopyDocument;
 class LocalRows;
 class OperationApplier;
 
-// This library's key of a row (its number, or its text key), as the rows referring to it hold it.
+// A row's key (its number, or its text key), as the rows referring to it hold it: in the copy,
+// or in this library.
 using LocalKey = std::variant<std::int64_t, std::string>;
 
 // The rows of one table of a copy, by their key in the copy, each with this library's key of the
-// row that is it here. Text keys point into the parsed copy, which outlives the map.
+// row that is it here.
 class CopyKeys
 {
 public:
+    // The key a cell holds; none for one that is neither a number nor a text.
+    static std::optional<LocalKey> of(simdjson::dom::element cell);
+
     // False for a key that is neither a number nor a text.
     bool add(simdjson::dom::element copyKey, LocalKey here);
+    const LocalKey* find(const LocalKey& copyKey) const;
     const LocalKey* find(simdjson::dom::element copyKey) const;
 
 private:
     std::unordered_map<std::int64_t, LocalKey> numbers_;
-    std::unordered_map<std::string_view, LocalKey> texts_;
+    std::unordered_map<std::string, LocalKey> texts_;
 };
 
 // Writes the rows of one synced table of a copy (cloned_rows.h) straight from the parsed copy:
@@ -52,10 +59,9 @@ public:
     ClonedTable& operator=(const ClonedTable&) = delete;
     ~ClonedTable();
 
-    // Takes the rows of `list` whose cells follow `names`; answers how many went in. The keys
-    // of this table's rows (taken or here already) go to `keys`.
-    std::int64_t take(const std::vector<std::string>& names, simdjson::dom::array list,
-                      CopyKeys& keys);
+    // Takes the table's rows of `document`; answers how many went in. The keys of this table's
+    // rows (taken or here already) go to `keys`.
+    std::int64_t take(CopyDocument& document, CopyKeys& keys);
 
 private:
     struct Slot;
@@ -63,7 +69,7 @@ private:
 
     void prepare(const std::vector<std::string>& names);
     void bindCell(int index, const Slot& slot, simdjson::dom::element cell);
-    const LocalKey& parentKey(const Slot& slot, simdjson::dom::element cell, const CopyKeys& own);
+    const LocalKey& parentKey(const Slot& slot, const LocalKey& cell, const CopyKeys& own);
     void indexSubjects(std::int64_t bookId, simdjson::dom::element subjects);
 
     SQLite::Database& db_;
