@@ -77,4 +77,7 @@ std::string signedRequestNoncesStep();
 // other library in their fields, not a sentence.
 std::string loanNoticesStep();
 
+// 28: links brought level again after the library changed under them (restore, rollback, reset).
+std::string deviceLinkLevelStep();
+
 } // namespace vellumora::core::store::schema
