@@ -89,8 +89,8 @@ protected:
     void rollBack()
     {
         DeviceApp app(laptop);
-        const auto points = testing::awaitTask(
-            native::listAvailableRollbacksFfi(laptop.databaseFile().string()));
+        const auto points =
+            testing::awaitTask(native::listAvailableRollbacksFfi(laptop.databaseFile().string()));
         ASSERT_FALSE(points.empty());
         testing::awaitTask(
             native::restoreFromRollbackFfi(points[0].path, laptop.databaseFile().string()));

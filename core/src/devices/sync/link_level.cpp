@@ -44,9 +44,8 @@ bool sameIdentity(SQLite::Database& db, const std::string& live)
 {
     const std::string ours = "SELECT ed25519_public FROM main.identities";
     const std::string theirs = "SELECT ed25519_public FROM " + live + ".identities";
-    return db
-               .execAndGet("SELECT NOT EXISTS (" + ours + " EXCEPT " + theirs +
-                           ") AND NOT EXISTS (" + theirs + " EXCEPT " + ours + ")")
+    return db.execAndGet("SELECT NOT EXISTS (" + ours + " EXCEPT " + theirs + ") AND NOT EXISTS (" +
+                         theirs + " EXCEPT " + ours + ")")
                .getInt() != 0;
 }
 
@@ -57,7 +56,8 @@ void raiseCounter(SQLite::Database& db, const std::string& table, std::int64_t a
     raise.bind(1, table);
     raise.bind(2, atLeast);
     if (raise.exec() == 0) {
-        SQLite::Statement insert(db, "INSERT INTO main.sqlite_sequence (name, seq) VALUES (?1, ?2)");
+        SQLite::Statement insert(db,
+                                 "INSERT INTO main.sqlite_sequence (name, seq) VALUES (?1, ?2)");
         insert.bind(1, table);
         insert.bind(2, atLeast);
         insert.exec();
@@ -189,8 +189,9 @@ void LinkLevel::take(SQLite::Database& db, std::int32_t deviceId, const Json& le
 void LinkLevel::moveQueuePast(SQLite::Database& db, std::int32_t deviceId, std::int64_t seen)
 {
     // Every number from here on is past what the device has seen.
-    link_level_parts::raiseCounter(db, "device_sync_outbox",
-                 std::max(link_level_parts::counterOf(db, "main", "device_sync_outbox"), seen));
+    link_level_parts::raiseCounter(
+        db, "device_sync_outbox",
+        std::max(link_level_parts::counterOf(db, "main", "device_sync_outbox"), seen));
     SQLite::Statement below(db, "SELECT max(id) FROM device_sync_outbox WHERE device_id = ?1 AND "
                                 "id <= ?2");
     below.bind(1, deviceId);
