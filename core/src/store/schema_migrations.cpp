@@ -200,6 +200,8 @@ CREATE TABLE game_leaderboard_rows (
         schema::rowIdentityStep(),
         schema::signedRequestNoncesStep(),
         schema::loanNoticesStep(),
+        schema::loanOfferOutcomeStep(),
+        schema::deviceLinkLevelStep(),
     };
     return list;
 }
