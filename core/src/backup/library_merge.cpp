@@ -5,6 +5,7 @@
 #include "core/backup/library_counts.h"
 #include "core/backup/sqlite_copy.h"
 #include "core/backup/table_merge.h"
+#include "core/store/row_rules.h"
 #include "core/store/sql/deferred_insert_triggers.h"
 #include "core/store/sql/log_json.h"
 #include "core/store/sql/sql_text.h"
@@ -407,6 +408,8 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
             mergeTable(db, rule, ids, result);
             deferred.finish();
         }
+        // The archive's copies and loans name its own library row: here they are this one's.
+        store::RowRules::enforce(db);
         deferredLog.finish();
         if (options.beforeCommit)
             options.beforeCommit();

@@ -30,6 +30,12 @@ constexpr const char* unknownReference = "unknown_reference";
 constexpr const char* beforeIdentities = "before_identities";
 constexpr const char* badOperation = "bad_operation";
 constexpr const char* applyFailed = "apply_failed";
+// A row it refers to was deleted on this device: approving makes it again from this device's log.
+constexpr const char* goneHere = "gone_here";
+// A move that would make a shelf its own ancestor (or its own parent).
+constexpr const char* shelfCycle = "shelf_cycle";
+// A shelf that would bear the name of another under the same parent.
+constexpr const char* shelfSibling = "shelf_sibling";
 } // namespace hold
 
 // A row as an operation carries it: the values of its table's payload columns and, for each

@@ -76,5 +76,7 @@ std::string signedRequestNoncesStep();
 // 27: loan offers followed until delivered; loan and follow notifications carry the book and the
 // other library in their fields, not a sentence.
 std::string loanNoticesStep();
+// 28: the identities of rows that two linked devices made apart and that device sync made one.
+std::string matchedRowsStep();
 
 } // namespace vellumora::core::store::schema
