@@ -33,14 +33,22 @@ protected:
         approveAllOn(office);
         approveAllOn(*joiner);
     }
-    // What is left for review on each, as the cards read.
-    static std::vector<PendingOpCard> cardsOn(Installation& on) { return DeviceApp(on).cards(); }
+    // What is left for review on each, as the cards read ("operation type: headline (reason)").
+    static std::vector<std::string> cardsOn(Installation& on)
+    {
+        std::vector<std::string> left;
+        for (const auto& card : DeviceApp(on).cards())
+            left.push_back((card.operation + " " + card.typeLabel + ": " + card.headline + " (" +
+                            card.reason + ")")
+                               .toStdString());
+        return left;
+    }
 
     static Json shelves(const Installation& on)
     {
         const auto reply = on.get("/api/books/tags");
         EXPECT_EQ(reply.status, 200) << reply.body.dump();
-        return reply.body.value("tags", Json::array());
+        return reply.body.is_array() ? reply.body : reply.body.value("tags", Json::array());
     }
     static std::int64_t shelfId(const Installation& on, const std::string& name)
     {
@@ -57,8 +65,7 @@ protected:
         EXPECT_EQ(made.status / 100, 2) << made.body.dump();
         return made.body["tag"]["id"].get<std::int64_t>();
     }
-    static void moveShelf(const Installation& on, const std::string& name,
-                          const std::string& under)
+    static void moveShelf(const Installation& on, const std::string& name, const std::string& under)
     {
         const auto moved = on.put("/api/tags/" + std::to_string(shelfId(on, name)),
                                   {{"name", name}, {"parent_id", shelfId(on, under)}});
@@ -140,8 +147,8 @@ TEST_P(ShelvesMovedUnderEachOther, BothEndWithOneTree)
                        : std::vector<std::string>{"Poetry (0)", "Poetry > Drama (0)"};
     EXPECT_EQ(tree(office), expected);
     EXPECT_EQ(tree(laptop), expected);
-    EXPECT_TRUE(cardsOn(office).empty());
-    EXPECT_TRUE(cardsOn(laptop).empty());
+    EXPECT_THAT(cardsOn(office), ::testing::IsEmpty());
+    EXPECT_THAT(cardsOn(laptop), ::testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, ShelvesMovedUnderEachOther, ::testing::Values(true, false),
@@ -164,8 +171,8 @@ TEST_F(ShelvesAndLoansOnTwoDevices, ShelvesOfOneNameMadeBeforeLinkingAreOneShelf
               201);
     linkAndShare();
 
-    EXPECT_TRUE(cardsOn(office).empty()) << "no card waits for ever";
-    EXPECT_TRUE(cardsOn(laptop).empty());
+    EXPECT_THAT(cardsOn(office), ::testing::IsEmpty()) << "no card waits for ever";
+    EXPECT_THAT(cardsOn(laptop), ::testing::IsEmpty());
     ASSERT_EQ(tree(office).size(), 2u) << ::testing::PrintToString(tree(office));
     EXPECT_THAT(tree(office)[0], HasSubstr("(2)")) << "both books on the one shelf";
     EXPECT_THAT(tree(office)[1], HasSubstr("iction > Fantasy (0)"));
@@ -203,7 +210,7 @@ TEST_F(ShelvesAndLoansOnTwoDevices, AJoinerWithoutALibraryRowOwnsTheCopiesAndLoa
     ASSERT_EQ(loans.size(), 1u);
     EXPECT_EQ(loans[0][0], own);
     EXPECT_EQ(loansOn(*joiner, "active").size(), 1u);
-    EXPECT_TRUE(cardsOn(*joiner).empty());
+    EXPECT_THAT(cardsOn(*joiner), ::testing::IsEmpty());
 }
 
 // The laptop deletes a book; before it hears of that, the office lends the book's copy. The
@@ -221,8 +228,9 @@ TEST_P(ALoanOfABookDeletedHere, IsSettledWithTheOtherDevice)
     const auto copy = copiesOf(office, book)[0]["id"].get<std::int64_t>();
     const auto alice = addBorrower(office, "Alice");
     linkAndShare();
-    ASSERT_EQ(laptop.del("/api/books/" + std::to_string(bookTitled(laptop, "Lent Twice")["id"]
-                                                            .get<std::int64_t>()))
+    ASSERT_EQ(laptop
+                  .del("/api/books/" +
+                       std::to_string(bookTitled(laptop, "Lent Twice")["id"].get<std::int64_t>()))
                   .status,
               200);
     lendCopy(office, copy, alice);
@@ -252,7 +260,7 @@ TEST_P(ALoanOfABookDeletedHere, IsSettledWithTheOtherDevice)
     approveAllOn(laptop);
 
     for (Installation* on : {&office, &laptop}) {
-        EXPECT_TRUE(cardsOn(*on).empty()) << on->name();
+        EXPECT_THAT(cardsOn(*on), ::testing::IsEmpty()) << on->name();
         if (keepTheLoan) {
             EXPECT_FALSE(bookTitled(*on, "Lent Twice").is_null()) << on->name();
             const auto loans = loansOn(*on, "active");

@@ -19,10 +19,11 @@ constexpr int kMaxShelfDepth = 10000;
 // The shelves from `id` up to the top, `id` first.
 std::vector<std::int64_t> shelfChain(SQLite::Database& db, std::int64_t id)
 {
-    SQLite::Statement up(db, "WITH RECURSIVE up(id, depth) AS (SELECT id, 0 FROM tags WHERE id = ?1 "
-                             "UNION ALL SELECT t.parent_id, up.depth + 1 FROM tags t JOIN up ON "
-                             "t.id = up.id WHERE t.parent_id IS NOT NULL AND up.depth < ?2) "
-                             "SELECT id FROM up ORDER BY depth");
+    SQLite::Statement up(db,
+                         "WITH RECURSIVE up(id, depth) AS (SELECT id, 0 FROM tags WHERE id = ?1 "
+                         "UNION ALL SELECT t.parent_id, up.depth + 1 FROM tags t JOIN up ON "
+                         "t.id = up.id WHERE t.parent_id IS NOT NULL AND up.depth < ?2) "
+                         "SELECT id FROM up ORDER BY depth");
     up.bind(1, id);
     up.bind(2, kMaxShelfDepth);
     std::vector<std::int64_t> chain;
@@ -144,7 +145,8 @@ void RowRules::enforce(SQLite::Database& db)
         own.exec();
     }
     if (tableHolds(db, "SELECT 1 FROM loans WHERE library_id NOT IN (0, ?1) LIMIT 1", library)) {
-        SQLite::Statement own(db, "UPDATE loans SET library_id = ?1 WHERE library_id NOT IN (0, ?1)");
+        SQLite::Statement own(db,
+                              "UPDATE loans SET library_id = ?1 WHERE library_id NOT IN (0, ?1)");
         own.bind(1, library);
         own.exec();
     }

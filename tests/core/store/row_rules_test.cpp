@@ -148,8 +148,8 @@ TEST_F(RowRulesEveryWayIn, TheLocalApiRefusesWhatBreaksARule)
     EXPECT_THROW(loans.create({static_cast<std::int32_t>(made.id), contact, 42, "2024-05-01",
                                "2024-05-15", std::nullopt}),
                  core::store::MissingLibrary);
-    loans.create({static_cast<std::int32_t>(made.id), contact, 0, "2024-05-01", "2024-05-15",
-                  std::nullopt});
+    loans.create(
+        {static_cast<std::int32_t>(made.id), contact, 0, "2024-05-01", "2024-05-15", std::nullopt});
     rulesHold(*db);
 }
 
@@ -210,18 +210,34 @@ TEST_F(RowRulesEveryWayIn, DeviceSyncMatchesHoldsAndOwns)
 
     // Their copy and loan of their library row 42 are this installation's.
     send("book", "INSERT", 'b',
-         {{{"title", "Dune"}, {"owned", 1}, {"private", 0}, {"created_at", "t"},
+         {{{"title", "Dune"},
+           {"owned", 1},
+           {"private", 0},
+           {"created_at", "t"},
            {"updated_at", "t"}}});
     send("copy", "INSERT", 'c',
-         {{{"book_id", 5}, {"library_id", 42}, {"status", "loaned"}, {"is_temporary", 0},
-           {"created_at", "t"}, {"updated_at", "t"}},
+         {{{"book_id", 5},
+           {"library_id", 42},
+           {"status", "loaned"},
+           {"is_temporary", 0},
+           {"created_at", "t"},
+           {"updated_at", "t"}},
           {{"book_id", uidOf('b')}}});
     send("contact", "INSERT", 'a',
-         {{{"contact_type", "borrower"}, {"name", "Ana"}, {"library_owner_id", 42},
-           {"is_active", 1}, {"created_at", "t"}, {"updated_at", "t"}}});
+         {{{"contact_type", "borrower"},
+           {"name", "Ana"},
+           {"library_owner_id", 42},
+           {"is_active", 1},
+           {"created_at", "t"},
+           {"updated_at", "t"}}});
     send("loan", "INSERT", 'd',
-         {{{"copy_id", 3}, {"contact_id", 3}, {"library_id", 42}, {"loan_date", "2024-05-01"},
-           {"due_date", "2024-05-15"}, {"status", "active"}, {"created_at", "t"},
+         {{{"copy_id", 3},
+           {"contact_id", 3},
+           {"library_id", 42},
+           {"loan_date", "2024-05-01"},
+           {"due_date", "2024-05-15"},
+           {"status", "active"},
+           {"created_at", "t"},
            {"updated_at", "t"}},
           {{"copy_id", uidOf('c')}, {"contact_id", uidOf('a')}}});
     EXPECT_EQ(core::devices::SyncReview(*db).approveAll(), 4u);

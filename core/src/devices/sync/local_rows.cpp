@@ -154,6 +154,23 @@ LocalRows::deletedRowNumbered(const SyncedTable& table, std::int64_t number)
     return std::nullopt;
 }
 
+std::optional<CarriedRow> LocalRows::waitingRow(const SyncedTable& table,
+                                                const std::string& identity)
+{
+    auto& query = statement("SELECT operation, payload FROM device_sync_inbox WHERE entity_uid = ? "
+                            "AND entity_type = ? AND operation <> 'DELETE' AND hold_reason IS "
+                            "NULL ORDER BY id DESC LIMIT 1");
+    query.bind(1, identity);
+    query.bind(2, table.entityType);
+    if (!query.executeStep())
+        return std::nullopt;
+    auto read = CarriedOperation::read(tables_, table.entityType, query.getColumn(0).getString(),
+                                       query.getColumn(1).getString());
+    if (auto* op = std::get_if<CarriedOperation>(&read))
+        return std::move(op->row);
+    return std::nullopt;
+}
+
 std::optional<LocalRows::Found> LocalRows::find(const SyncedTable& table,
                                                 const std::string& carried)
 {

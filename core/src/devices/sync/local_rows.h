@@ -42,6 +42,9 @@ public:
     std::optional<CarriedRow> deletedRow(const SyncedTable& table, const std::string& identity);
     std::optional<std::pair<std::string, CarriedRow>> deletedRowNumbered(const SyncedTable& table,
                                                                          std::int64_t number);
+    // The row of `identity` as the latest operation waiting for review carries it (an insert's
+    // or an update's new row): how a linked device has it now.
+    std::optional<CarriedRow> waitingRow(const SyncedTable& table, const std::string& identity);
     // What a column referring to `table` holds for the row of `identity`: its number (its key
     // for a table keyed by text); none when the row is not here.
     std::optional<RowJson> keyOf(const SyncedTable& table, const std::string& identity);

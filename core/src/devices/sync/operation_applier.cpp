@@ -296,7 +296,10 @@ void OperationApplier::remove(const SyncedTable& table, const std::string& ident
 void OperationApplier::bringBack(const SyncedTable& table, const std::string& identity, int depth)
 {
     constexpr int kMaxDepth = 8;
-    auto row = rows_.deletedRow(table, identity);
+    // As the other device has it now when it changed it since, else as it was deleted here.
+    auto row = rows_.waitingRow(table, identity);
+    if (!row)
+        row = rows_.deletedRow(table, identity);
     if (!row || depth > kMaxDepth)
         throw HeldOperation({hold::goneHere, table.entityType,
                              "The " + table.entityType + " it needs is gone from this device"});
