@@ -205,6 +205,7 @@ TEST_F(RowRulesEveryWayIn, DeviceSyncMatchesHoldsAndOwns)
     pending = queue.pendingReview();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(RuleJson::parse(pending[0].review)["state"], "held");
+    EXPECT_EQ(RuleJson::parse(pending[0].review)["reason"]["code"], "shelf_own_parent");
     EXPECT_EQ(core::devices::SyncReview(*db).approve({pending[0].id}), 0u);
     core::devices::SyncReview(*db).rejectAll();
 

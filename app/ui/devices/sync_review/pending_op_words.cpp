@@ -16,10 +16,10 @@ constexpr const char* kNamedTypes[] = {
     "book", "copy", "note", "tag", "contact", "loan", "sale", "collection", "collection_book"};
 
 // The reasons the core gives for an operation that waits; an unknown one reads in general words.
-constexpr const char* kReasonCodes[] = {"unknown_row",       "deleted_here",  "changed_here",
-                                        "active_loan",       "conflict",      "unknown_reference",
-                                        "before_identities", "bad_operation", "apply_failed",
-                                        "gone_here",         "shelf_cycle",   "shelf_sibling"};
+constexpr const char* kReasonCodes[] = {
+    "unknown_row",       "deleted_here",      "changed_here",  "active_loan",  "conflict",
+    "unknown_reference", "before_identities", "bad_operation", "apply_failed", "gone_here",
+    "shelf_cycle",       "shelf_own_parent",  "shelf_sibling"};
 
 // The columns a user knows by name; any other shows as the column's own name.
 constexpr const char* kNamedFields[] = {"title",

@@ -72,7 +72,7 @@ void shelfRules(LocalRows& rows, const CarriedOperation& op, OperationCheck& che
     if (parentIdentity && rows.resolve(*parentIdentity) == rows.resolve(op.identity)) {
         check.state = ReviewState::held;
         check.reason =
-            reasonOf(hold::shelfCycle, table.entityType, "The shelf would be its own parent");
+            reasonOf(hold::shelfOwnParent, table.entityType, "The shelf would be its own parent");
         return;
     }
     // A new shelf under one of the same name is matched with it as it applies.
