@@ -76,7 +76,9 @@ std::string signedRequestNoncesStep();
 // 27: loan offers followed until delivered; loan and follow notifications carry the book and the
 // other library in their fields, not a sentence.
 std::string loanNoticesStep();
-// 28: the identities of rows that two linked devices made apart and that device sync made one.
+// 28: loan offers refused by the other library, and the copy each offer holds.
+std::string loanOfferOutcomeStep();
+// 29: the identities of rows that two linked devices made apart and that device sync made one.
 std::string matchedRowsStep();
 
 } // namespace vellumora::core::store::schema
