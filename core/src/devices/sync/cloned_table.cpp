@@ -28,24 +28,6 @@ constexpr std::size_t kNoCell = static_cast<std::size_t>(-1);
     throw ClonedRows::Refused(message);
 }
 
-RowJson cellJson(element value)
-{
-    switch (value.type()) {
-    case element_type::INT64:
-        return value.get_int64().value_unsafe();
-    case element_type::UINT64:
-        return value.get_uint64().value_unsafe();
-    case element_type::DOUBLE:
-        return value.get_double().value_unsafe();
-    case element_type::BOOL:
-        return value.get_bool().value_unsafe();
-    case element_type::STRING:
-        return std::string(value.get_string().value_unsafe());
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 std::optional<LocalKey> CopyKeys::of(element cell)
@@ -160,7 +142,8 @@ struct ClonedTable::Slot
     const CopyKeys* parents = nullptr; // a reference to another table
     bool self = false;                 // a reference to this table
     std::string parentType;
-    std::size_t limit = 0; // the longest text a plain column takes
+    std::size_t limit = 0;        // the longest text a plain column takes
+    std::optional<RowJson> bound; // what a local column's "?" binds
 };
 
 ClonedTable::ClonedTable(SQLite::Database& connection, const SyncedTable& table, LocalRows& rows,
@@ -200,8 +183,10 @@ void ClonedTable::prepare(const std::vector<std::string>& names)
         if (column == table_.textIdColumn) {
             add(column, "?", {Slot::Kind::identity, column});
         } else if (table_.isLocalColumn(column)) {
-            const auto local = applier_.localValue(column, RowJson(nullptr));
-            add(column, local.sql, {Slot::Kind::local, column, at(column)});
+            auto local = applier_.localValue(column);
+            Slot slot{Slot::Kind::local, column, at(column)};
+            slot.bound = std::move(local.bound);
+            add(column, local.sql, std::move(slot));
         } else if (at(column) == kNoCell) {
             continue; // a column the copy does not have takes its default
         } else if (const auto* reference = table_.referenceOf(column)) {
@@ -341,12 +326,9 @@ std::int64_t ClonedTable::take(CopyDocument& document, CopyKeys& keys)
             case Slot::Kind::identity:
                 insert_->text(index, identity);
                 break;
-            case Slot::Kind::local: {
-                auto local = applier_.localValue(slot.column, slot.at == kNoCell ? RowJson(nullptr)
-                                                                                 : cellJson(cell));
-                insert_->json(index, local.bound.value_or(RowJson(nullptr)));
+            case Slot::Kind::local:
+                insert_->json(index, slot.bound.value_or(RowJson(nullptr)));
                 break;
-            }
             case Slot::Kind::reference: {
                 const auto copyKey = CopyKeys::of(cell);
                 if (!copyKey)

@@ -71,8 +71,8 @@ std::size_t CopyDocument::skipString(std::size_t at) const
 {
     expect(at, '"');
     for (++at; at < text_.size(); ++at) {
-        const char* quote = static_cast<const char*>(
-            std::memchr(text_.data() + at, '"', text_.size() - at));
+        const char* quote =
+            static_cast<const char*>(std::memchr(text_.data() + at, '"', text_.size() - at));
         if (!quote)
             break;
         const auto end = static_cast<std::size_t>(quote - text_.data());
@@ -159,8 +159,7 @@ void CopyDocument::readTables(std::size_t at)
                 for (simdjson::dom::element column : list) {
                     std::string_view text;
                     if (column.get_string().get(text))
-                        refused("The copy's columns of \"" + name +
-                                               "\" are not names");
+                        refused("The copy's columns of \"" + name + "\" are not names");
                     table.columns.emplace_back(text);
                 }
             } else if (field == "rows") {
