@@ -7,6 +7,7 @@
 #include "core/hub/hub_address.h"
 #include "core/peers/peer_exchange.h"
 #include "core/peers/search/catalogue_write_behind.h"
+#include "core/peers/search/peer_profile_read.h"
 #include "core/store/library/library_data.h"
 #include "core/store/library/settings_repository.h"
 #include "core/store/schema_migrations.h"
@@ -117,6 +118,7 @@ void CoreContext::withDatabaseClosed(const std::filesystem::path& file,
         return;
     }
     // Catalogue work queued for it would write into the file being replaced.
+    peers::PeerProfileRead::forget(*held);
     peers::CatalogueWriteBehind::forget(*held);
     // Nobody can take the database any more; wait until the calls that hold it let it go. Only
     // this copy left means nobody else can get one either.
@@ -240,6 +242,7 @@ std::string CoreContext::openBlob(const std::string& sealedBase64) const
 void CoreContext::reset()
 {
     // Catalogue copies a search read are stored before the database closes.
+    peers::PeerProfileRead::drain();
     peers::CatalogueWriteBehind::drain();
     std::lock_guard lock(mutex_);
     database_.reset();
