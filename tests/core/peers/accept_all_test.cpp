@@ -12,7 +12,6 @@
 #include <gmock/gmock.h>
 #include <sodium.h>
 
-
 #include <cstdlib>
 #include <set>
 
