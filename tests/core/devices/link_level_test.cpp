@@ -39,7 +39,8 @@ protected:
     }
     void take(const LevelJson& level)
     {
-        db->write([&](SQLite::Database& connection) { LinkLevel::take(connection, device, level); });
+        db->write(
+            [&](SQLite::Database& connection) { LinkLevel::take(connection, device, level); });
     }
     LevelJson offer()
     {
