@@ -201,6 +201,8 @@ CREATE TABLE game_leaderboard_rows (
         schema::signedRequestNoncesStep(),
         schema::loanNoticesStep(),
         schema::loanOfferOutcomeStep(),
+        schema::deviceLinkLevelStep(),
+        schema::matchedRowsStep(),
     };
     return list;
 }

@@ -78,5 +78,9 @@ std::string signedRequestNoncesStep();
 std::string loanNoticesStep();
 // 28: loan offers refused by the other library, and the copy each offer holds.
 std::string loanOfferOutcomeStep();
+// 29: links brought level again after the library changed under them (restore, rollback, reset).
+std::string deviceLinkLevelStep();
+// 30: the identities of rows that two linked devices made apart and that device sync made one.
+std::string matchedRowsStep();
 
 } // namespace vellumora::core::store::schema
