@@ -114,7 +114,7 @@ ItemDelegate {
                     text: card.level
                     font: Theme.text.bodySmall.font
                     color: Theme.onSurfaceVariant
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 PlainLabel {
                     Layout.fillWidth: true

@@ -69,7 +69,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     font: Theme.text.titleMedium.font
                     color: Theme.error
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     Accessible.role: Accessible.Heading
                 }
                 PlainLabel {
@@ -78,7 +78,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 ThemedButton {
                     objectName: "pairingNewCode"

@@ -117,7 +117,7 @@ Page {
                     text: modelData
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurfaceVariant
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
             }
             RowLayout {
