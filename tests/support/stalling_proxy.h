@@ -1,9 +1,10 @@
 #pragma once
 
 // A library that stalls after its answer, for the benchmarks and the scenarios: a TCP relay on
-// the address of a real library's peer listener, in front of it. It passes everything on until armed; once armed, the next
-// catalogue answer goes through whole, and every connection opened once that answer began is
-// held for the stall without an answer (a laptop whose lid closed right after it answered).
+// the address of a real library's peer listener, in front of it. It passes everything on until
+// armed; once armed, the next catalogue answer goes through whole, and every connection opened once
+// that answer began is held for the stall without an answer (a laptop whose lid closed right after
+// it answered).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -125,15 +126,16 @@ private:
                     break;
                 }
                 if (i == 0 && first) {
-                    catalogue = std::string(buffer, std::size_t(got)).rfind("GET /api/books", 0) == 0;
+                    catalogue =
+                        std::string(buffer, std::size_t(got)).rfind("GET /api/books", 0) == 0;
                     first = false;
                 }
                 // The catalogue's answer begins: whatever comes after it finds nobody answering.
                 if (i == 1 && catalogue && armed_.exchange(false))
                     stallingUntil_ = nowMs() + std::chrono::milliseconds(stall_).count();
                 for (ssize_t sent = 0; sent < got;) {
-                    const auto n = ::send(fds[1 - i].fd, buffer + sent, std::size_t(got - sent),
-                                          MSG_NOSIGNAL);
+                    const auto n =
+                        ::send(fds[1 - i].fd, buffer + sent, std::size_t(got - sent), MSG_NOSIGNAL);
                     if (n <= 0) {
                         ended = true;
                         break;

@@ -67,11 +67,11 @@ void readProfile(std::weak_ptr<store::Database> weak, Key key, std::string url)
     const auto db = weak.lock();
     if (!keep || !db || !profile)
         return;
-    CatalogueWriteBehind::post(db, key.second,
-                               [peerId = key.second, profile = std::move(*profile)](
-                                   const devices::LocalInstallation& at) {
-                                   PeerExchange(at).storePublicProfile(peerId, profile);
-                               });
+    CatalogueWriteBehind::post(
+        db, key.second,
+        [peerId = key.second, profile = std::move(*profile)](const devices::LocalInstallation& at) {
+            PeerExchange(at).storePublicProfile(peerId, profile);
+        });
 }
 
 } // namespace
