@@ -1,5 +1,6 @@
 #include "core/core_context.h"
 
+#include "core/backup/backup_restorer.h"
 #include "core/backup/cover_files.h"
 #include "core/base/core_error.h"
 #include "core/base/stream_sinks.h"
@@ -59,8 +60,10 @@ std::string CoreContext::initBackend(const std::string& dbPath)
     gateOpened_.wait(lock, [this] { return !gateClosed_; });
     if (database_ && database_->file() == file)
         return "Backend already initialized: " + file.string();
-    // A restore into this library that stopped half-way leaves none of the archive's covers.
+    // A restore into this library that stopped half-way leaves none of the archive's covers,
+    // and no staging folder of the archive beside the library.
     backup::recoverCoverInstall(backup::coverJournalFor(file));
+    backup::removeRestoreLeftovers(file);
     auto opened = openTellingChanges(file);
     database_ = std::move(opened);
     identity_.reset();
