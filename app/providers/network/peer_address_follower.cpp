@@ -50,8 +50,7 @@ QCoro::Task<void> PeerAddressFollower::look()
         co_return;
     const QDateTime now = clock_();
     const QString seen = seenText(discovered);
-    const bool stale =
-        !peersReadAt_.isValid() || peersReadAt_.secsTo(now) >= kPeersRereadSeconds;
+    const bool stale = !peersReadAt_.isValid() || peersReadAt_.secsTo(now) >= kPeersRereadSeconds;
     if (seen == lastSeen_ && !stale && asked_.isEmpty())
         co_return;
     looking_ = true;
