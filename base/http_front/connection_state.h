@@ -25,15 +25,18 @@ enum class Phase { idle, reading, answering, lingering };
 
 struct GuardedServer::Connection
 {
-    Connection(int fd, std::uint64_t id, std::string address, int port,
+    Connection(int fd, std::uint64_t id, std::string address, std::string source, int port,
                RequestReader::Limits limits)
-        : fd(fd), id(id), address(std::move(address)), port(port), reader(limits)
+        : fd(fd), id(id), address(std::move(address)), source(std::move(source)), port(port),
+          reader(limits)
     {
     }
 
     const int fd;
     const std::uint64_t id;
     const std::string address;
+    // What the connection counts for in the shares (GuardedServer::sourceOf).
+    const std::string source;
     const int port;
 
     // Who may touch the connection: the thread that took its event, or the sweeper for a
@@ -48,6 +51,9 @@ struct GuardedServer::Connection
     Clock::time_point requestStart;
     Clock::time_point headDoneAt;
     bool headDone = false;
+    // When the last bytes of the body arrived, and how many arrived since the head.
+    Clock::time_point lastBodyAt;
+    std::uint64_t bodyBytesIn = 0;
     RequestReader reader;
     // Plain bytes that arrived after the request being answered (a pipelined next request).
     std::string pending;
@@ -57,6 +63,7 @@ struct GuardedServer::Connection
     bool lingerAfterAnswer = false;
     std::size_t lingerLimit = kLingerBytes;
     std::unique_ptr<TlsSession> tls;
+    // Body bytes reserved in the server's budget (guarded by the server's mutex).
     std::size_t heldBody = 0;
     std::size_t lingered = 0;
 };

@@ -227,8 +227,14 @@ void GuardedServer::readAndAnswer(const ConnectionPtr& connection)
         if (c.headDone) {
             const auto length = std::min<std::uint64_t>(
                 c.reader.announcedLength().value_or(limits_.maxBodyBytes), limits_.maxBodyBytes);
-            c.deadline = c.headDoneAt + limits_.bodyTimeout +
-                         atSlowestRate(length, limits_.slowestBytesPerSecond);
+            // One deadline for the whole body; earlier when it stops arriving, or arrives
+            // slower than the slowest rate let in.
+            c.deadline =
+                std::min({c.headDoneAt + limits_.bodyTimeout +
+                              atSlowestRate(length, limits_.slowestBytesPerSecond),
+                          c.lastBodyAt + limits_.stallTimeout,
+                          c.headDoneAt + limits_.stallTimeout +
+                              atSlowestRate(c.bodyBytesIn, limits_.minimumBytesPerSecond)});
         } else {
             c.deadline = c.requestStart + limits_.headTimeout;
         }
@@ -246,9 +252,14 @@ GuardedServer::Step GuardedServer::feed(const ConnectionPtr& connection, const c
 {
     auto& c = *connection;
     while (size > 0) {
+        const bool inBody = c.headDone;
         const auto used = c.reader.feed(data, size);
         if (c.reader.started() && c.requestStart == Clock::time_point{})
             c.requestStart = Clock::now();
+        if (inBody && used > 0) {
+            c.bodyBytesIn += used;
+            c.lastBodyAt = Clock::now();
+        }
         data += used;
         size -= used;
         if (!afterFeeding(connection))
@@ -280,16 +291,11 @@ bool GuardedServer::afterFeeding(const ConnectionPtr& connection)
         (state == RequestReader::State::body || state == RequestReader::State::complete)) {
         c.headDone = true;
         c.headDoneAt = Clock::now();
-    }
-    const auto received = c.reader.bodyReceived();
-    if (received > c.heldBody) {
-        const auto more = received - c.heldBody;
-        const auto held = heldBody_.fetch_add(more) + more;
-        c.heldBody = received;
-        if (held > limits_.bodyBudget) {
-            refuse(connection, 503, "This server holds too many requests at once; try again");
+        c.lastBodyAt = c.headDoneAt;
+        c.bodyBytesIn = 0;
+        // Refused from its head, a request sends none of its body into the server's memory.
+        if (headCheck_ && !checkHead(connection))
             return false;
-        }
     }
     if (c.reader.expectsContinue()) {
         c.reader.continueSent();
@@ -354,6 +360,9 @@ void GuardedServer::refuse(const ConnectionPtr& connection, int status, const st
         kLingerBytes,
         std::min<std::uint64_t>(announced, 2 * std::uint64_t{limits_.maxBodyBytes}) + (1u << 20));
     const auto answer = errorAnswer(status, message, true);
+    // What was read of the body is dropped at once (`message` may be the reader's).
+    c.reader.reset();
+    c.headDone = false;
     if (!send(c, answer.data(), answer.size()))
         return close(connection);
     c.phase = Phase::answering;
@@ -410,8 +419,7 @@ bool GuardedServer::queue(Connection& c, const char* data, std::size_t size)
             return true;
     }
     c.out.append(data, size);
-    heldAnswer_ += size;
-    if (heldAnswer_.load() <= limits_.answerBudget)
+    if (reserveAnswer(c, size))
         return true;
     const auto deadline = Clock::now() + limits_.answerTimeout;
     while (c.outSent < c.out.size() && heldAnswer_.load() > limits_.answerBudget) {
@@ -436,11 +444,11 @@ bool GuardedServer::flush(Connection& c)
         return false;
     c.outSent += static_cast<std::size_t>(sent);
     if (c.outSent >= c.out.size()) {
-        heldAnswer_ -= c.out.size();
+        releaseAnswer(c, c.out.size());
         std::string().swap(c.out);
         c.outSent = 0;
     } else if (c.outSent > (1u << 20) && c.outSent > c.out.size() / 2) {
-        heldAnswer_ -= c.outSent;
+        releaseAnswer(c, c.outSent);
         c.out.erase(0, c.outSent);
         c.outSent = 0;
     }

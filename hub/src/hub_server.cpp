@@ -138,6 +138,10 @@ http_front::ServerLimits HubServerOptions::defaultLimits()
     // Catalogue publications are the largest bodies; every route checks its own cap below it.
     limits.maxBodyBytes = kCatalogBodyLimit;
     limits.bodyBudget = 8 * kCatalogBodyLimit;
+    // Two publications at once from any one source; registrations and health checks are small
+    // bodies that pass a full budget.
+    limits.bodySharePerSource = 2 * kCatalogBodyLimit;
+    limits.answerSharePerSource = limits.answerBudget / 4;
     // Owners of relay mailboxes hold a request open while they wait for a message; there are
     // enough threads that those waits do not starve the other requests.
     limits.threads = HubServer::kWorkerThreads;
