@@ -20,6 +20,8 @@ inline constexpr std::size_t kReadStep = 64 * 1024;
 // reads the answer rather than a reset connection.
 inline constexpr auto kLingerTime = std::chrono::seconds(2);
 inline constexpr std::size_t kLingerBytes = 8u * 1024u * 1024u;
+// An answer body from this size on is sent from the handler's answer rather than copied.
+inline constexpr std::size_t kLargeAnswer = 1u << 20;
 
 enum class Phase { idle, reading, answering, lingering };
 
@@ -59,6 +61,13 @@ struct GuardedServer::Connection
     std::string pending;
     std::string out;
     std::size_t outSent = 0;
+    // A large answer's body, taken from the handler's answer rather than copied, sent after `out`
+    // up to `outBodyEnd`.
+    std::string outBody;
+    std::size_t outBodySent = 0;
+    std::size_t outBodyEnd = 0;
+    // Answer bytes reserved in the server's budget (guarded by the server's mutex).
+    std::size_t heldAnswer = 0;
     bool closeAfterAnswer = false;
     bool lingerAfterAnswer = false;
     std::size_t lingerLimit = kLingerBytes;
@@ -66,6 +75,9 @@ struct GuardedServer::Connection
     // Body bytes reserved in the server's budget (guarded by the server's mutex).
     std::size_t heldBody = 0;
     std::size_t lingered = 0;
+
+    // Answer bytes not yet sent.
+    std::size_t unsent() const { return out.size() - outSent + outBodyEnd - outBodySent; }
 };
 
 } // namespace vellumora::http_front

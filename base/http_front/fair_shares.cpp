@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kBusy = "This server holds too many requests at once; try again";
 // Freeing this much at once is worth giving the memory back to the system.
 constexpr std::size_t kTrimAfter = 4u << 20;
+// Small answers (pairing, hello, health) pass a full answer budget by this much.
+constexpr std::size_t kSmallAnswers = 4u << 20;
 
 // A connection that a thread took meanwhile is left to it.
 template <typename Pointer> Pointer takeOver(Pointer connection)
@@ -104,27 +106,30 @@ GuardedServer::ConnectionPtr GuardedServer::heaviest(const Connection& asking, b
 {
     const auto held = [body](const Source& s) { return body ? s.body : s.answer; };
     const auto askingSource = sources_.find(asking.source);
-    const std::size_t askingTotal =
-        askingSource == sources_.end() ? 0 : held(askingSource->second);
+    const std::size_t askingTotal = askingSource == sources_.end() ? 0 : held(askingSource->second);
+    // The source holding the most first, then its connection holding the most.
     ConnectionPtr victim;
-    std::size_t victimHolds = 0;
+    std::pair<std::size_t, std::size_t> victimHolds{0, 0};
     for (const auto& [id, c] : connections_) {
         if (c.get() == &asking)
             continue;
-        const auto holds = body ? c->heldBody : c->out.size();
-        if (holds == 0 || holds <= victimHolds)
+        const auto holds = body ? c->heldBody : c->heldAnswer;
+        if (holds == 0)
             continue;
         const bool same = c->source == asking.source;
         if (sameSourceOnly && !same)
             continue;
-        if (same ? holds <= askingHolds : held(sources_[c->source]) <= askingTotal)
+        const auto sourceHolds = held(sources_[c->source]);
+        if (same ? holds <= askingHolds : sourceHolds <= askingTotal)
+            continue;
+        const std::pair<std::size_t, std::size_t> key{sourceHolds, holds};
+        if (key <= victimHolds)
             continue;
         std::unique_lock own(c->mutex, std::try_to_lock);
-        if (!own || c->owned || c->closed ||
-            c->phase != (body ? Phase::reading : Phase::answering))
+        if (!own || c->owned || c->closed || c->phase != (body ? Phase::reading : Phase::answering))
             continue;
         victim = c;
-        victimHolds = holds;
+        victimHolds = key;
     }
     return takeOver(victim);
 }
@@ -167,38 +172,39 @@ bool GuardedServer::reserveBody(Connection& c, std::size_t bytes)
     return ok;
 }
 
-// The bytes are counted at once (the answer is made); false when the budget or the source's share
-// is passed and no other reader holds more: the caller then waits for its reader.
-bool GuardedServer::reserveAnswer(Connection& c, std::size_t bytes)
+// The bytes are counted at once (the answer is made). Past the budget, or the source's share,
+// the readers holding the most give way: from any source that holds more than this one's, or
+// this one's own that hold more than a small answer. Small answers pass a full budget.
+void GuardedServer::reserveAnswer(Connection& c, std::size_t bytes)
 {
     std::vector<ConnectionPtr> victims;
-    bool ok = false;
     {
         std::lock_guard lock(mutex_);
         auto& source = sources_[c.source];
         heldAnswer_ += bytes;
         source.answer += bytes;
+        c.heldAnswer += bytes;
+        const auto budget =
+            limits_.answerBudget + (c.heldAnswer <= limits_.smallBodyBytes ? kSmallAnswers : 0);
         const auto share =
             limits_.answerSharePerSource ? limits_.answerSharePerSource : limits_.answerBudget;
         std::size_t freed = 0;
         std::size_t freedHere = 0;
         const auto overShare = [&] { return source.answer - freedHere > share; };
-        const auto over = [&] { return heldAnswer_ - freed > limits_.answerBudget || overShare(); };
+        const auto over = [&] { return heldAnswer_ - freed > budget || overShare(); };
         while (over()) {
-            auto victim = heaviest(c, false, c.out.size(), overShare());
+            auto victim = heaviest(c, false, limits_.smallBodyBytes, overShare());
             if (!victim)
                 break;
-            freed += victim->out.size();
+            freed += victim->heldAnswer;
             if (victim->source == c.source)
-                freedHere += victim->out.size();
+                freedHere += victim->heldAnswer;
             victims.push_back(std::move(victim));
         }
-        ok = !over();
     }
-    // A reader that holds the most gives way: its answer's bytes are dropped at once.
+    // Their answers' bytes are dropped at once.
     for (const auto& victim : victims)
         close(victim);
-    return ok;
 }
 
 void GuardedServer::releaseBody(Connection& c)
@@ -216,9 +222,11 @@ void GuardedServer::releaseBody(Connection& c)
 
 void GuardedServer::releaseAnswer(Connection& c, std::size_t bytes)
 {
+    std::lock_guard lock(mutex_);
+    bytes = std::min(bytes, c.heldAnswer);
     if (bytes == 0)
         return;
-    std::lock_guard lock(mutex_);
+    c.heldAnswer -= bytes;
     heldAnswer_ -= bytes;
     if (const auto it = sources_.find(c.source); it != sources_.end())
         it->second.answer -= std::min(it->second.answer, bytes);

@@ -147,7 +147,7 @@ void GuardedServer::serve(const ConnectionPtr& connection, std::uint32_t events)
     if (c.phase == Phase::answering) {
         if (!flush(c))
             return close(connection);
-        if (c.outSent < c.out.size())
+        if (c.unsent() > 0)
             return arm(connection, EPOLLOUT);
         if (c.closeAfterAnswer)
             return c.lingerAfterAnswer ? linger(connection) : close(connection);
@@ -205,7 +205,7 @@ void GuardedServer::readAndAnswer(const ConnectionPtr& connection)
         }
         if (feed(connection, data, size) == Step::gone)
             return;
-        if (c.outSent < c.out.size()) {
+        if (c.unsent() > 0) {
             // A handshake or a "100 Continue" that the socket did not take at once.
             c.phase = Phase::answering;
             c.deadline = Clock::now() + limits_.answerTimeout;
@@ -325,7 +325,9 @@ GuardedServer::Step GuardedServer::answer(const ConnectionPtr& connection)
     bool clientCloses = false;
     {
         Exchange exchange(*this, c);
+        answering_ = &c;
         process_request(exchange, stopping_.load(), clientCloses, nullptr);
+        answering_ = nullptr;
         if (exchange.failed())
             c.closeAfterAnswer = true;
     }
@@ -335,9 +337,9 @@ GuardedServer::Step GuardedServer::answer(const ConnectionPtr& connection)
     c.reader.reset();
     c.headDone = false;
     c.requestStart = {};
-    if (c.outSent < c.out.size()) {
+    if (c.unsent() > 0) {
         c.deadline = Clock::now() + limits_.answerTimeout +
-                     atSlowestRate(c.out.size() - c.outSent, limits_.slowestBytesPerSecond);
+                     atSlowestRate(c.unsent(), limits_.slowestBytesPerSecond);
         arm(connection, EPOLLOUT);
         return Step::gone;
     }
@@ -366,7 +368,7 @@ void GuardedServer::refuse(const ConnectionPtr& connection, int status, const st
     if (!send(c, answer.data(), answer.size()))
         return close(connection);
     c.phase = Phase::answering;
-    if (c.outSent < c.out.size()) {
+    if (c.unsent() > 0) {
         c.deadline = Clock::now() + limits_.answerTimeout;
         return arm(connection, EPOLLOUT);
     }
@@ -398,61 +400,106 @@ void GuardedServer::timedOut(const ConnectionPtr& connection)
             data = sealed.data();
             size = sealed.size();
         }
-        if (c.outSent >= c.out.size()) [[maybe_unused]]
+        if (c.unsent() == 0) [[maybe_unused]]
             const auto n = ::send(c.fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     close(connection);
 }
 
-// Sends what the socket takes at once and keeps the rest for the connection's writable events.
-// A handler whose answer would push the answers held for slow readers past their budget waits
-// here for its reader instead, within the answer's deadline.
+// Sends what the socket takes at once and keeps the rest for the connection's writable events,
+// within the answer budget: when the answers held for slow readers pass it, the reader holding the
+// most gives way; the handler never waits for its own reader.
 bool GuardedServer::queue(Connection& c, const char* data, std::size_t size)
 {
-    if (c.outSent >= c.out.size()) {
+    const bool body = !c.outBody.empty() && data >= c.outBody.data() &&
+                      data + size <= c.outBody.data() + c.outBody.size();
+    if (!body && c.outBodyEnd > c.outBodySent) {
+        // Bytes after a taken body (none are written so far): they keep their order.
+        c.out.append(c.outBody, c.outBodySent, c.outBodyEnd - c.outBodySent);
+        c.outBodySent = c.outBodyEnd;
+    }
+    if (c.unsent() == 0) {
         const auto sent = sendWhatFits(c.fd, data, size);
         if (sent < 0)
             return false;
         data += sent;
         size -= static_cast<std::size_t>(sent);
-        if (size == 0)
+        if (body)
+            c.outBodySent = c.outBodyEnd = static_cast<std::size_t>(data - c.outBody.data());
+        if (size == 0) {
+            if (body)
+                dropBody(c);
             return true;
+        }
     }
-    c.out.append(data, size);
-    if (reserveAnswer(c, size))
-        return true;
-    const auto deadline = Clock::now() + limits_.answerTimeout;
-    while (c.outSent < c.out.size() && heldAnswer_.load() > limits_.answerBudget) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd wait{c.fd, POLLOUT, 0};
-        if (::poll(&wait, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000))) < 0 &&
-            errno != EINTR)
-            return false;
-        if (!flush(c))
-            return false;
+    if (body) {
+        // The body is held where the handler made it; only its end is noted.
+        if (c.outBodyEnd == 0 || c.outBodyEnd == c.outBodySent)
+            c.outBodySent = static_cast<std::size_t>(data - c.outBody.data());
+        c.outBodyEnd = static_cast<std::size_t>(data - c.outBody.data()) + size;
+    } else {
+        c.out.append(data, size);
     }
+    reserveAnswer(c, size);
     return true;
+}
+
+void GuardedServer::dropBody(Connection& c)
+{
+    std::string().swap(c.outBody);
+    c.outBodySent = c.outBodyEnd = 0;
 }
 
 bool GuardedServer::flush(Connection& c)
 {
-    const auto sent = sendWhatFits(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent);
-    if (sent < 0)
-        return false;
-    c.outSent += static_cast<std::size_t>(sent);
-    if (c.outSent >= c.out.size()) {
-        releaseAnswer(c, c.out.size());
-        std::string().swap(c.out);
-        c.outSent = 0;
-    } else if (c.outSent > (1u << 20) && c.outSent > c.out.size() / 2) {
-        releaseAnswer(c, c.outSent);
-        c.out.erase(0, c.outSent);
-        c.outSent = 0;
+    if (c.outSent < c.out.size()) {
+        const auto sent = sendWhatFits(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent);
+        if (sent < 0)
+            return false;
+        c.outSent += static_cast<std::size_t>(sent);
+        if (c.outSent >= c.out.size()) {
+            releaseAnswer(c, c.out.size());
+            std::string().swap(c.out);
+            c.outSent = 0;
+        } else if (c.outSent > (1u << 20) && c.outSent > c.out.size() / 2) {
+            releaseAnswer(c, c.outSent);
+            c.out.erase(0, c.outSent);
+            c.outSent = 0;
+        }
+        if (!c.out.empty())
+            return true;
+    }
+    if (c.outBodySent < c.outBodyEnd) {
+        const auto sent =
+            sendWhatFits(c.fd, c.outBody.data() + c.outBodySent, c.outBodyEnd - c.outBodySent);
+        if (sent < 0)
+            return false;
+        c.outBodySent += static_cast<std::size_t>(sent);
+        releaseAnswer(c, static_cast<std::size_t>(sent));
+        if (c.outBodySent >= c.outBodyEnd)
+            dropBody(c);
     }
     return true;
+}
+
+// A large answer's body is taken from the handler's answer and sent from where it is, rather than
+// copied for a slow reader. Left to the HTTP library: answers it packs (the client accepts an
+// encoding), parts of answers, TLS (sealed as it goes) and answers with no body.
+void GuardedServer::takeLargeBody(const httplib::Request& request, httplib::Response& response)
+{
+    auto* c = answering_;
+    if (!c || c->tls || response.body.size() < kLargeAnswer || response.content_provider_ ||
+        request.method == "HEAD" || request.has_header("Range") ||
+        request.has_header("Accept-Encoding"))
+        return;
+    c->outBody = std::move(response.body);
+    response.body.clear();
+    response.content_length_ = c->outBody.size();
+    response.is_chunked_content_provider_ = false;
+    response.content_provider_ = [c](std::size_t offset, std::size_t length,
+                                     httplib::DataSink& sink) {
+        return sink.write(c->outBody.data() + offset, length);
+    };
 }
 
 } // namespace vellumora::http_front

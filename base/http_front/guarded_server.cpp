@@ -78,6 +78,18 @@ GuardedServer::GuardedServer(ServerLimits limits) : limits_(limits), errorBody_(
     set_keep_alive_timeout(std::max<std::int64_t>(
         1, std::chrono::duration_cast<std::chrono::seconds>(limits_.idleTimeout).count()));
     set_keep_alive_max_count(1000);
+    httplib::Server::set_post_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            if (postRouting_)
+                postRouting_(request, response);
+            takeLargeBody(request, response);
+        });
+}
+
+GuardedServer& GuardedServer::set_post_routing_handler(Handler handler)
+{
+    postRouting_ = std::move(handler);
+    return *this;
 }
 
 GuardedServer::~GuardedServer()
@@ -219,7 +231,7 @@ void GuardedServer::finishAnswers(const std::vector<ConnectionPtr>& connections)
 {
     std::vector<Connection*> writing;
     for (const auto& connection : connections)
-        if (connection->phase == Phase::answering && connection->outSent < connection->out.size())
+        if (connection->phase == Phase::answering && connection->unsent() > 0)
             writing.push_back(connection.get());
     std::vector<pollfd> waits;
     while (!writing.empty()) {
@@ -247,7 +259,7 @@ void GuardedServer::finishAnswers(const std::vector<ConnectionPtr>& connections)
                 if (!flush(c))
                     continue;
             }
-            if (c.outSent < c.out.size())
+            if (c.unsent() > 0)
                 still.push_back(&c);
         }
         writing.swap(still);
@@ -468,7 +480,7 @@ void GuardedServer::close(const ConnectionPtr& connection)
         c.closed = true;
     }
     releaseBody(c);
-    releaseAnswer(c, c.out.size());
+    releaseAnswer(c, c.heldAnswer);
     bool listed = false;
     {
         std::lock_guard lock(mutex_);
@@ -488,6 +500,7 @@ void GuardedServer::close(const ConnectionPtr& connection)
     }
     std::string().swap(c.out);
     c.outSent = 0;
+    dropBody(c);
     c.reader.reset();
     ::close(c.fd);
     if (listed)

@@ -39,8 +39,9 @@ struct ServerLimits
     // bodies wait.
     std::size_t smallBodyBytes = 64u * 1024u;
     std::size_t smallBodyBudget = 4u * 1024u * 1024u;
-    // Answer bytes waiting for slow readers; past it the reader holding the most gives way, or a
-    // handler whose answer is the largest waits for its reader.
+    // Answer bytes waiting for slow readers; past it the reader holding the most gives way (its
+    // answer dropped), else the answer is kept and is the next to give way. Handlers never wait
+    // for their readers; a large body is sent from where the handler made it, never copied.
     std::size_t answerBudget = 256u * 1024u * 1024u;
     // A source's share of the answer budget (0: all of it).
     std::size_t answerSharePerSource = 0;
@@ -93,6 +94,8 @@ public:
     void useTls(std::shared_ptr<const TlsContext> tls);
     void setErrorBody(ErrorBody errorBody);
     void setHeadCheck(HeadCheck check) { headCheck_ = std::move(check); }
+    // Runs after each handler, as the HTTP library's own (which this server uses itself).
+    GuardedServer& set_post_routing_handler(Handler handler);
 
     // The source an address counts for: an IPv4 address itself (also when mapped into IPv6), an
     // IPv6 address by its /64; anything else as it is written.
@@ -135,7 +138,7 @@ private:
     bool makeRoom(const std::string& forSource);
     ConnectionPtr roomVictim(const std::string& forSource);
     bool reserveBody(Connection& connection, std::size_t bytes);
-    bool reserveAnswer(Connection& connection, std::size_t bytes);
+    void reserveAnswer(Connection& connection, std::size_t bytes);
     ConnectionPtr heaviest(const Connection& asking, bool body, std::size_t askingHolds,
                            bool sameSourceOnly);
     bool checkHead(const ConnectionPtr& connection);
@@ -150,6 +153,8 @@ private:
     bool queue(Connection& connection, const char* data, std::size_t size);
     bool send(Connection& connection, const char* data, std::size_t size);
     bool flush(Connection& connection);
+    void dropBody(Connection& connection);
+    void takeLargeBody(const httplib::Request& request, httplib::Response& response);
     void finishAnswers(const std::vector<ConnectionPtr>& connections);
     void arm(const ConnectionPtr& connection, std::uint32_t events);
     void close(const ConnectionPtr& connection);
@@ -163,6 +168,9 @@ private:
     std::shared_ptr<const TlsContext> tls_;
     ErrorBody errorBody_;
     HeadCheck headCheck_;
+    Handler postRouting_;
+    // The connection whose handler runs on this thread.
+    static inline thread_local Connection* answering_ = nullptr;
     // Guarded by `mutex_` once started (a listener that stopped listening is replaced).
     std::vector<int> listeners_;
     std::vector<std::pair<sockaddr_storage, socklen_t>> addresses_;
