@@ -23,7 +23,8 @@ inline constexpr std::size_t kLingerBytes = 8u * 1024u * 1024u;
 // An answer body from this size on is sent from the handler's answer rather than copied.
 inline constexpr std::size_t kLargeAnswer = 1u << 20;
 
-enum class Phase { idle, reading, answering, lingering };
+// `waiting`: a bulk request read whole, waiting for a bulk thread.
+enum class Phase { idle, reading, waiting, answering, lingering };
 
 struct GuardedServer::Connection
 {
@@ -66,8 +67,15 @@ struct GuardedServer::Connection
     std::string outBody;
     std::size_t outBodySent = 0;
     std::size_t outBodyEnd = 0;
-    // Answer bytes reserved in the server's budget (guarded by the server's mutex).
+    // Answer bytes reserved in the server's budget (guarded by the server's mutex), of which
+    // `answerEstimate` are reserved for an answer still being made.
     std::size_t heldAnswer = 0;
+    std::size_t answerEstimate = 0;
+    // The request runs on one of the bulk threads; its method and path.
+    bool bulkSlot = false;
+    std::string bulkRoute;
+    // The size of the body the handler answered, when it was taken rather than copied.
+    std::size_t answerSize = 0;
     bool closeAfterAnswer = false;
     bool lingerAfterAnswer = false;
     std::size_t lingerLimit = kLingerBytes;
@@ -79,5 +87,16 @@ struct GuardedServer::Connection
     // Answer bytes not yet sent.
     std::size_t unsent() const { return out.size() - outSent + outBodyEnd - outBodySent; }
 };
+
+inline GuardedServer::ConnectionPtr GuardedServer::takeOver(ConnectionPtr connection)
+{
+    if (!connection)
+        return connection;
+    std::lock_guard own(connection->mutex);
+    if (connection->owned || connection->closed)
+        return nullptr;
+    connection->owned = true;
+    return connection;
+}
 
 } // namespace vellumora::http_front

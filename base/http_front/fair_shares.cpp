@@ -20,18 +20,6 @@ constexpr std::size_t kTrimAfter = 4u << 20;
 // Small answers (pairing, hello, health) pass a full answer budget by this much.
 constexpr std::size_t kSmallAnswers = 4u << 20;
 
-// A connection that a thread took meanwhile is left to it.
-template <typename Pointer> Pointer takeOver(Pointer connection)
-{
-    if (!connection)
-        return connection;
-    std::lock_guard own(connection->mutex);
-    if (connection->owned || connection->closed)
-        return nullptr;
-    connection->owned = true;
-    return connection;
-}
-
 } // namespace
 
 std::string GuardedServer::sourceOf(const std::string& address)

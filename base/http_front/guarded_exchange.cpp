@@ -266,6 +266,13 @@ GuardedServer::Step GuardedServer::feed(const ConnectionPtr& connection, const c
             return Step::gone;
         if (c.reader.state() != RequestReader::State::complete)
             continue;
+        if (!c.bulkSlot && bulkKey(c, c.bulkRoute)) {
+            // What follows the request waits with it.
+            c.pending.append(data, size);
+            size = 0;
+            if (!enterBulk(connection))
+                return Step::gone;
+        }
         if (answer(connection) == Step::gone) {
             if (!c.closed && !c.closeAfterAnswer)
                 c.pending.append(data, size);
@@ -322,6 +329,14 @@ GuardedServer::Step GuardedServer::answer(const ConnectionPtr& connection)
 {
     auto& c = *connection;
     c.phase = Phase::answering;
+    if (c.bulkSlot) {
+        // What this route's last answer took is reserved before its handler makes the next.
+        std::lock_guard lock(mutex_);
+        const auto it = bulkAnswers_.find(c.bulkRoute);
+        c.answerEstimate = it == bulkAnswers_.end() ? 0 : it->second;
+    }
+    if (c.answerEstimate > 0)
+        reserveAnswer(c, c.answerEstimate);
     bool clientCloses = false;
     {
         Exchange exchange(*this, c);
@@ -333,6 +348,14 @@ GuardedServer::Step GuardedServer::answer(const ConnectionPtr& connection)
     }
     if (clientCloses || stopping_)
         c.closeAfterAnswer = true;
+    releaseAnswer(c, std::exchange(c.answerEstimate, 0));
+    if (c.bulkSlot) {
+        {
+            std::lock_guard lock(mutex_);
+            bulkAnswers_[c.bulkRoute] = std::max(c.unsent(), std::exchange(c.answerSize, 0));
+        }
+        leaveBulk(c);
+    }
     releaseBody(c);
     c.reader.reset();
     c.headDone = false;
@@ -388,6 +411,13 @@ void GuardedServer::linger(const ConnectionPtr& connection)
 void GuardedServer::timedOut(const ConnectionPtr& connection)
 {
     auto& c = *connection;
+    if (c.phase == Phase::waiting) {
+        const auto answer =
+            errorAnswer(503, "This server holds too many requests at once; try again", true);
+        if (!c.tls) [[maybe_unused]]
+            const auto n = ::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        return close(connection);
+    }
     if (c.phase == Phase::reading && c.reader.started() && (!c.tls || c.tls->established())) {
         const auto answer = errorAnswer(408, "The request did not arrive in time", true);
         thread_local std::string sealed;
@@ -488,10 +518,13 @@ bool GuardedServer::flush(Connection& c)
 void GuardedServer::takeLargeBody(const httplib::Request& request, httplib::Response& response)
 {
     auto* c = answering_;
+    if (c)
+        releaseAnswer(*c, std::exchange(c->answerEstimate, 0));
     if (!c || c->tls || response.body.size() < kLargeAnswer || response.content_provider_ ||
         request.method == "HEAD" || request.has_header("Range") ||
         request.has_header("Accept-Encoding"))
         return;
+    c->answerSize = response.body.size();
     c->outBody = std::move(response.body);
     response.body.clear();
     response.content_length_ = c->outBody.size();

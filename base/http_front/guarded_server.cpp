@@ -25,6 +25,7 @@ namespace vellumora::http_front {
 namespace {
 
 constexpr std::uint64_t kWakeTag = ~std::uint64_t{0};
+constexpr std::uint64_t kResumeTag = ~std::uint64_t{1};
 constexpr std::uint64_t kListenerTag = std::uint64_t{1} << 62;
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
@@ -163,14 +164,21 @@ bool GuardedServer::start()
     maxConnections_ = std::max<std::size_t>(
         16, std::min(limits_.maxConnections, DescriptorReserve::instance().capacity()));
     DescriptorReserve::instance().enrol(*this);
+    bulkLimit_ =
+        limits_.bulkThreads ? limits_.bulkThreads : std::max(1u, std::max(1u, limits_.threads) / 4);
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (epoll_ < 0 || wake_ < 0)
+    resume_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (epoll_ < 0 || wake_ < 0 || resume_ < 0)
         return false;
     epoll_event wake{};
     wake.events = EPOLLIN;
     wake.data.u64 = kWakeTag;
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &wake);
+    epoll_event resume{};
+    resume.events = EPOLLIN;
+    resume.data.u64 = kResumeTag;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, resume_, &resume);
     pausedUntil_.assign(listeners_.size(), Clock::time_point{});
     for (std::size_t i = 0; i < listeners_.size(); ++i) {
         epoll_event event{};
@@ -218,8 +226,14 @@ void GuardedServer::stop()
     for (auto& connection : left)
         close(connection);
     DescriptorReserve::instance().leave(*this);
+    {
+        std::lock_guard lock(mutex_);
+        bulkWaiting_.clear();
+        resumable_.clear();
+    }
     ::close(epoll_);
     ::close(wake_);
+    ::close(resume_);
     running_ = false;
 }
 
@@ -293,6 +307,10 @@ void GuardedServer::work()
         const auto tag = event.data.u64;
         if (tag == kWakeTag)
             continue;
+        if (tag == kResumeTag) {
+            resume();
+            continue;
+        }
         if (tag & kListenerTag) {
             acceptOn(static_cast<std::size_t>(tag & ~kListenerTag));
             continue;

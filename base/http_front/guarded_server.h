@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,9 @@ struct ServerLimits
     std::size_t answerSharePerSource = 0;
     // Threads that run the handlers (and read and write between them).
     unsigned threads = 4;
+    // Of those, how many may run bulk requests at once (0: a quarter, at least one): small
+    // routes always find a thread.
+    unsigned bulkThreads = 0;
     // Open connections from one source (0: no limit; a loopback-only server has one source).
     std::size_t connectionsPerAddress = 16;
     // Open connections in all, within the process's one reserve of descriptors; when full, the
@@ -94,6 +98,11 @@ public:
     void useTls(std::shared_ptr<const TlsContext> tls);
     void setErrorBody(ErrorBody errorBody);
     void setHeadCheck(HeadCheck check) { headCheck_ = std::move(check); }
+    // Names the requests whose answers may be large (a whole catalogue, an archive). They and
+    // those with large bodies are bulk: they wait for one of the bulk threads, and each reserves
+    // in the answer budget what its route's last answer took before its handler runs.
+    using BulkRoute = std::function<bool(const std::string& method, const std::string& path)>;
+    void setBulkRoutes(BulkRoute bulk) { bulk_ = std::move(bulk); }
     // Runs after each handler, as the HTTP library's own (which this server uses itself).
     GuardedServer& set_post_routing_handler(Handler handler);
 
@@ -142,6 +151,14 @@ private:
     ConnectionPtr heaviest(const Connection& asking, bool body, std::size_t askingHolds,
                            bool sameSourceOnly);
     bool checkHead(const ConnectionPtr& connection);
+    // Takes a connection over for the caller, unless a thread took it meanwhile or it is closed.
+    static ConnectionPtr takeOver(ConnectionPtr connection);
+    // Bulk requests: a thread to run one, or a place in the queue (false: the connection waits,
+    // no longer this thread's); giving a thread on to the next in the queue.
+    bool bulkKey(const Connection& connection, std::string& key) const;
+    bool enterBulk(const ConnectionPtr& connection);
+    void leaveBulk(Connection& connection);
+    void resume();
     void serve(const ConnectionPtr& connection, std::uint32_t events);
     enum class Step { more, gone };
     void readAndAnswer(const ConnectionPtr& connection);
@@ -168,6 +185,7 @@ private:
     std::shared_ptr<const TlsContext> tls_;
     ErrorBody errorBody_;
     HeadCheck headCheck_;
+    BulkRoute bulk_;
     Handler postRouting_;
     // The connection whose handler runs on this thread.
     static inline thread_local Connection* answering_ = nullptr;
@@ -176,6 +194,8 @@ private:
     std::vector<std::pair<sockaddr_storage, socklen_t>> addresses_;
     int epoll_ = -1;
     int wake_ = -1;
+    // Counts bulk requests handed on to a thread through `resumable_`.
+    int resume_ = -1;
     std::vector<std::thread> workers_;
     std::thread sweeper_;
     std::atomic<bool> running_{false};
@@ -187,6 +207,12 @@ private:
     std::unordered_map<std::uint64_t, ConnectionPtr> connections_;
     std::unordered_map<std::string, Source> sources_;
     std::uint64_t nextId_ = 1;
+    unsigned bulkLimit_ = 1;
+    unsigned bulkRunning_ = 0;
+    std::deque<ConnectionPtr> bulkWaiting_;
+    std::deque<ConnectionPtr> resumable_;
+    // What each bulk route's last answer took, by method and path.
+    std::unordered_map<std::string, std::size_t> bulkAnswers_;
     // Listeners that ran out of descriptors wait a moment before accepting again.
     std::vector<std::chrono::steady_clock::time_point> pausedUntil_;
 

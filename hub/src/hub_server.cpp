@@ -104,6 +104,10 @@ HubServer::HubServer(HubServerOptions options)
     if (options_.tlsCertPath.empty() != options_.tlsKeyPath.empty())
         throw std::invalid_argument("a TLS certificate needs its key, and a key its certificate");
     server_ = std::make_unique<http_front::GuardedServer>(options_.limits);
+    // Catalogues are the large answers.
+    server_->setBulkRoutes([](const std::string& method, const std::string& path) {
+        return method == "GET" && path.size() > 8 && path.ends_with("/catalog");
+    });
     if (!options_.tlsCertPath.empty()) {
         server_->useTls(
             std::make_shared<http_front::TlsContext>(options_.tlsCertPath, options_.tlsKeyPath));

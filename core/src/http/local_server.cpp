@@ -74,6 +74,11 @@ std::unique_ptr<http_front::GuardedServer> LocalServer::makeServer() const
     // its share, and the connection holding the most gives way when they are full.
     limits.connectionsPerAddress = 0;
     auto server = std::make_unique<http_front::GuardedServer>(limits);
+    // Whole catalogues: a few at a time, each within the answer budget before it is made.
+    server->setBulkRoutes([](const std::string& method, const std::string& path) {
+        return method == "GET" &&
+               (path == "/api/books" || path == "/api/books/catalogue" || path == "/api/export");
+    });
     // A web page's request is refused from its head: none of its body is read.
     server->setHeadCheck(
         [this](const httplib::Request& head) -> std::optional<std::pair<int, std::string>> {

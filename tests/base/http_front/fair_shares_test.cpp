@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -18,8 +23,8 @@ using Clock = std::chrono::steady_clock;
 int heldBody(std::uint16_t port, const std::string& source, std::size_t length, std::size_t sent)
 {
     const int fd = stranger::connectFrom("127.0.0.1", port, source);
-    std::string start = "POST /store HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                        std::to_string(length) + "\r\n\r\n";
+    std::string start =
+        "POST /store HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
     start.append(sent, ' ');
     stranger::exchange(fd, start, 0ms);
     return fd;
@@ -77,8 +82,7 @@ TEST(GuardedServer, AFullBodyBudgetMakesTheHeaviestSourceGiveWay)
     std::this_thread::sleep_for(200ms);
 
     // The budget is full: a pairing-sized body still passes.
-    EXPECT_EQ(stranger::exchange("127.0.0.1", front.port, storeOf(2000), "127.0.20.3").status,
-              201);
+    EXPECT_EQ(stranger::exchange("127.0.0.1", front.port, storeOf(2000), "127.0.20.3").status, 201);
     // A newcomer's bulk body is served, and one body of the heaviest source gave way.
     EXPECT_EQ(stranger::exchange("127.0.0.1", front.port, storeOf(900u << 10), "127.0.20.4").status,
               201);
@@ -191,6 +195,84 @@ TEST(GuardedServer, SlowReadersHoldingTheMostGiveWayAndNoHandlerWaits)
     EXPECT_EQ(stranger::readAnswer(second, 10s).body.size(), 32u << 20);
     EXPECT_EQ(stranger::readAnswer(third, 10s).body.size(), 32u << 20);
     for (const int fd : {first, second, third})
+        ::close(fd);
+}
+
+// Bulk requests wait for the few threads they may take; the health route finds one at once.
+TEST(GuardedServer, SmallRoutesAreAnsweredWhileBulkRequestsWait)
+{
+    ServerLimits limits;
+    limits.threads = 4;
+    Front front(limits);
+    front.server.setBulkRoutes(
+        [](const std::string&, const std::string& path) { return path == "/slow"; });
+    std::vector<std::thread> bulk;
+    std::atomic<int> served{0};
+    for (int i = 0; i < 6; ++i)
+        bulk.emplace_back([&] { served += front.get("/slow").body.size() == (2u << 20); });
+    std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 3; ++i) {
+        const auto started = Clock::now();
+        EXPECT_EQ(front.get("/health").status, 200);
+        EXPECT_LT(Clock::now() - started, 150ms) << "a thread was free for it";
+    }
+    for (auto& thread : bulk)
+        thread.join();
+    EXPECT_EQ(served, 6) << "every bulk request had its turn";
+}
+
+// Where the machine has an address of its own beyond loopback in IPv6, all connections from that
+// host's /64 share one source's place in the table.
+TEST(GuardedServer, AnIpv6HostHoldsOneShareOfConnections)
+{
+    std::string address;
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) == 0) {
+        for (auto* i = interfaces; i && address.empty(); i = i->ifa_next) {
+            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET6)
+                continue;
+            const auto& v6 = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr;
+            if (IN6_IS_ADDR_LOOPBACK(&v6) || IN6_IS_ADDR_LINKLOCAL(&v6))
+                continue;
+            char text[INET6_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET6, &v6, text, sizeof text);
+            address = text;
+        }
+        ::freeifaddrs(interfaces);
+    }
+    if (address.empty())
+        GTEST_SKIP() << "no IPv6 address beyond loopback on this machine";
+    ServerLimits limits;
+    limits.connectionsPerAddress = 4;
+    GuardedServer server(limits);
+    server.Get("/health", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("ok", "text/plain");
+    });
+    const int port = server.listenOn(address, 0);
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(server.start());
+    const auto connect = [&] {
+        const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in6 to{};
+        to.sin6_family = AF_INET6;
+        to.sin6_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET6, address.c_str(), &to.sin6_addr);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        return fd;
+    };
+    std::vector<int> held;
+    for (int i = 0; i < 4; ++i)
+        held.push_back(connect());
+    const int fifth = connect();
+    EXPECT_EQ(stranger::exchange(fifth, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n", 2s).status, 503);
+    ::close(fifth);
+    ::close(held.back());
+    held.pop_back();
+    std::this_thread::sleep_for(100ms);
+    const int again = connect();
+    EXPECT_EQ(stranger::exchange(again, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n", 2s).status, 200);
+    ::close(again);
+    for (const int fd : held)
         ::close(fd);
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace vellumora::http_front {
 
@@ -41,6 +42,10 @@ public:
         });
         server.Get("/health", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("ok", "text/plain");
+        });
+        server.Get("/slow", [](const httplib::Request&, httplib::Response& response) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            response.set_content(std::string(2u << 20, 's'), "text/plain");
         });
         server.Get("/large", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(std::string(32u << 20, 'x'), "text/plain");
