@@ -1,15 +1,18 @@
 // links: vellumora_ui native_lib_app_obj
 // Copying a library from another installation, as the link-device page runs it: a vellumora-core
-// process on loopback holds the source library (10k and 100k books, 3 contacts), this process's
+// process on loopback holds the source library (10k and 100k books, each with a copy, 3
+// contacts), this process's
 // core (through the bridge, as in the application) takes the copy. One run is the whole join:
 // the pairing with the source's code, both check codes confirmed, the copy fetched sealed over the
 // pairing, and the take-over (the UUID, then the copy's books and contacts with the library's
 // identity in one transaction). Counters: "books_per_s", "copied", and the seconds of each step:
 // "verify_s" (the pairing), "copy_s" (the sealed copy fetched and opened), "finish_s" (the
-// take-over).
+// take-over), and "peak_rss_mib", the most this process (the target's core and the page's
+// controller) held resident during the join.
 
 #include "fixtures/catalogue_fill.h"
 #include "fixtures/core_process.h"
+#include "fixtures/fresh_process.h"
 #include "fixtures/qt_bench_main.h"
 #include "fixtures/run_to_end.h"
 #include "platform/secure_store/in_memory_secure_store.h"
@@ -52,6 +55,7 @@ public:
     {
         const auto file = dir / "source.db";
         bench::fillCatalogue(file, books);
+        bench::addCopies(file);
         apiPort_ = bench::startCoreProcess(process_, file, QStringLiteral("source-library"));
         httplib::Client api("127.0.0.1", apiPort_);
         api.Post("/api/setup", R"({"library_name":"Source"})", "application/json");
@@ -139,7 +143,7 @@ void CloneFromAnotherInstallation(benchmark::State& state)
         state.SkipWithError("the core did not open");
         return;
     }
-    double seconds = 0, copyAt = 0, finishAt = 0;
+    double seconds = 0, copyAt = 0, finishAt = 0, peakMiB = 0;
     QString outcome;
     for (auto _ : state) {
         state.PauseTiming();
@@ -157,11 +161,13 @@ void CloneFromAnotherInstallation(benchmark::State& state)
             if (controller.stage() == QLatin1String("finish") && finishAt == 0)
                 finishAt = clock.nsecsElapsed() / 1e9;
         });
+        bench::resetPeakResident();
         state.ResumeTiming();
 
         clock.start();
         runInEventLoop(joinToEnd(controller, source));
         seconds = clock.nsecsElapsed() / 1e9;
+        peakMiB = bench::statusMiB("VmHWM");
         outcome = snackBars.message();
     }
     std::fprintf(stderr, "%d books: %s\n", books, qPrintable(outcome));
@@ -170,6 +176,7 @@ void CloneFromAnotherInstallation(benchmark::State& state)
     state.counters["verify_s"] = copyAt;
     state.counters["copy_s"] = finishAt - copyAt;
     state.counters["finish_s"] = seconds - finishAt;
+    state.counters["peak_rss_mib"] = peakMiB;
 }
 BENCHMARK(CloneFromAnotherInstallation)
     ->Arg(10'000)

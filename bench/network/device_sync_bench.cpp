@@ -3,8 +3,9 @@
 // loopback: a push of 10k queued operations and a pull of 10k, each over as many sync calls as the
 // core's 20 s budget per call needs (the counter "calls"); what sealing one 500-operation batch
 // both ways costs next to its exchange ("sealing_share_pct"); the backfill of a 100k-book library;
-// a copy of a 100k-book library taken in by its clone's last step (every synced table under its
-// rows' identities; "rows" counts them); the core's review of 10k received operations, each
+// a copy of a 100k-book library with a copy of each book taken in by its clone's last step
+// (every synced table under its rows' identities; "rows" counts them, "peak_rss_mib" is the most
+// this process held resident meanwhile); the core's review of 10k received operations, each
 // against this library's rows as they are; and the review page's model of 10k waiting operations.
 
 #include "core/core_context.h"
@@ -18,6 +19,7 @@
 #include "core/transfer/catalogue_export.h"
 #include "fixtures/catalogue_fill.h"
 #include "fixtures/core_process.h"
+#include "fixtures/fresh_process.h"
 #include "ui/devices/sync_review/pending_op_list_model.h"
 
 #include <QCoreApplication>
@@ -199,21 +201,26 @@ void CloneTakeOverOf100kBooks(benchmark::State& state)
 {
     const auto dir = benchDir("vellumora-clone-take-bench");
     bench::fillCatalogue(dir / "source.db", 100'000);
+    bench::addCopies(dir / "source.db");
     const auto document =
         core::transfer::CatalogueExport::write(*core::store::Database::open(dir / "source.db"));
     std::int64_t rows = 0;
     int run = 0;
+    double peakMiB = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto target = core::store::Database::open(dir / ("copy-" + std::to_string(++run) + ".db"));
+        bench::resetPeakResident();
         state.ResumeTiming();
         rows = 0;
         target->write([&](SQLite::Database& connection) {
             for (const auto& [table, count] : core::devices::ClonedRows::take(connection, document))
                 rows += count;
         });
+        peakMiB = bench::statusMiB("VmHWM");
     }
     state.counters["rows"] = static_cast<double>(rows);
+    state.counters["peak_rss_mib"] = peakMiB;
     state.counters["document_mb"] = static_cast<double>(document.size()) / 1e6;
 }
 BENCHMARK(CloneTakeOverOf100kBooks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

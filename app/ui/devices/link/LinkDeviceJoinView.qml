@@ -90,7 +90,8 @@ Item {
                 spacing: 10
                 BusyIndicator {
                     Layout.alignment: Qt.AlignHCenter
-                    running: parent.visible
+                    visible: view.controller.stage !== "unknown" || view.controller.isAsking
+                    running: parent.visible && visible
                 }
                 PlainLabel {
                     objectName: "linkDeviceStage"
@@ -100,6 +101,14 @@ Item {
                     wrapMode: Text.Wrap
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurfaceVariant
+                }
+                ThemedButton {
+                    objectName: "linkDeviceAskAgain"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: view.controller.stage === "unknown" && !view.controller.isAsking
+                    iconName: "refresh"
+                    text: Texts.tr("link_device_ask_again", Texts.language)
+                    onClicked: view.controller.askAgain()
                 }
             }
             ThemedButton {

@@ -367,6 +367,8 @@ QString LinkDeviceController::stageText() const
         return text("link_device_step_copy");
     if (stage_ == QLatin1String("finish"))
         return text("link_device_step_finish");
+    if (stage_ == QLatin1String("unknown"))
+        return text("link_device_step_unknown");
     return {};
 }
 

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -45,7 +46,9 @@ class LinkDeviceController : public QObject
     Q_PROPERTY(bool shareConfirming READ shareConfirming NOTIFY changed)
     Q_PROPERTY(bool isLinking READ isLinking NOTIFY changed)
     // While linking: "verify" (pairing with the code), "check" (the check code waits for the
-    // user), "copy" (the copy is fetched), "finish" (the library is taken over).
+    // user), "copy" (the copy is fetched), "finish" (the library is taken over), "unknown" (the
+    // last step's answer was lost and the core cannot be asked what became of the copy: the
+    // page offers to ask again).
     Q_PROPERTY(QString stage READ stage NOTIFY changed)
     Q_PROPERTY(QString stageText READ stageText NOTIFY changed)
     Q_PROPERTY(QString joinCheckCode READ joinCheckCode NOTIFY changed)
@@ -53,6 +56,8 @@ class LinkDeviceController : public QObject
     Q_PROPERTY(QString codeInput READ codeInput WRITE setCodeInput NOTIFY changed)
     Q_PROPERTY(QString hostInput READ hostInput WRITE setHostInput NOTIFY changed)
     Q_PROPERTY(QString warningText READ warningText NOTIFY changed)
+    // The core is asked again what became of the copy.
+    Q_PROPERTY(bool isAsking READ isAsking NOTIFY changed)
 
 public:
     static constexpr int kWatchMs = 1000;
@@ -110,6 +115,8 @@ public:
     Q_INVOKABLE void rejectShare();
     Q_INVOKABLE void confirmJoin();
     Q_INVOKABLE void rejectJoin();
+    // After a lost last answer: asks the core again which library it holds.
+    Q_INVOKABLE void askAgain();
 
     QCoro::Task<void> loadMyAddress();
     QCoro::Task<void> generate();
@@ -117,6 +124,9 @@ public:
     QCoro::Task<void> linkDevice();
     // The join tab's check step answered: the copy and the take-over, or nothing.
     QCoro::Task<void> finishJoin(bool confirm);
+    // The stage "unknown" settled once the core answers which library it holds; it stays while
+    // the core does not answer.
+    QCoro::Task<void> askCoreAgain();
     // The share tab looks for the installation that used its code.
     QCoro::Task<void> watchShare();
     QCoro::Task<void> finishShare(bool confirm);
@@ -148,6 +158,7 @@ public:
     const QString& hostInput() const { return hostInput_; }
     void setHostInput(const QString& text);
     QString warningText() const;
+    bool isAsking() const { return asking_; }
 
 signals:
     void changed();
@@ -163,12 +174,35 @@ private:
 
     QString text(const char* key) const;
     QString counted(const char* key, qint64 count) const;
+    // A take-over whose last answer was lost: its first failure is the one to show.
+    struct LostAnswer
+    {
+        int id = 0;
+        QString uuid;
+        QString previous;
+        std::exception_ptr failure;
+    };
+    struct TakeOver
+    {
+        std::optional<nlohmann::ordered_json> taken;
+        std::optional<LostAnswer> lost; // the core cannot be asked yet
+    };
+
     void setStage(QString stage);
     void armWatch();
     void stopWatch();
     // Takes the copy over: the UUID first (given back when the copy cannot be taken), then the
     // copy with the library's identity.
-    QCoro::Task<nlohmann::ordered_json> takeOver(int id, QString uuid);
+    QCoro::Task<TakeOver> takeOver(int id, QString uuid);
+    // Once a lost answer's core says which library it holds: the copy taken (what it answers),
+    // or the first failure thrown with that library's UUID stored again. None while the core
+    // cannot be asked: nothing is then changed.
+    static QCoro::Task<std::optional<nlohmann::ordered_json>>
+    settleLostAnswer(std::function<QCoro::Task<std::optional<QString>>()> heldUuid,
+                     std::function<QCoro::Task<void>(QString)> storeUuid, LostAnswer lost);
+    // The copy's end: taken, or failed and dropped with its pairing.
+    QCoro::Task<void> endJoin(int id, std::exception_ptr failure, nlohmann::ordered_json taken,
+                              QPointer<LinkDeviceController> self);
     void showFailure(const QString& reason);
     void endLinking();
 
@@ -188,6 +222,8 @@ private:
     bool isLinking_ = false;
     QString stage_;
     std::optional<CheckStep> joinCheck_;
+    std::optional<LostAnswer> lostAnswer_;
+    bool asking_ = false;
     QString codeInput_;
     QString hostInput_;
 };

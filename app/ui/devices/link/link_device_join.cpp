@@ -2,8 +2,9 @@
 // user compares the check code, and then the core pulls the copy sealed over the pairing and
 // takes it in one transaction with the library's identity once the library UUID was taken over.
 // A failure at any step gives the UUID back and drops the copy and the pairing; when the last
-// step's answer is lost, the UUID kept is the one the core says it holds. Tasks are named
-// before they are awaited: GCC 12 hands an awaited call's temporaries over empty.
+// step's answer is lost, the UUID kept is the one the core says it holds, and while the core
+// cannot be asked the page says so and asks again on the user's word, touching nothing. Tasks
+// are named before they are awaited: GCC 12 hands an awaited call's temporaries over empty.
 
 #include "ui/devices/link/link_device_controller.h"
 
@@ -72,12 +73,26 @@ QCoro::Task<void> dropPairing(std::function<QCoro::Task<void>(int)> discard, int
     }
 }
 
+// Stores `uuid` again after a copy that was not taken; a failure is only logged: the failure of
+// the copy is the one to show.
+QCoro::Task<void> putBack(std::function<QCoro::Task<void>(QString)> store, QString uuid)
+{
+    try {
+        QCoro::Task<void> storing = store(std::move(uuid));
+        co_await std::move(storing);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Link device: the library UUID could not be put back: ") +
+            QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace
 
 void LinkDeviceController::endLinking()
 {
     isLinking_ = false;
     joinCheck_.reset();
+    lostAnswer_.reset();
     setStage({});
 }
 
@@ -140,7 +155,7 @@ void LinkDeviceController::rejectJoin()
         runDetached(finishJoin(false));
 }
 
-QCoro::Task<ordered_json> LinkDeviceController::takeOver(int id, QString uuid)
+QCoro::Task<LinkDeviceController::TakeOver> LinkDeviceController::takeOver(int id, QString uuid)
 {
     // Copies: the take-over runs to its end even when the page closes meanwhile.
     const auto currentUuid = deps_.libraryUuid;
@@ -160,27 +175,82 @@ QCoro::Task<ordered_json> LinkDeviceController::takeOver(int id, QString uuid)
         failure = std::current_exception();
     }
     if (!failure)
-        co_return taken;
+        co_return TakeOver{taken, {}};
+    if (!answerLost(failure)) {
+        // The core answered that it did not take the copy: it holds the library it had.
+        QCoro::Task<void> restoring = putBack(storeUuid, previous);
+        co_await std::move(restoring);
+        std::rethrow_exception(failure);
+    }
     // Without an answer the copy may have gone in all the same: the core says which library it
     // speaks for now, and that one is kept, so that this installation never holds two.
+    LostAnswer lost{id, uuid, previous, failure};
+    QCoro::Task<std::optional<ordered_json>> settling = settleLostAnswer(heldUuid, storeUuid, lost);
+    auto settled = co_await std::move(settling);
+    co_return settled ? TakeOver{std::move(settled), {}} : TakeOver{{}, std::move(lost)};
+}
+
+QCoro::Task<std::optional<ordered_json>> LinkDeviceController::settleLostAnswer(
+    std::function<QCoro::Task<std::optional<QString>>()> heldUuid,
+    std::function<QCoro::Task<void>(QString)> storeUuid, LostAnswer lost)
+{
     std::optional<QString> held;
-    if (answerLost(failure) && heldUuid) {
-        try {
-            QCoro::Task<std::optional<QString>> asking = heldUuid();
-            held = co_await std::move(asking);
-        } catch (const std::exception& e) {
-            log(QStringLiteral("Link device: the core's library could not be read: ") +
-                QString::fromUtf8(e.what()));
-        }
+    try {
+        if (!heldUuid)
+            throw std::runtime_error("the core cannot be asked which library it holds");
+        QCoro::Task<std::optional<QString>> asking = heldUuid();
+        held = co_await std::move(asking);
+    } catch (const std::exception& e) {
+        // Neither library can be put back without knowing which one the core holds.
+        log(QStringLiteral("Link device: the core's library could not be read: ") +
+            QString::fromUtf8(e.what()));
+        co_return std::nullopt;
     }
-    if (held == uuid) {
+    if (held == lost.uuid) {
         log(QStringLiteral("Link device: the copy went in; only its answer was lost"));
-        co_return ordered_json{{"library_uuid", uuid.toStdString()}};
+        co_return ordered_json{{"library_uuid", lost.uuid.toStdString()}};
     }
-    // The copy was not taken: this installation stays the library the core holds.
-    QCoro::Task<void> restoring = storeUuid(held.value_or(previous));
+    // The copy was not taken: this installation stays the library the core holds (the one it
+    // had when the core holds none, as before the copy).
+    QCoro::Task<void> restoring = putBack(storeUuid, held.value_or(lost.previous));
     co_await std::move(restoring);
-    std::rethrow_exception(failure);
+    std::rethrow_exception(lost.failure);
+}
+
+void LinkDeviceController::askAgain()
+{
+    if (lostAnswer_ && !asking_)
+        runDetached(askCoreAgain());
+}
+
+QCoro::Task<void> LinkDeviceController::askCoreAgain()
+{
+    if (!lostAnswer_ || asking_)
+        co_return;
+    QPointer<LinkDeviceController> self(this);
+    const LostAnswer lost = *lostAnswer_;
+    asking_ = true;
+    emit changed();
+    std::exception_ptr failure;
+    std::optional<ordered_json> taken;
+    try {
+        QCoro::Task<std::optional<ordered_json>> settling =
+            settleLostAnswer(deps_.heldLibraryUuid, deps_.setLibraryUuid, lost);
+        taken = co_await std::move(settling);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    asking_ = false;
+    if (!failure && !taken) {
+        deps_.snackBars.error(text("link_device_core_silent"));
+        emit changed();
+        co_return;
+    }
+    lostAnswer_.reset();
+    QCoro::Task<void> ending = endJoin(lost.id, failure, taken.value_or(ordered_json()), self);
+    co_await std::move(ending);
 }
 
 QCoro::Task<void> LinkDeviceController::finishJoin(bool confirm)
@@ -198,7 +268,7 @@ QCoro::Task<void> LinkDeviceController::finishJoin(bool confirm)
         co_return;
     }
     std::exception_ptr failure;
-    ordered_json taken;
+    TakeOver outcome;
     try {
         QCoro::Task<void> confirming = deps_.confirmPairing(id);
         co_await std::move(confirming);
@@ -210,14 +280,34 @@ QCoro::Task<void> LinkDeviceController::finishJoin(bool confirm)
         if (!self)
             co_return;
         setStage(QStringLiteral("finish"));
-        QCoro::Task<ordered_json> takingOver = takeOver(id, uuid);
-        taken = co_await std::move(takingOver);
+        QCoro::Task<TakeOver> takingOver = takeOver(id, uuid);
+        outcome = co_await std::move(takingOver);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (outcome.lost) {
+        // The last step's answer was lost and the core cannot say what became of the copy:
+        // nothing is put back or dropped until it can.
+        if (!self)
+            co_return;
+        log(QStringLiteral("Error linking device: the core does not answer after the copy: ") +
+            joinFailureText(outcome.lost->failure, text("unknown_error")));
+        lostAnswer_ = std::move(outcome.lost);
+        setStage(QStringLiteral("unknown"));
+        deps_.snackBars.error(text("link_device_core_silent"));
+        co_return;
+    }
+    QCoro::Task<void> ending = endJoin(id, failure, outcome.taken.value_or(ordered_json()), self);
+    co_await std::move(ending);
+}
+
+QCoro::Task<void> LinkDeviceController::endJoin(int id, std::exception_ptr failure,
+                                                ordered_json taken,
+                                                QPointer<LinkDeviceController> self)
+{
     if (failure) {
         // Nothing of the copy stays: neither it nor the pairing it came through.
-        QCoro::Task<void> dropping = dropPairing(discard, id);
+        QCoro::Task<void> dropping = dropPairing(deps_.discardCopy, id);
         co_await std::move(dropping);
     }
     if (!self)

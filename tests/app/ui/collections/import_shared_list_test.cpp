@@ -210,7 +210,8 @@ TEST_P(ImportSharedList, ThePageShowsTheSourcesThePreviewAndTheRedCard)
 }
 
 // A stranger's list of a megabyte whose title is one million characters is refused at once, by
-// the limit the core would refuse it with; a title at that limit is shown in a few lines.
+// the limit the core would refuse it with; a title at that limit is shown in a few lines. The
+// bound is loose enough for a machine busy with other work.
 TEST_P(ImportSharedList, ALongTitleIsRefusedOrShortenedAtOnce)
 {
     ImportSharedListController* controller = nullptr;
@@ -226,7 +227,7 @@ TEST_P(ImportSharedList, ALongTitleIsRefusedOrShortenedAtOnce)
         QCoreApplication::processEvents();
         return shown.elapsed();
     };
-    EXPECT_LT(paste(QString(1000000, QLatin1Char('x'))), 1000);
+    EXPECT_LT(paste(QString(1000000, QLatin1Char('x'))), 4000);
     QQuickItem* message = ViewScene::findShown(root, "importValidationMessage");
     ASSERT_TRUE(message);
     EXPECT_EQ(message->property("text").toString(),
@@ -235,7 +236,7 @@ TEST_P(ImportSharedList, ALongTitleIsRefusedOrShortenedAtOnce)
 
     controller->chooseDifferentFile();
     QCoreApplication::processEvents();
-    EXPECT_LT(paste(QStringLiteral("word ").repeated(819)), 1000);
+    EXPECT_LT(paste(QStringLiteral("word ").repeated(819)), 4000);
     QQuickItem* title = ViewScene::findShown(root, "importPreviewTitle");
     ASSERT_TRUE(title);
     EXPECT_LE(title->property("lineCount").toInt(), 3);

@@ -70,11 +70,14 @@ protected:
         CoreModesTest::TearDown();
     }
 
-    // B: a library of `books` books and three contacts.
-    void startSource(int books)
+    // B: a library of `books` books and three contacts, under `uuid`.
+    void startSource(int books, const QString& uuid = QStringLiteral("library-b"))
     {
-        source = std::make_unique<CoreProgram>(path(QStringLiteral("source.db")),
-                                               QStringList{"--library-uuid", "library-b"});
+        sourceUuid = uuid;
+        sourceApi = HttpClient();
+        source.reset();
+        source = std::make_unique<CoreProgram>(path(uuid + QStringLiteral(".db")),
+                                               QStringList{"--library-uuid", uuid});
         sourceApi = HttpClient(QStringLiteral("http://127.0.0.1:%1").arg(source->port()));
         ASSERT_EQ(awaitTask(sourceApi.post("/api/setup", ordered_json{{"library_name", "Office"}}))
                       .statusCode,
@@ -93,8 +96,9 @@ protected:
         awaitTask(sourceApi.post("/api/devices/listener",
                                  ordered_json{{"address", "127.0.0.1"}, {"discovery", false}}));
         const HttpResponse issued = awaitTask(sourceApi.post(
-            "/api/auth/pairing/code",
-            ordered_json{{"uuid", "library-b"}, {"secret", "library-b"}, {"ip", "x"}}));
+            "/api/auth/pairing/code", ordered_json{{"uuid", sourceUuid.toStdString()},
+                                                   {"secret", sourceUuid.toStdString()},
+                                                   {"ip", "x"}}));
         const HttpResponse listener = awaitTask(sourceApi.get("/api/devices/listener"));
         sourceAddress = QStringLiteral("127.0.0.1:%1").arg(listener.data.value("port", 0));
         return QString::fromStdString(issued.data.value("code", ""));
@@ -136,11 +140,12 @@ protected:
     }
 
     // The page's view offscreen over a controller of this fixture's services.
-    LinkDeviceController* showPage()
+    LinkDeviceController* showPage() { return showPage(deps()); }
+    LinkDeviceController* showPage(LinkDeviceController::Deps built)
     {
         settings = std::make_unique<ThemeProvider>(prefs());
         awaitTask(settings->loadSettings());
-        auto* page = new LinkDeviceController(deps());
+        auto* page = new LinkDeviceController(std::move(built));
         scene = std::make_unique<ViewScene>(*settings);
         RoutePage::Contents contents;
         contents.screen = QStringLiteral("LinkDeviceScreen");
@@ -169,6 +174,7 @@ protected:
 
     std::unique_ptr<CoreProgram> source;
     HttpClient sourceApi;
+    QString sourceUuid;
     QString sourceAddress;
     QString ownUuid;
     SnackBarHost snackBars;
@@ -483,7 +489,8 @@ TEST_P(LinkDevice, AListenerThatCannotRunIsSaidInsteadOfAnAddressToWaitFor)
 
 // The copy's last step whose answer never arrives: the page asks the core which library it holds
 // now and keeps that one, whether the copy went in before the answer was lost or the request
-// never reached the core.
+// never reached the core. While the core cannot be asked, nothing is put back: the page says so
+// and asks again on the user's word. A failure to put a UUID back never hides the first one.
 TEST_P(LinkDevice, ALostAnswerOfTheLastStepKeepsTheLibraryTheCoreHolds)
 {
     startSource(2);
@@ -492,40 +499,127 @@ TEST_P(LinkDevice, ALostAnswerOfTheLastStepKeepsTheLibraryTheCoreHolds)
                                QUrl(QStringLiteral("http://127.0.0.1/commit")),
                                QStringLiteral("no answer"));
     };
-
-    // Lost before the core saw it: the core still holds this library, and so does the store.
-    auto unsent = deps();
-    unsent.commitCopy = [lost](int, QString) -> QCoro::Task<ordered_json> {
+    const auto unsentCommit = [lost](int, QString) -> QCoro::Task<ordered_json> {
         throw lost(ApiRequestError::Kind::ConnectionError);
         co_return ordered_json();
     };
-    controller = std::make_unique<LinkDeviceController>(std::move(unsent));
-    link(sourceCode(), sourceAddress);
-    ASSERT_EQ(controller->stage(), "check");
-    sourceConfirms();
-    awaitTask(controller->finishJoin(true));
-    EXPECT_THAT(messages.last().toStdString(), ::testing::StartsWith("error: link_device_error: "));
-    EXPECT_EQ(libraryUuid(), ownUuid);
-    EXPECT_EQ(titles(), QStringList{"Own book"});
-
-    // The core took the copy, then the answer timed out: the copied library is kept, and the
-    // page says the copy is here.
-    auto late = deps();
-    late.commitCopy = [lost](int id, QString uuid) -> QCoro::Task<ordered_json> {
+    const auto lateCommit = [lost](int id, QString uuid) -> QCoro::Task<ordered_json> {
         QCoro::Task<ordered_json> committing = ApiService::commitLibraryCopy(id, std::move(uuid));
         co_await std::move(committing);
         throw lost(ApiRequestError::Kind::ReceiveTimeout);
     };
-    controller = std::make_unique<LinkDeviceController>(std::move(late));
-    link(sourceCode(), sourceAddress);
-    ASSERT_EQ(controller->stage(), "check");
-    sourceConfirms();
-    awaitTask(controller->finishJoin(true));
+    const auto join = [&](LinkDeviceController::Deps built) {
+        controller = std::make_unique<LinkDeviceController>(std::move(built));
+        link(sourceCode(), sourceAddress);
+        ASSERT_EQ(controller->stage(), "check");
+        sourceConfirms();
+        awaitTask(controller->finishJoin(true));
+    };
+
+    // Refused with an answer, and the UUID cannot be put back: the refusal is what shows.
+    auto refused = deps();
+    int stores = 0;
+    const auto storing = refused.setLibraryUuid;
+    refused.setLibraryUuid = [&stores, storing](QString uuid) -> QCoro::Task<void> {
+        if (++stores > 1)
+            throw std::runtime_error("the secure store is locked");
+        QCoro::Task<void> stored = storing(std::move(uuid));
+        co_await std::move(stored);
+    };
+    refused.commitCopy = [](int, QString) -> QCoro::Task<ordered_json> {
+        throw std::runtime_error("the copy cannot be taken");
+        co_return ordered_json();
+    };
+    join(std::move(refused));
+    EXPECT_EQ(messages.last(), "error: link_device_error: the copy cannot be taken");
+    EXPECT_EQ(titles(), QStringList{"Own book"});
+    awaitTask(AuthService().setLibraryUuid(ownUuid));
+
+    // Lost before the core saw it: the core still holds this library, and so does the store.
+    auto unsent = deps();
+    unsent.commitCopy = unsentCommit;
+    join(std::move(unsent));
+    EXPECT_THAT(messages.last().toStdString(), ::testing::StartsWith("error: link_device_error: "));
+    EXPECT_EQ(libraryUuid(), ownUuid);
+    EXPECT_EQ(titles(), QStringList{"Own book"});
+
+    // Lost, and the core cannot be asked: neither UUID is put back, the pairing stays, and the
+    // page waits at "unknown" for the user to ask again. Once the core answers, the library it
+    // holds is kept, with the failure of the copy when it was not taken.
+    bool coreAnswers = false;
+    int asked = 0;
+    const auto silentCore = [&]() -> QCoro::Task<std::optional<QString>> {
+        ++asked;
+        if (!coreAnswers)
+            throw std::runtime_error("the core does not answer");
+        QCoro::Task<std::optional<QString>> asking = ApiService::heldLibraryUuid();
+        co_return co_await std::move(asking);
+    };
+    auto unsentToSilent = deps();
+    unsentToSilent.commitCopy = unsentCommit;
+    unsentToSilent.heldLibraryUuid = silentCore;
+    join(std::move(unsentToSilent));
+    EXPECT_EQ(controller->stage(), "unknown");
+    EXPECT_EQ(controller->stageText(), "link_device_step_unknown");
+    EXPECT_TRUE(controller->isLinking());
+    EXPECT_EQ(messages.last(), "error: link_device_core_silent");
+    EXPECT_EQ(libraryUuid(), "library-b") << "the old UUID is not put back unasked";
+    EXPECT_EQ(ownCopyPairings(), 1) << "nothing is dropped while the copy may be in";
+    awaitTask(controller->askCoreAgain());
+    EXPECT_EQ(controller->stage(), "unknown");
+    EXPECT_EQ(asked, 2);
+    coreAnswers = true;
+    awaitTask(controller->askCoreAgain());
+    EXPECT_THAT(messages.last().toStdString(), ::testing::StartsWith("error: link_device_error: "));
+    EXPECT_THAT(messages.last().toStdString(), ::testing::HasSubstr("no answer"))
+        << "the first failure";
+    EXPECT_FALSE(controller->isLinking());
+    EXPECT_EQ(libraryUuid(), ownUuid);
+    EXPECT_EQ(titles(), QStringList{"Own book"});
+    EXPECT_EQ(ownCopyPairings(), 0);
+
+    // The core took the copy, then the answer timed out: the copied library is kept, and the
+    // page says the copy is here.
+    auto late = deps();
+    late.commitCopy = lateCommit;
+    join(std::move(late));
     EXPECT_EQ(messages.last(), "success: link_device_success");
     EXPECT_EQ(libraryUuid(), "library-b") << "one identity: the one the core speaks with";
     EXPECT_EQ(awaitTask(ApiService::heldLibraryUuid()), "library-b");
     EXPECT_EQ(titles().size(), 3);
     EXPECT_EQ(ownCopyPairings(), 0);
+
+    // Taken, with the core silent at first, on the page: the new library stays stored all
+    // along, and the page's button asks again.
+    startSource(2, QStringLiteral("library-c"));
+    coreAnswers = false;
+    auto lateToSilent = deps();
+    lateToSilent.commitCopy = lateCommit;
+    lateToSilent.heldLibraryUuid = silentCore;
+    LinkDeviceController* page = showPage(std::move(lateToSilent));
+    ASSERT_NE(page, nullptr);
+    page->setTab(1);
+    page->setCodeInput(sourceCode());
+    page->setHostInput(sourceAddress);
+    awaitTask(page->linkDevice());
+    ASSERT_EQ(page->stage(), "check");
+    sourceConfirms();
+    awaitTask(page->finishJoin(true));
+    EXPECT_EQ(page->stage(), "unknown");
+    EXPECT_EQ(libraryUuid(), "library-c");
+    settle();
+    EXPECT_EQ(shown("linkDeviceStage")->property("text"), "link_device_step_unknown");
+    EXPECT_EQ(shown("linkDeviceVerifyLink"), nullptr) << "no new copy before this one settled";
+    QQuickItem* askAgain = shown("linkDeviceAskAgain");
+    ASSERT_NE(askAgain, nullptr);
+    coreAnswers = true;
+    QMetaObject::invokeMethod(askAgain, "clicked");
+    for (int i = 0; i < 200 && page->isLinking(); ++i)
+        settle(30);
+    EXPECT_EQ(messages.last(), "success: link_device_success");
+    EXPECT_EQ(libraryUuid(), "library-c");
+    EXPECT_EQ(awaitTask(ApiService::heldLibraryUuid()), "library-c");
+    EXPECT_EQ(titles().size(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LinkDevice, ::testing::Bool(), modeName);
