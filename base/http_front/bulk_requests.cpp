@@ -54,6 +54,12 @@ void GuardedServer::leaveBulk(Connection& c)
         while (!next && !bulkWaiting_.empty()) {
             next = takeOver(bulkWaiting_.front());
             bulkWaiting_.pop_front();
+            if (next && next->phase != Phase::waiting) {
+                // Refused meanwhile to make room for another's body: no longer waiting.
+                std::lock_guard own(next->mutex);
+                next->owned = false;
+                next = nullptr;
+            }
         }
         if (!next) {
             --bulkRunning_;

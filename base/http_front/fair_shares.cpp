@@ -114,7 +114,10 @@ GuardedServer::ConnectionPtr GuardedServer::heaviest(const Connection& asking, b
         if (key <= victimHolds)
             continue;
         std::unique_lock own(c->mutex, std::try_to_lock);
-        if (!own || c->owned || c->closed || c->phase != (body ? Phase::reading : Phase::answering))
+        // A body waiting for a bulk thread holds its bytes as much as one still arriving.
+        const bool holding = body ? c->phase == Phase::reading || c->phase == Phase::waiting
+                                  : c->phase == Phase::answering;
+        if (!own || c->owned || c->closed || !holding)
             continue;
         victim = c;
         victimHolds = key;
@@ -152,10 +155,14 @@ bool GuardedServer::reserveBody(Connection& c, std::size_t bytes)
         }
     }
     for (const auto& victim : victims) {
-        if (ok)
+        if (ok) {
             refuse(victim, 503, kBusy);
-        else
+        } else if (victim->phase == Phase::waiting) {
+            std::lock_guard own(victim->mutex);
+            victim->owned = false;
+        } else {
             arm(victim, EPOLLIN | EPOLLRDHUP);
+        }
     }
     return ok;
 }

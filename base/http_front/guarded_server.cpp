@@ -200,7 +200,6 @@ void GuardedServer::stop()
 {
     if (!started_ || stopping_.exchange(true))
         return;
-    svr_sock_ = INVALID_SOCKET;
     {
         std::lock_guard lock(mutex_);
         for (const int fd : listeners_)
@@ -216,6 +215,8 @@ void GuardedServer::stop()
         worker.join();
     workers_.clear();
     sweeper_.join();
+    // Only now: an answer that a handler gave just before the stop is written whole.
+    svr_sock_ = INVALID_SOCKET;
     std::vector<ConnectionPtr> left;
     {
         std::lock_guard lock(mutex_);

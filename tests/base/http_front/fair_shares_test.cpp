@@ -2,6 +2,7 @@
 // body budget, the answer budget or the connection table, and when one is full the source that
 // holds the most gives way.
 
+#include "base/http_front/descriptor_reserve.h"
 #include "base/http_front/guarded_front.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,23 @@ TEST(GuardedServer, AnIpv6HostHoldsOneShareOfConnections)
     ::close(again);
     for (const int fd : held)
         ::close(fd);
+}
+
+// Two servers of one process take their connections' descriptors from one reserve.
+TEST(GuardedServer, TheServersOfAProcessShareOneReserveOfDescriptors)
+{
+    auto& reserve = DescriptorReserve::instance();
+    EXPECT_EQ(reserve.capacity(), DescriptorReserve::processLimit() - DescriptorReserve::kKeptFree);
+    Front one(ServerLimits{});
+    Front two(ServerLimits{});
+    const auto before = reserve.used();
+    const stranger::HeldConnections first("127.0.0.1", one.port, 5, "127.0.23.1");
+    const stranger::HeldConnections second("127.0.0.1", two.port, 7, "127.0.23.2");
+    const auto deadline = Clock::now() + 2s;
+    while (reserve.used() < before + 12 && Clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(reserve.used(), before + 12);
+    EXPECT_EQ(one.server.openConnections() + two.server.openConnections(), 12u);
 }
 
 } // namespace
