@@ -63,6 +63,16 @@ std::string trim(std::string_view text)
     return std::string(text);
 }
 
+bool isIsbn13Header(std::string_view cell)
+{
+    return cell == "isbn13" || cell == "isbn 13";
+}
+
+bool isIsbnHeader(std::string_view cell)
+{
+    return cell.find("isbn") != std::string_view::npos;
+}
+
 std::string lowerCase(std::string_view text)
 {
     std::string out;

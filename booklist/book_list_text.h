@@ -47,6 +47,13 @@ std::string trim(std::string_view text);
 // header words); other characters stay as they are.
 std::string lowerCase(std::string_view text);
 
+// Header cells (trimmed, lower-cased) of the ISBN columns. A list may carry both an ISBN13 column
+// and an ISBN column (ten digits, or either form): each row takes its ISBN13 cell and, where that
+// is empty, its ISBN cell, since an export leaves the ISBN13 cell empty for books that have only
+// the older number.
+bool isIsbn13Header(std::string_view cell);
+bool isIsbnHeader(std::string_view cell);
+
 // A decimal integer with an optional sign and nothing else; none when it does not fit.
 std::optional<std::int64_t> parseInteger(std::string_view text);
 

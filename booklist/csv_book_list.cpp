@@ -134,9 +134,12 @@ CsvColumns csvColumns(const std::vector<std::string>& header)
     c.author = firstWhere(cells, [](const auto& s) {
         return containsAny(s, {"author", "auteur"});
     });
-    c.isbn = firstWhere(cells, [](const auto& s) { return s == "isbn13" || s == "isbn 13"; });
-    if (!c.isbn)
-        c.isbn = firstWhere(cells, [](const auto& s) { return containsAny(s, {"isbn"}); });
+    c.isbn = firstWhere(cells, [](const auto& s) { return isIsbn13Header(s); });
+    if (c.isbn)
+        c.otherIsbn =
+            firstWhere(cells, [](const auto& s) { return isIsbnHeader(s) && !isIsbn13Header(s); });
+    else
+        c.isbn = firstWhere(cells, [](const auto& s) { return isIsbnHeader(s); });
     c.publisher = firstWhere(cells, [](const auto& s) {
         return containsAny(s, {"publisher", "editeur", "éditeur"});
     });
@@ -194,6 +197,8 @@ std::vector<CsvBookRow> readCsvBookList(std::string_view content, const std::str
         row.title = titleAt < fields.size() ? trim(fields[titleAt]) : "Unknown";
         row.author = valueAt(fields, columns.author);
         row.isbn = valueAt(fields, columns.isbn);
+        if (!row.isbn)
+            row.isbn = valueAt(fields, columns.otherIsbn);
         row.publisher = valueAt(fields, columns.publisher);
         row.publicationYear = yearAt(fields, columns.year);
         rows.push_back(std::move(row));

@@ -25,6 +25,9 @@ CsvLine splitCsvLine(std::string_view line, char separator = ',');
 struct CsvColumns
 {
     std::optional<std::size_t> title, author, isbn, publisher, year;
+    // With an ISBN13 column (`isbn`), the other ISBN column: a row whose ISBN13 cell is empty
+    // takes this one.
+    std::optional<std::size_t> otherIsbn;
 };
 // Header cells are lower-cased and trimmed; English and French words are recognised.
 CsvColumns csvColumns(const std::vector<std::string>& header);

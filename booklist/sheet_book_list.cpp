@@ -36,7 +36,12 @@ template <class Columns> Columns sheetColumns(const SheetRow& header)
         return s == "book_title" || s.find("title") != std::string::npos ||
                s.find("titre") != std::string::npos;
     });
-    c.isbn = firstWhere(cells, [](const std::string& s) { return s.find("isbn") != s.npos; });
+    c.isbn = firstWhere(cells, [](const std::string& s) { return isIsbn13Header(s); });
+    if (c.isbn)
+        c.otherIsbn = firstWhere(
+            cells, [](const std::string& s) { return isIsbnHeader(s) && !isIsbn13Header(s); });
+    else
+        c.isbn = firstWhere(cells, [](const std::string& s) { return isIsbnHeader(s); });
     c.wish = equals("wish");
     c.own = equals("own");
     c.reading = equals("reading");
@@ -143,8 +148,13 @@ std::vector<SheetBookRow> SheetBookReader::read(const std::vector<SheetRow>& row
         SheetBookRow row;
         row.row = cells.number();
         row.title = cellValue(cells, columns_.title);
-        if (const auto isbn = cellValue(cells, columns_.isbn))
-            row.isbn = normaliseSheetIsbn(*isbn);
+        // The ISBN13 cell, else the other ISBN cell, each normalised.
+        for (const auto column : {columns_.isbn, columns_.otherIsbn}) {
+            if (const auto isbn = cellValue(cells, column))
+                row.isbn = normaliseSheetIsbn(*isbn);
+            if (row.isbn)
+                break;
+        }
         const bool wish = cellFlag(cells, columns_.wish);
         const bool own = cellFlag(cells, columns_.own);
         const bool reading = cellFlag(cells, columns_.reading);

@@ -56,6 +56,8 @@ private:
     struct Columns
     {
         std::optional<std::size_t> title, isbn, wish, own, reading, read, shelves;
+        // With an ISBN13 column (`isbn`), the other ISBN column, for rows whose ISBN13 is empty.
+        std::optional<std::size_t> otherIsbn;
     };
     Columns columns_;
     std::vector<std::string> shelves_;

@@ -7,6 +7,13 @@
 //   - http/<n>: the same catalogues from n loopback servers that answer "not modified" to a
 //     current entity tag; "first" fetches, parses and packs them, "again" finds those the
 //     catalogue cache kept with their match keys ("cache_mb": what it holds);
+//   - bridge_past_a_stalling_library: the five libraries of "bridge", the fifth reached through a
+//     relay that, once armed, lets its next catalogue answer through and then answers nothing for
+//     30 s (a library that leaves right after answering). "usual_ms": a search before; then the
+//     search it answers and stalls after, and the next two at once: when the other four had
+//     answered ("answered_four_ms", "next_four_ms", "third_four_ms"), how many of them did
+//     ("next_answered"), and the whole search, which waits out the application's 5 s for the
+//     fifth ("next_search_ms");
 //   - in_flight: 500 saved libraries of which 20 are accepted, each answering after 20 ms: the
 //     most catalogue requests of one search under way at once;
 //   - view_stats: the core's view statistics over 500 libraries' views of a whole year (no hub
@@ -19,10 +26,12 @@
 #include "fixtures/run_to_end.h"
 #include "fixtures/stall_meter.h"
 #include "network/listening_library.h"
+#include "support/stalling_proxy.h"
 
 #include "platform/secure_store/in_memory_secure_store.h"
 #include "platform/timer_scheduler.h"
 #include "services/api/api_service.h"
+#include "services/api/api_service_support.h"
 #include "services/auth_service.h"
 #include "services/bridge/ffi_service.h"
 #include "services/http/http_client.h"
@@ -80,6 +89,7 @@ public:
         process_.waitForFinished(10000);
     }
     const QString& url() const { return url_; }
+    std::uint16_t listenerPort() const { return std::uint16_t(url_.section(':', 2).toInt()); }
 
 private:
     std::filesystem::path dir_;
@@ -183,6 +193,7 @@ public:
     }
 
     ApiService& bridge() { return *bridge_; }
+    const SearchedLibrary& library(std::size_t i) const { return *libraries_[i]; }
     ApiService& http() { return *http_; }
     const std::filesystem::path& ownFile() const { return own_; }
     std::vector<QString> httpUrls() const
@@ -335,6 +346,88 @@ void HttpSearch(benchmark::State& state)
 // A catalogue of 100k books takes about 6 MB in the cache (some 650 bytes of JSON text per book
 // packed to about 38, and a 24-byte entry): five fit the catalogue cache's budget.
 BENCHMARK(HttpSearch)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// --- One library that stalls right after its answer ---
+
+struct AnsweredTimes
+{
+    double fourMs = 0; // when the fourth of the others answered (0: they did not all)
+    int answered = 0;  // how many of the others answered
+    double searchMs = 0;
+};
+
+// One search in the bridge over every library; `stalling` is the address of the one that stalls.
+AnsweredTimes timeAnswers(ApiService& api, const QString& stalling)
+{
+    SnackBarHost snackBars;
+    ApiService* a = &api;
+    QElapsedTimer clock;
+    std::vector<double> answeredAt;
+    auto timed = [a, &clock, &answeredAt,
+                  stalling](QString url, QString query,
+                            std::function<void()> received) -> QCoro::Task<ApiResponse> {
+        ApiResponse answer = co_await a->getPeerBooksByUrl(url, query, std::move(received));
+        if (url != stalling && answer.isSuccess())
+            answeredAt.push_back(clock.nsecsElapsed() / 1e6);
+        co_return answer;
+    };
+    NetworkSearchController controller(NetworkSearchController::Deps{
+        .peers = [a] { return a->getPeers(); },
+        .books = timed,
+        .requestBook = {},
+        .snackBars = snackBars,
+        .timers = TimerScheduler::system(),
+        .translate = [](const QString& key) { return key; },
+        .queryInCore = true,
+    });
+    clock.start();
+    runInEventLoop(searchDone(controller.search(QStringLiteral("volume 7777"))));
+    AnsweredTimes times;
+    times.searchMs = clock.nsecsElapsed() / 1e6;
+    times.answered = int(answeredAt.size());
+    if (answeredAt.size() >= std::size_t(kLibraries - 1))
+        times.fourMs = *std::max_element(answeredAt.begin(), answeredAt.end());
+    return times;
+}
+
+void BridgeSearchPastAStallingLibrary(benchmark::State& state)
+{
+    ApiService& api = world().bridge();
+    const SearchedLibrary& fifth = world().library(kLibraries - 1);
+    testing::StallingProxy relay("127.0.0.2", fifth.listenerPort(), std::chrono::seconds(30));
+    const QString relayUrl = QString::fromStdString(relay.url());
+    std::optional<std::int64_t> fifthId;
+    for (const auto& peer : api_support::valueOf(runToEnd(api.getPeers()).data, "data"))
+        if (peer.value("url", std::string()) == fifth.url().toStdString())
+            fifthId = peer["id"].get<std::int64_t>();
+    if (!fifthId) {
+        state.SkipWithError("the fifth library is not connected");
+        return;
+    }
+    // The fifth is reached through the relay from now on (it proves its key there).
+    runToEnd(api.updatePeerUrl(*fifthId, relayUrl, std::nullopt));
+    AnsweredTimes usual, answered, next, third;
+    for (auto _ : state) {
+        usual = timeAnswers(api, relayUrl);
+        relay.arm();
+        answered = timeAnswers(api, relayUrl);
+        next = timeAnswers(api, relayUrl);
+        third = timeAnswers(api, relayUrl);
+    }
+    relay.disarm();
+    runToEnd(api.updatePeerUrl(*fifthId, fifth.url(), std::nullopt));
+    state.counters["usual_ms"] = usual.fourMs;
+    state.counters["answered_four_ms"] = answered.fourMs;
+    state.counters["next_four_ms"] = next.fourMs;
+    state.counters["next_answered"] = next.answered;
+    state.counters["next_search_ms"] = next.searchMs;
+    state.counters["third_four_ms"] = third.fourMs;
+    state.counters["third_answered"] = third.answered;
+}
+BENCHMARK(BridgeSearchPastAStallingLibrary)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // --- Every connected library asked at once, the pending ones not at all ---
 

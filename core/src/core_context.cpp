@@ -1,5 +1,6 @@
 #include "core/core_context.h"
 
+#include "core/backup/backup_restorer.h"
 #include "core/backup/cover_files.h"
 #include "core/base/core_error.h"
 #include "core/base/stream_sinks.h"
@@ -7,6 +8,7 @@
 #include "core/hub/hub_address.h"
 #include "core/peers/peer_exchange.h"
 #include "core/peers/search/catalogue_write_behind.h"
+#include "core/peers/search/peer_profile_read.h"
 #include "core/store/library/library_data.h"
 #include "core/store/library/settings_repository.h"
 #include "core/store/schema_migrations.h"
@@ -58,8 +60,10 @@ std::string CoreContext::initBackend(const std::string& dbPath)
     gateOpened_.wait(lock, [this] { return !gateClosed_; });
     if (database_ && database_->file() == file)
         return "Backend already initialized: " + file.string();
-    // A restore into this library that stopped half-way leaves none of the archive's covers.
+    // A restore into this library that stopped half-way leaves none of the archive's covers,
+    // and no staging folder of the archive beside the library.
     backup::recoverCoverInstall(backup::coverJournalFor(file));
+    backup::removeRestoreLeftovers(file);
     auto opened = openTellingChanges(file);
     database_ = std::move(opened);
     identity_.reset();
@@ -117,6 +121,7 @@ void CoreContext::withDatabaseClosed(const std::filesystem::path& file,
         return;
     }
     // Catalogue work queued for it would write into the file being replaced.
+    peers::PeerProfileRead::forget(*held);
     peers::CatalogueWriteBehind::forget(*held);
     // Nobody can take the database any more; wait until the calls that hold it let it go. Only
     // this copy left means nobody else can get one either.
@@ -240,6 +245,7 @@ std::string CoreContext::openBlob(const std::string& sealedBase64) const
 void CoreContext::reset()
 {
     // Catalogue copies a search read are stored before the database closes.
+    peers::PeerProfileRead::drain();
     peers::CatalogueWriteBehind::drain();
     std::lock_guard lock(mutex_);
     database_.reset();

@@ -43,13 +43,15 @@ TEST(CsvColumnsTest, RecognisesEnglishAndFrenchHeaders)
     {
         Fields header;
         Index title, author, isbn, publisher, year;
+        // The ISBN column a row with an empty ISBN13 cell falls back on.
+        Index otherIsbn = {};
     } cases[] = {
         {{"Title", "Author", "ISBN", "Publisher", "Year"}, 0, 1, 2, 3, 4},
         {{" TITRE ", "Auteur", "isbn", "Éditeur", "Année"}, 0, 1, 2, 3, 4},
         {{"titre", "auteur", "code isbn", "editeur", "annee"}, 0, 1, 2, 3, 4},
-        // ISBN13 wins over a plain ISBN column, wherever it stands.
-        {{"Title", "ISBN", "ISBN13"}, 0, {}, 2, {}, {}},
-        {{"Title", "isbn 13", "ISBN"}, 0, {}, 1, {}, {}},
+        // ISBN13 comes first, wherever it stands; the plain ISBN column serves rows without one.
+        {{"Title", "ISBN", "ISBN13"}, 0, {}, 2, {}, {}, 1},
+        {{"Title", "isbn 13", "ISBN"}, 0, {}, 1, {}, {}, 2},
         // The first of the two publication-year columns wins over any other "year" column.
         {{"Book Id", "Title", "Author", "Year", "Original Publication Year", "Year Published"},
          1,
@@ -67,6 +69,7 @@ TEST(CsvColumnsTest, RecognisesEnglishAndFrenchHeaders)
         EXPECT_EQ(columns.isbn, c.isbn) << where;
         EXPECT_EQ(columns.publisher, c.publisher) << where;
         EXPECT_EQ(columns.year, c.year) << where;
+        EXPECT_EQ(columns.otherIsbn, c.otherIsbn) << where;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "support/library_network.h"
 
+#include <sqlite3.h>
+
 namespace vellumora::scenarios {
 namespace {
 
@@ -15,6 +17,15 @@ protected:
         return borrower.post(
             "/api/peers/request",
             {{"peer_id", lenderId}, {"book_isbn", "9780441013593"}, {"book_title", "Dune"}});
+    }
+    // B, connected to A, asks A for its Dune; answers B's id for A.
+    std::int64_t askForDune(Installation& a, Installation& b) const
+    {
+        addBookWithCopy(a, "Dune", "9780441013593");
+        a.setModules({"network"});
+        const auto aOnB = connectOverNetwork(b, a);
+        EXPECT_EQ(ask(b, aOnB).body.value("status", ""), "pending");
+        return aOnB;
     }
     // Each side holds the loan once: one request, one borrowed copy, one loan.
     void expectOneLoan(const Installation& lender, const Installation& borrower) const
@@ -31,10 +42,7 @@ TEST_F(InterruptedLending, AnAcceptanceWhileTheBorrowerIsDownReachesItWhenItIsBa
 {
     auto& a = add("Library A", {.address = "127.0.0.2", .relay = false});
     auto& b = add("Library B", {.address = "127.0.0.3", .relay = false});
-    addBookWithCopy(a, "Dune", "9780441013593");
-    a.setModules({"network"});
-    const auto aOnB = connectOverNetwork(b, a);
-    ASSERT_EQ(ask(b, aOnB).body.value("status", ""), "pending");
+    const auto aOnB = askForDune(a, b);
 
     b.crash();
     const auto received = requestFor(a, "incoming", "Dune");
@@ -51,6 +59,46 @@ TEST_F(InterruptedLending, AnAcceptanceWhileTheBorrowerIsDownReachesItWhenItIsBa
     ASSERT_EQ(b.post("/api/peers/requests/outgoing/sync").status, 200);
     expectOneLoan(a, b);
     EXPECT_EQ(borrowedOn(b)[0]["lender_peer_id"], aOnB);
+}
+
+// What an older core left on the borrower: the request accepted and announced, its borrowed copy
+// never made (it waited for the library's set-up). The next status refresh makes the copy and
+// announces nothing again.
+TEST_F(InterruptedLending, AnAcceptanceAnOlderCoreLeftWithoutItsCopyGetsItAndOneNotice)
+{
+    auto& a = add("Library A", {.address = "127.0.0.2", .relay = false});
+    auto& b = add("Library B", {.address = "127.0.0.3", .relay = false});
+    askForDune(a, b);
+    const auto received = requestFor(a, "incoming", "Dune");
+    ASSERT_EQ(a.put("/api/peers/requests/" + std::to_string(received["id"].get<int>()),
+                    {{"status", "accepted"}})
+                  .status,
+              200);
+    ASSERT_TRUE(eventually([&] { return borrowedOn(b).size() == 1; })) << b.log();
+
+    b.stop();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(b.databaseFile().c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        // The older core's notice carried no key of its own.
+        const int done = sqlite3_exec(
+            db,
+            "DELETE FROM copies WHERE status = 'borrowed'; "
+            "UPDATE peer_borrow_requests SET copy_id = NULL WHERE direction = 'outgoing'; "
+            "UPDATE notifications SET dedupe_key = NULL WHERE event_type = 'borrow_accepted';",
+            nullptr, nullptr, &error);
+        EXPECT_EQ(done, SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+    b.restart();
+    ASSERT_TRUE(borrowedOn(b).empty());
+    ASSERT_EQ(b.post("/api/peers/requests/outgoing/sync").status, 200);
+    expectOneLoan(a, b);
+    EXPECT_EQ(
+        queryRows(b, "SELECT id FROM notifications WHERE event_type = 'borrow_accepted'").size(),
+        1u);
 }
 
 TEST_F(InterruptedLending, AnAnswerLeftInTheMailboxIsTakenAtTheNextStart)

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vellumora.Ui
 
-// The account group as a page served over HTTP shows it, with the two-factor set-up started.
+// The account group as a page served over HTTP shows it, with the two-factor switch turned on:
+// without a lock password (a fresh profile) the password dialog opens first.
 Page {
     id: preview
 

@@ -121,7 +121,7 @@ protected:
             if (!self || !isCurrent(ticket))
                 co_return;
             const GameRank ranked = computeGameRank(lastScore_, topScores_);
-            setRank(ranked.rank, ranked.isNewBest);
+            setRank(ranked.rank, ranked.isNewBest && !lastGameLost());
             notify();
         } catch (...) {
             if (self)

@@ -133,6 +133,8 @@ protected:
     // Rethrows the core's failure.
     virtual QCoro::Task<void> resetCoreScores() = 0;
     virtual void clearTopScores() = 0;
+    // A game that ended lost (hangman) takes its place among the scores but is never a record.
+    virtual bool lastGameLost() const { return false; }
 
     // --- Steps for the games ---
     Ticket currentGame() const { return game_; }

@@ -74,6 +74,7 @@ protected:
     QCoro::Task<void> resetCoreScores() override;
     QCoro::Task<HangmanGameScore> recordGame() override;
     QCoro::Task<QList<HangmanGameScore>> fetchTopScores() override;
+    bool lastGameLost() const override { return !isWon_; }
 
 private:
     void applyDeal(const protocol::CoreHangmanSetup& setup, const QString& difficulty);

@@ -134,6 +134,7 @@ QCoro::Task<void> BackupSchedulerService::initialize()
     if (initialized_)
         co_return;
     initialized_ = true;
+    removeUnfinishedArchives();
     if (!isEnabled())
         co_return;
     startTimer();
@@ -500,6 +501,8 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString water
         partPath = finalPath + QStringLiteral(".part-%1")
                                    .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16,
                                         QLatin1Char('0'));
+        writingPart_ = partPath;
+        writingSince_ = QDateTime::currentDateTimeUtc();
         // 8. The library and its preferences.
         const QString uuid = co_await auth_.getOrCreateLibraryUuid();
         if (!self)
@@ -526,6 +529,7 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString water
         if (!QFile::rename(partPath, finalPath))
             throw std::runtime_error(("Cannot rename the archive to " + finalPath).toStdString());
         partPath.clear();
+        writingPart_.clear();
         // One write of the preferences file, in the order the markers are meant.
         prefs_.setAll({{kLastWatermarkKey, watermark},
                        {kLastTsKey, now.toString(Qt::ISODate)},
@@ -541,9 +545,32 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString water
         wipeText(secretText);
         if (!partPath.isEmpty())
             QFile::remove(partPath);
-        if (self)
+        if (self) {
+            writingPart_.clear();
             countFailure(QStringLiteral("BackupScheduler run failed: "), error);
+        }
         co_return BackupRunOutcome::failed;
+    }
+}
+
+void BackupSchedulerService::removeUnfinishedArchives()
+{
+    const QString dir = backupsDir();
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        return;
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList({QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        // The running write's own part, and anything newer than its start (the core's temporary
+        // file inside it), are left to that write.
+        if (!writingPart_.isEmpty() &&
+            (entry.absoluteFilePath().startsWith(QFileInfo(writingPart_).absoluteFilePath()) ||
+             entry.lastModified().toUTC() >= writingSince_))
+            continue;
+        QFile file(entry.absoluteFilePath());
+        if (!file.remove())
+            log(QStringLiteral("BackupScheduler: cannot delete the unfinished archive ") +
+                entry.fileName() + QStringLiteral(": ") + file.errorString());
     }
 }
 

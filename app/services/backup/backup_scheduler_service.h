@@ -96,8 +96,9 @@ public:
     // timers, Documents/backups, the volume as the system reports it.
     static BackupSchedulerParts productionParts();
 
-    // Once: arms the daily tick when automatic backups are on and runs when one is overdue.
-    // Never fails (a run's failures end in its outcome).
+    // Once: removes the archives a killed or crashed run left half-written, arms the daily tick
+    // when automatic backups are on and runs when one is overdue. Never fails (a run's failures
+    // end in its outcome).
     QCoro::Task<void> initialize();
     bool isAvailable() const { return true; }
     bool isInitialized() const { return initialized_; }
@@ -139,6 +140,9 @@ private:
     QCoro::Task<std::optional<QString>> resolveSecret(const QString& mode);
     QCoro::Task<bool> hasRoomFor(QString dir);
     void applyRotation(const QString& dir);
+    // Removes the ".part-" files of the backups folder that are not the running write's and are
+    // older than its start: what an earlier run of the application left when it was killed.
+    void removeUnfinishedArchives();
     // Counts a failed run and keeps what it saw, for the back-off of the next one.
     void recordFailure(const QString& cause = {});
     // Logs the failure after `prefix` and counts it.
@@ -156,6 +160,9 @@ private:
     int timerId_ = 0;
     bool initialized_ = false;
     bool running_ = false;
+    // The archive being written and when its run started; empty between runs.
+    QString writingPart_;
+    QDateTime writingSince_;
     bool runningForced_ = false;
     // The watermark the run under way saw, for its failure mark.
     std::optional<QString> runWatermark_;

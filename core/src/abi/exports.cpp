@@ -6,6 +6,7 @@
 #include "core/base/reply_channel.h"
 #include "core/http/local_server.h"
 #include "core/peers/search/catalogue_write_behind.h"
+#include "core/peers/search/peer_profile_read.h"
 #include "core/relay/relay_poller.h"
 #include "protocol/interface_constant.h"
 
@@ -23,6 +24,7 @@ void shutdownCore(void*)
 {
     core::http::LocalServer::instance().stop();
     // Catalogue copies that searches read are stored before the core goes.
+    core::peers::PeerProfileRead::drain();
     core::peers::CatalogueWriteBehind::drain();
     core::relay::RelayPoller::instance().stop();
     core::Dispatcher::shutdown();

@@ -84,11 +84,16 @@ LocalAccount::Check LocalAccount::remove(const hub::SecretText& password)
     const auto check = checkPassword(*name, password);
     if (check != Check::Accepted)
         return check;
+    forget();
+    return Check::Accepted;
+}
+
+void LocalAccount::forget()
+{
     db_.write([](SQLite::Database& db) {
         for (const char* key : {kUsername, kPasswordHash, kTotpSecret, kTotpPending})
             eraseSetting(db, key);
     });
-    return Check::Accepted;
 }
 
 LocalAccount::Check LocalAccount::checkPassword(const std::string& username,

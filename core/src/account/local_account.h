@@ -33,6 +33,9 @@ public:
                          const hub::SecretText& password);
     // Removes the account and its two-factor secrets once `password` passed.
     Check remove(const hub::SecretText& password);
+    // Removes the account and its two-factor secrets without a password: only for the full reset,
+    // which the owner runs on this installation itself.
+    void forget();
     // The name and the password together; a wrong name and a wrong password look the same.
     Check checkPassword(const std::string& username, const hub::SecretText& password) const;
 

@@ -24,6 +24,8 @@ namespace vellumora::core::backup {
 
 namespace {
 
+// The folders a restore stages the archive in, beside the library.
+constexpr const char* kStagingPrefix = ".vellumora-restore-";
 constexpr std::uint64_t kMaxPrefsBytes = 1 << 20;
 constexpr std::uint64_t kMaxKeyBytes = 4096;
 // Covers up to this size are handed to the writing thread whole; a larger one is streamed here.
@@ -261,6 +263,11 @@ protocol::CoreBackupManifestPreview readManifest(const fs::path& archive)
     return preview;
 }
 
+void removeRestoreLeftovers(const fs::path& liveDb)
+{
+    removeLeftovers(liveDb.parent_path(), kStagingPrefix);
+}
+
 protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
 {
     const bool replace = request.mode == "replace";
@@ -269,9 +276,8 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
                         "\": expected \"replace\" or \"merge\"");
     const auto& liveDb = request.liveDbPath;
     fs::create_directories(liveDb.parent_path());
-    const std::string stagingPrefix = ".vellumora-restore-";
-    removeLeftovers(liveDb.parent_path(), stagingPrefix);
-    const auto stagingDir = liveDb.parent_path() / (stagingPrefix + randomHex(8));
+    removeLeftovers(liveDb.parent_path(), kStagingPrefix);
+    const auto stagingDir = liveDb.parent_path() / (kStagingPrefix + randomHex(8));
     fs::create_directories(stagingDir);
     RemoveOnExit removeStaging(stagingDir);
     // A restore that stopped half-way before this one leaves none of its covers (before the

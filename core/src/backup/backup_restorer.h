@@ -24,6 +24,10 @@ struct RestoreRequest
     LiveDatabaseGate liveGate;
 };
 
+// Removes the staging folders that restores into `liveDb` which were killed left beside it. Only
+// while no restore of this process runs (the core's start).
+void removeRestoreLeftovers(const std::filesystem::path& liveDb);
+
 // Reads the manifest of an archive without its secret.
 protocol::CoreBackupManifestPreview readManifest(const std::filesystem::path& archive);
 

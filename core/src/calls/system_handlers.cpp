@@ -2,6 +2,7 @@
 // change watermark and its stream, and the search-source settings.
 
 #include "core/abi/call_registry.h"
+#include "core/account/full_reset.h"
 #include "core/account/profile_settings.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
@@ -22,11 +23,8 @@ VL_CORE_CALLS(system)
     registry.on<protocol::UpdateLibraryNameFfi>(
         [](const std::string& name) { CoreContext::instance().setLibraryName(name); });
 
-    registry.on<protocol::ResetApp>([] {
-        auto db = CoreContext::instance().database();
-        core::store::LibraryData(*db).wipe();
-        return std::string("Library reset: the whole catalogue was deleted");
-    });
+    registry.on<protocol::ResetApp>(
+        [] { return core::account::fullReset(*CoreContext::instance().database()); });
 
     registry.on<protocol::LatestUserDataChangeAtFfi>([] {
         auto db = CoreContext::instance().database();

@@ -148,6 +148,8 @@ BookList readCsv(const std::vector<std::pair<std::size_t, std::string>>& rows)
         entry.title = cell(fields, columns.title);
         entry.author = cell(fields, columns.author);
         entry.isbn = cell(fields, columns.isbn);
+        if (!entry.isbn)
+            entry.isbn = cell(fields, columns.otherIsbn);
         entry.publisher = cell(fields, columns.publisher);
         if (const auto year = cell(fields, columns.year))
             entry.publicationYear = yearFromText(*year);

@@ -37,6 +37,7 @@ namespace {
 constexpr std::size_t kMaxTextBytes = 4096;
 // The identity challenge of a library asking to connect waits this long for its answer.
 constexpr auto kKeyCheckTime = std::chrono::seconds(3);
+constexpr auto kCatalogueKeyCheckTime = std::chrono::seconds(5);
 
 std::optional<std::string> optionalText(const Json& body, const char* key)
 {
@@ -232,7 +233,16 @@ void PeerExchange::receivePublicProfile(const PeerClient& client, std::int64_t p
     try {
         const auto profile = client.publicProfile();
         if (profile)
-            PeerProfileStore(db()).receiveProfile(peerId, nlohmann::json::parse(profile->dump()));
+            storePublicProfile(peerId, *profile);
+    } catch (const std::exception& e) {
+        std::clog << "Profile of peer " << peerId << " not taken: " << e.what() << std::endl;
+    }
+}
+
+void PeerExchange::storePublicProfile(std::int64_t peerId, const Json& profile)
+{
+    try {
+        PeerProfileStore(db()).receiveProfile(peerId, nlohmann::json::parse(profile.dump()));
     } catch (const std::exception& e) {
         std::clog << "Profile of peer " << peerId << " not taken: " << e.what() << std::endl;
     }
@@ -242,9 +252,10 @@ PeerClient PeerExchange::catalogueClient(const PeerRow& peer)
 {
     CatalogueWriteBehind::waitFor(db(), peer.id);
     requireReachable(peer);
-    PeerClient client(peer.url, std::chrono::seconds(30));
-    client.verifyIdentity(*peer.ed25519PublicKey);
-    return client;
+    // The key is proven within what the application gives a library to answer; only the
+    // catalogue itself (tens of megabytes) is given longer.
+    PeerClient(peer.url, kCatalogueKeyCheckTime).verifyIdentity(*peer.ed25519PublicKey);
+    return PeerClient(peer.url, std::chrono::seconds(30));
 }
 
 std::size_t PeerExchange::pullCatalogue(const PeerRow& peer)
@@ -481,8 +492,10 @@ std::pair<int, Json> PeerExchange::offerLoan(const PeerRow& peer, const Requeste
             return s.executeStep() ? s.getColumn(0).getString() : std::string();
         });
     // Through the loan outbox: directly, else through the peer's relay mailbox, else later.
-    const auto status = PeerLoans(installation_).offer(peer, bookJson(offered));
-    Json answer{{"success", true},
+    const auto status = PeerLoans(installation_).offer(peer, bookJson(offered), *copy);
+    if (status.is_null())
+        return {409, Json{{"error", "No available copies"}, {"notification_sent", false}}};
+    Json answer{{"success", status["status"] != "refused"},
                 {"notification_sent", status["status"] == "delivered"},
                 {"offer", status}};
     return {200, answer};

@@ -96,7 +96,8 @@ public:
     std::size_t pullCatalogue(const PeerRow& peer);
     // The same for a search, which waits for nothing it does not answer from: a catalogue read
     // whole comes back with its search keys and is stored afterwards (CatalogueWriteBehind), and
-    // so is what follows every pull (the peer's last contact, its profile, the wish-list notices).
+    // so is what follows every pull (the peer's last contact, the wish-list notices); its profile
+    // is read on a thread of its own (PeerProfileRead).
     // `read` is empty when the stored copy is current and is to be searched.
     struct SearchedCatalogue
     {
@@ -136,6 +137,9 @@ public:
     std::string attemptDeposit(std::int64_t peerId, const std::string& bytes);
     // The name this library goes by with its peers.
     std::string ownName() const;
+    // Stores a public profile read from `peerId` (PeerProfileRead); one that cannot be stored is
+    // only logged.
+    void storePublicProfile(std::int64_t peerId, const Json& profile);
 
 private:
     store::Database& db() const { return *installation_.database; }

@@ -84,26 +84,68 @@ void notifyLoans(store::Database& db, const std::string& eventType, const std::s
     store::NotificationRepository(db).add(n);
 }
 
-// What one try of a waiting message means for the loan offer it carries, if it is one, inside
-// the caller's write: delivered, given up, or still waiting for the reason given.
-void followOffer(SQLite::Database& c, const std::string& message, bool delivered, bool givenUp,
-                 const std::string& outcome)
+// Answers of a library's listener that say "not now" rather than "no": a retry may be taken.
+bool answerWaits(const PeerAnswer& answer)
+{
+    if (answer.status >= 500 || answer.status == 408 || answer.status == 425 ||
+        answer.status == 429)
+        return true;
+    if (answer.status != 401)
+        return false;
+    // The clocks disagree, or a request with this nonce arrived already: the next try is signed
+    // afresh at a later time.
+    const auto error = answer.body.is_object() ? answer.body.value("error", std::string()) : "";
+    return error.find("timestamp") != std::string::npos ||
+           error.find("already received") != std::string::npos;
+}
+
+// The other library's own words for a refusal, kept to a line.
+std::string refusalReason(const PeerAnswer& answer)
+{
+    auto reason =
+        answer.body.is_object() && answer.body.contains("error") && answer.body["error"].is_string()
+            ? answer.body["error"].get<std::string>()
+            : "the library answered " + std::to_string(answer.status);
+    if (reason.size() > 300)
+        reason.resize(300);
+    return reason;
+}
+
+// The offer a waiting message carries, if it is one.
+std::optional<std::int64_t> offerOf(const std::string& message)
 {
     if (message.find("\"loan_offer\"") == std::string::npos)
-        return;
+        return std::nullopt;
     const auto payload = Json::parse(message, nullptr, false);
     if (!payload.is_object() || payload.value("kind", std::string()) != "loan_offer")
-        return;
-    const auto offerId = wholeNumber(payload, "offer_id");
+        return std::nullopt;
+    return wholeNumber(payload, "offer_id");
+}
+
+// What one try of a waiting message means for the loan offer it carries, if it is one, inside
+// the caller's write. An offer that leaves "pending" lets go of its copy.
+void followOffer(SQLite::Database& c, const std::string& message, const std::string& status,
+                 const std::string& outcome)
+{
+    const auto offerId = offerOf(message);
     if (!offerId)
         return;
     SQLite::Statement update(c, "UPDATE peer_loan_offers SET status = ?, last_error = ?, "
                                 "updated_at = ? WHERE id = ?");
-    update.bind(1, delivered ? "delivered" : givenUp ? "failed" : "pending");
-    store::bindOptional(update, 2, delivered ? std::nullopt : std::optional<std::string>(outcome));
+    update.bind(1, status);
+    store::bindOptional(update, 2,
+                        status == "delivered" ? std::nullopt : std::optional<std::string>(outcome));
     update.bind(3, store::utcNowText());
     update.bind(4, *offerId);
     update.exec();
+    if (status == "pending")
+        return;
+    SQLite::Statement release(c, "UPDATE copies SET status = 'available' WHERE status = 'offered' "
+                                 "AND id = (SELECT copy_id FROM peer_loan_offers WHERE id = ?1) "
+                                 "AND NOT EXISTS (SELECT 1 FROM peer_loan_offers o WHERE "
+                                 "o.copy_id = copies.id AND o.status = 'pending')");
+    release.bind(1, *offerId);
+    release.exec();
 }
 
 } // namespace
@@ -284,7 +326,9 @@ bool PeerLoans::applyDecision(const PeerRow& lender, std::int64_t ownRequestId,
                                                      static_cast<std::int32_t>(lender.id), due,
                                                      "peer"));
     });
-    notifyLoans(db(), "borrow_accepted", title, peerNameOf(lender), ownRequestId);
+    // A request an older core accepted was announced then: one "accepted" notice per request.
+    if (before != "accepted")
+        notifyLoans(db(), "borrow_accepted", title, peerNameOf(lender), ownRequestId);
     return true;
 }
 
@@ -366,12 +410,12 @@ Json PeerLoans::decisionsFor(const PeerRow& borrower, const Json& requestIds) co
     return Json{{"requests", list}};
 }
 
-std::string PeerLoans::attempt(const PeerRow& peer, const std::string& message)
+PeerLoans::Try PeerLoans::attempt(const PeerRow& peer, const std::string& message)
 {
     const auto& keys = installation_.requireKeys();
     auto payload = Json::parse(message, nullptr, false);
     if (!payload.is_object())
-        return "not a message";
+        return {Try::Outcome::Refused, "not a message"};
     std::string why = "this library has neither an address nor a relay mailbox for the peer";
     if (peer.hasNetworkAddress()) {
         try {
@@ -380,12 +424,16 @@ std::string PeerLoans::attempt(const PeerRow& peer, const std::string& message)
             const auto answer =
                 PeerClient(peer.url, kDirectTimeout)
                     .signedPost(keys, *peer.ed25519PublicKey, offer ? kOfferPath : kPath, payload);
-            // Anything but a failure of the peer itself is its answer: a refusal stays one.
-            if (answer.status < 500) {
-                if (answer.status >= 400)
-                    std::clog << "Loan message refused by peer " << peer.id << ": "
-                              << answer.body.dump() << std::endl;
-                return "";
+            // Taken only when the library says so; an offer's answer says it took it.
+            const bool taken = answer.status >= 200 && answer.status < 300 &&
+                               (!offer || (answer.body.is_object() &&
+                                           answer.body.value("success", false) == true));
+            if (taken)
+                return {Try::Outcome::Taken, ""};
+            if (!answerWaits(answer) && answer.status >= 400) {
+                std::clog << "Loan message refused by peer " << peer.id << ": "
+                          << answer.body.dump() << std::endl;
+                return {Try::Outcome::Refused, refusalReason(answer)};
             }
             why = "the peer answered " + std::to_string(answer.status);
         } catch (const std::exception& e) {
@@ -399,10 +447,10 @@ std::string PeerLoans::attempt(const PeerRow& peer, const std::string& message)
             [&](std::string_view text) { return keys.sign(text); }, payload);
         const auto outcome = PeerExchange(installation_).attemptDeposit(peer.id, envelope);
         if (outcome.empty())
-            return "";
+            return {Try::Outcome::Taken, ""};
         why += "; relay: " + outcome;
     }
-    return why;
+    return {Try::Outcome::Waits, why};
 }
 
 bool PeerLoans::send(const PeerRow& peer, Json message)
@@ -419,40 +467,59 @@ bool PeerLoans::send(const PeerRow& peer, Json message)
         s.exec();
         return c.getLastInsertRowid();
     });
-    std::string outcome;
+    Try tried;
     try {
-        outcome = attempt(peer, text);
+        tried = attempt(peer, text);
     } catch (const std::exception& e) {
-        outcome = e.what();
+        tried = {Try::Outcome::Waits, e.what()};
     }
-    db().write([&](SQLite::Database& c) {
-        settleOutboxTry(c, "peer_loan_outbox", id, outcome.empty(), outcome,
-                        std::chrono::seconds(kLoanRetrySeconds[0]));
-        followOffer(c, text, outcome.empty(), false, outcome);
-    });
-    if (!outcome.empty())
-        std::clog << "Loan message for peer " << peer.id << " waits: " << outcome << std::endl;
-    return outcome.empty();
+    settle(id, text, tried, false, std::chrono::seconds(kLoanRetrySeconds[0]));
+    if (tried.outcome == Try::Outcome::Waits)
+        std::clog << "Loan message for peer " << peer.id << " waits: " << tried.why << std::endl;
+    return tried.outcome == Try::Outcome::Taken;
 }
 
-Json PeerLoans::offer(const PeerRow& peer, const Json& book)
+void PeerLoans::settle(std::int64_t outboxId, const std::string& message, const Try& tried,
+                       bool lastTry, std::chrono::seconds wait)
 {
-    const auto offerId = db().write([&](SQLite::Database& c) {
-        SQLite::Statement s(c, "INSERT INTO peer_loan_offers (peer_id, book_title, status, "
-                               "created_at, updated_at) VALUES (?, ?, 'pending', ?, ?)");
+    const bool waits = tried.outcome == Try::Outcome::Waits;
+    const auto offerStatus = tried.outcome == Try::Outcome::Taken     ? "delivered"
+                             : tried.outcome == Try::Outcome::Refused ? "refused"
+                             : lastTry                                ? "failed"
+                                                                      : "pending";
+    db().write([&](SQLite::Database& c) {
+        settleOutboxTry(c, "peer_loan_outbox", outboxId, !waits || lastTry, tried.why, wait);
+        followOffer(c, message, offerStatus, tried.why);
+    });
+}
+
+Json PeerLoans::offer(const PeerRow& peer, const Json& book, std::int64_t copyId)
+{
+    const auto offerId = db().write([&](SQLite::Database& c) -> std::optional<std::int64_t> {
+        // The copy is held for this offer: nobody else is lent it meanwhile.
+        SQLite::Statement hold(c, "UPDATE copies SET status = 'offered' WHERE id = ? AND "
+                                  "status = 'available'");
+        hold.bind(1, copyId);
+        if (hold.exec() == 0)
+            return std::nullopt;
+        SQLite::Statement s(c, "INSERT INTO peer_loan_offers (peer_id, book_title, copy_id, "
+                               "status, created_at, updated_at) VALUES (?, ?, ?, 'pending', ?, ?)");
         const auto now = store::utcNowText();
         s.bind(1, peer.id);
         s.bind(2, book.value("book_title", std::string()));
-        s.bind(3, now);
+        s.bind(3, copyId);
         s.bind(4, now);
+        s.bind(5, now);
         s.exec();
         return c.getLastInsertRowid();
     });
+    if (!offerId)
+        return Json(nullptr);
     Json message = book;
     message["kind"] = "loan_offer";
-    message["offer_id"] = offerId;
+    message["offer_id"] = *offerId;
     send(peer, std::move(message));
-    return *offerStatus(offerId);
+    return *offerStatus(*offerId);
 }
 
 std::optional<Json> PeerLoans::offerStatus(std::int64_t offerId) const
@@ -499,26 +566,22 @@ int PeerLoans::deliverWaiting(std::optional<std::int64_t> peerId)
     PeerStore peers(db());
     for (const auto& entry : due) {
         const auto peer = peers.find(entry.peerId);
-        std::string outcome = "the peer is not active";
+        Try tried{Try::Outcome::Waits, "the peer is not active"};
         if (peer && peer->status == "active") {
             try {
-                outcome = attempt(*peer, entry.message);
+                tried = attempt(*peer, entry.message);
             } catch (const std::exception& e) {
-                outcome = e.what();
+                tried = {Try::Outcome::Waits, e.what()};
             }
         }
-        const bool done = outcome.empty() || entry.attempts + 1 >= kMaxLoanAttempts;
+        const bool lastTry = entry.attempts + 1 >= kMaxLoanAttempts;
         const auto wait = kLoanRetrySeconds[std::min<std::size_t>(
             static_cast<std::size_t>(entry.attempts), kLoanRetrySeconds.size() - 1)];
-        db().write([&](SQLite::Database& c) {
-            settleOutboxTry(c, "peer_loan_outbox", entry.id, done, outcome,
-                            std::chrono::seconds(wait));
-            followOffer(c, entry.message, outcome.empty(), done, outcome);
-        });
-        if (outcome.empty())
+        settle(entry.id, entry.message, tried, lastTry, std::chrono::seconds(wait));
+        if (tried.outcome == Try::Outcome::Taken)
             ++delivered;
-        else if (done)
-            std::clog << "Loan message for peer " << entry.peerId << " given up: " << outcome
+        else if (tried.outcome == Try::Outcome::Refused || lastTry)
+            std::clog << "Loan message for peer " << entry.peerId << " given up: " << tried.why
                       << std::endl;
     }
     return delivered;

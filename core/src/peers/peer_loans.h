@@ -40,7 +40,9 @@ using Json = nlohmann::ordered_json;
 // What must reach the other library waits in an outbox until it was taken: directly when the
 // peer has an address on the network, else through its relay mailbox; a message neither took is
 // tried again later (on the relay poller's rounds, when that peer calls, and when the borrower
-// asks how its requests stand), for about a week.
+// asks how its requests stand), for about a week. A signed refusal of the peer (a 4xx answer
+// other than "not now") ends it: it is not tried again, and an offer shows as refused with the
+// peer's reason.
 class PeerLoans
 {
 public:
@@ -87,11 +89,15 @@ public:
     Json decisionOf(const Json& record) const;
 
     // Offers `book` ({"book_isbn"?, "book_title", "book_id"?}) to `peer` through the outbox
-    // and follows its delivery; answers offerStatus() once it was tried.
-    Json offer(const PeerRow& peer, const Json& book);
+    // and follows its delivery; answers offerStatus() once it was tried, or null when `copyId`
+    // is no longer available. The copy shows as "offered" and is lent to nobody else while the
+    // offer waits; it is available again once the other library took the offer, refused it, or
+    // the offer was given up.
+    Json offer(const PeerRow& peer, const Json& book, std::int64_t copyId);
     // How an offer stands: {"id", "peer_id", "book_title", "status": "pending" | "delivered" |
-    // "failed", "error"? (why it waits or failed), "updated_at"}; none for an offer this library
-    // does not hold (its peer was removed).
+    // "refused" | "failed", "error"? (why it waits or failed, or the other library's reason for
+    // refusing it), "updated_at"}; none for an offer this library does not hold (its peer was
+    // removed). Only an answer of the other library that says it took the offer delivers it.
     std::optional<Json> offerStatus(std::int64_t offerId) const;
 
     // Queues `message` for `peer` and tries it now; answers true when the peer took it.
@@ -105,8 +111,19 @@ public:
 
 private:
     store::Database& db() const { return *installation_.database; }
-    // One try: "" when the peer took it, else why not.
-    std::string attempt(const PeerRow& peer, const std::string& message);
+    // One try of a message: taken; refused by the peer with its reason (not tried again); or
+    // waiting, with why.
+    struct Try
+    {
+        enum class Outcome { Taken, Refused, Waits };
+        Outcome outcome = Outcome::Waits;
+        std::string why;
+    };
+    Try attempt(const PeerRow& peer, const std::string& message);
+    // Records a try of outbox row `outboxId`: gone once taken, refused or on its last try, else
+    // tried again after `wait`; the offer it carries follows.
+    void settle(std::int64_t outboxId, const std::string& message, const Try& tried, bool lastTry,
+                std::chrono::seconds wait);
     void tellBorrower(const Json& record);
     void receiveHandedBack(const PeerRow& caller, std::int64_t requestId);
     void receiveReturned(const PeerRow& caller, std::int64_t requestId);

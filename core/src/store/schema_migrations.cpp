@@ -200,6 +200,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::rowIdentityStep(),
         schema::signedRequestNoncesStep(),
         schema::loanNoticesStep(),
+        schema::loanOfferOutcomeStep(),
     };
     return list;
 }

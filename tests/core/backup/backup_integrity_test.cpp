@@ -76,6 +76,27 @@ protected:
         return file;
     }
 
+    // A replace restore of archivePath() killed (a real SIGKILL) once its covers went in, just
+    // before the library takes the archive.
+    void killRestoreAtItsLiveGate()
+    {
+        EXPECT_EXIT(
+            {
+                core::backup::RestoreRequest request;
+                request.archivePath = archivePath();
+                request.secret = reinterpret_cast<const std::uint8_t*>(kSecret);
+                request.secretSize = std::strlen(kSecret);
+                request.mode = "replace";
+                request.currentLibraryUuid = kLibraryUuid;
+                request.liveDbPath = dbPath();
+                request.coversDir = coversDir();
+                request.liveGate = [](const fs::path&, const std::function<void()>&,
+                                      const std::function<void()>&) { std::raise(SIGKILL); };
+                core::backup::restoreBackup(request);
+                std::_Exit(0);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+    }
     static core::backup::ArchiveKey key()
     {
         return core::backup::deriveArchiveKey(reinterpret_cast<const std::uint8_t*>(kSecret),
@@ -295,22 +316,7 @@ TEST_F(BackupIntegrity, AWriterKilledMidWriteLeavesTheFinalNameAsItWas)
 TEST_F(BackupIntegrity, ARestoreKilledHalfWayLeavesNoCoversOfTheArchive)
 {
     writeArchiveWithCovers(archivePath(), {{"1.jpg", "from the archive"}, {"2.jpg", "new"}});
-    EXPECT_EXIT(
-        {
-            core::backup::RestoreRequest request;
-            request.archivePath = archivePath();
-            request.secret = reinterpret_cast<const std::uint8_t*>(kSecret);
-            request.secretSize = std::strlen(kSecret);
-            request.mode = "replace";
-            request.currentLibraryUuid = kLibraryUuid;
-            request.liveDbPath = dbPath();
-            request.coversDir = coversDir();
-            request.liveGate = [](const fs::path&, const std::function<void()>&,
-                                  const std::function<void()>&) { std::raise(SIGKILL); };
-            core::backup::restoreBackup(request);
-            std::_Exit(0);
-        },
-        ::testing::KilledBySignal(SIGKILL), "");
+    killRestoreAtItsLiveGate();
     ASSERT_EQ(readFile(coversDir() / "1.jpg"), "from the archive") << "the covers were in";
     ASSERT_TRUE(fs::exists(coversDir() / "2.jpg"));
 
@@ -326,6 +332,21 @@ TEST_F(BackupIntegrity, ARestoreKilledHalfWayLeavesNoCoversOfTheArchive)
     EXPECT_FALSE(fs::exists(core::backup::coverJournalFor(dbPath())));
     core::backup::recoverCoverInstall(core::backup::coverJournalFor(dbPath()));
     EXPECT_EQ(readFile(coversDir() / "2.jpg"), "new");
+}
+
+// A restore killed with the archive staged beside the library: the core's next start removes
+// the staging folder (and puts the covers back), whatever restore comes later or never.
+TEST_F(BackupIntegrity, TheStartAfterAKilledRestoreRemovesItsStagingFolder)
+{
+    writeArchiveWithCovers(archivePath(), {{"1.jpg", "from the archive"}});
+    killRestoreAtItsLiveGate();
+    ASSERT_THAT(filesStartingWith(dbPath().parent_path(), ".vellumora-restore-"),
+                ::testing::SizeIs(1));
+    restartCore();
+    EXPECT_THAT(filesStartingWith(dbPath().parent_path(), ".vellumora-restore-"),
+                ::testing::IsEmpty());
+    EXPECT_EQ(readFile(coversDir() / "1.jpg"), std::string(20'000, 'c'));
+    expectLibraryUntouched();
 }
 
 TEST_F(BackupIntegrity, AFailedWriteLeavesNoFileBehind)

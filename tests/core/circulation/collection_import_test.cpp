@@ -4,6 +4,8 @@
 #include "circulation/circulation_fixture.h"
 #include "core/circulation/book_list_file.h"
 
+#include "fixtures/book_lists/isbn10_export.h"
+
 #include "core/base/core_error.h"
 #include "core/catalogues/catalogue_settings.h"
 
@@ -64,6 +66,15 @@ TEST(BookListFile, ReadsEachFormat)
          ";;2070360024;;\n",
          {"Line 2: L'Étranger | Albert Camus | 978-2-07-036002-4 | Gallimard | 1942",
           "Line 3: - | - | 2070360024 | - | -"}},
+        {"an export whose rows carry the ISBN13 or else only the ISBN",
+         "export.csv",
+         fixtures::kIsbn10ExportCsv,
+         {"Line 2: Dune | Frank Herbert | 9780441013593 | Ace | 2005",
+          "Line 3: The Left Hand of Darkness | Ursula K. Le Guin | 0441478123 | Ace | 1987",
+          "Line 4: Nadja | André Breton | - | Grove | 1994",
+          "Line 5: Kindred | Octavia E. Butler | 0807083690 | Beacon | 2003",
+          "Line 6: The Hobbit | J.R.R. Tolkien | 9780547928227 | Mariner | 2012",
+          "Line 7: Hild | Nicola Griffith | 0374280878 | FSG | 2013"}},
         {"text: ISBNs, titles with authors, a title holding a dash",
          "list.txt",
          "ISBN 978-0-441-01359-3\n  Le Petit Prince - Saint-Exupéry  \n- starts with a dash\n"

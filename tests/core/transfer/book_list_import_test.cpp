@@ -2,6 +2,7 @@
 
 #include "support/core_fixture.h"
 
+#include "fixtures/book_lists/isbn10_export.h"
 #include "fixtures/book_lists/xlsx_writer.h"
 
 #include "core/store/books/book_repository.h"
@@ -355,6 +356,25 @@ TEST(BookListImport, WorkbookOfFarCellsImportsItsRowsSparsely)
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body["imported"], 1);
     EXPECT_EQ(reply.body["skipped"], 50000);
+}
+
+TEST(BookListImport, AnExportsRowsWithOnlyAnIsbn10KeepIt)
+{
+    // Per row: the ISBN13 cell, else the ISBN cell; as the service's CSV and as a workbook.
+    for (const auto& [name, bytes] : {std::pair{"export.csv", fixtures::kIsbn10ExportCsv},
+                                      std::pair{"export.xlsx", fixtures::isbn10ExportXlsx()}}) {
+        SCOPED_TRACE(name);
+        vellumora::testing::TempDir dir;
+        const auto db = core::store::Database::open(dir.path() / "vellumora.db");
+        const auto reply = core::transfer::BookListImport::run(*db, name, bytes);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body["imported"], 6);
+        std::map<std::string, std::optional<std::string>> stored;
+        for (const auto& book : core::store::BookRepository(*db).list())
+            stored[book.title] = book.isbn;
+        for (const auto& [title, isbn] : fixtures::kIsbn10ExportIsbns)
+            EXPECT_EQ(stored[title], isbn) << title;
+    }
 }
 
 TEST(BookListImport, OverlongTextsFailTheirRowAndOversizedFilesAreRefusedAs4xx)

@@ -1,6 +1,7 @@
 // A's user offers a book to another library from the book's page. The offer waits in A's loan
-// outbox while that library is away and reaches it once it is back; a library reached only through
-// its relay mailbox gets it there. The page says when a waiting offer was delivered.
+// outbox while that library is away and reaches it once it is back, the copy held for it
+// meanwhile; a library reached only through its relay mailbox gets it there; a library that
+// refuses it is named with its reason. The page says when a waiting offer was delivered.
 
 #include "screens/book_page.h"
 #include "support/library_network.h"
@@ -32,6 +33,13 @@ bool whilePageShown(const std::function<bool()>& condition,
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// The status of the copy of `bookId` on `on` (its only one).
+std::string copyStatusOf(const Installation& on, std::int64_t bookId)
+{
+    const auto copies = copiesOf(on, bookId);
+    return copies.empty() ? "" : copies[0].value("status", "");
 }
 
 BookLendRecipient peerRecipient(std::int64_t peerId, const QString& name)
@@ -80,6 +88,10 @@ TEST_F(OfferingFromTheBookPage, AnOfferToALibraryThatIsAwayReachesItOnceItIsBack
     offerFromThePage(duneOnA, a, bOnA);
     ASSERT_FALSE(duneOnA.messages.isEmpty());
     EXPECT_EQ(duneOnA.messages.last(), "info: book_lent_to Library B (loan_notification_pending)");
+    // The copy waits for B: it shows as offered and is lent to nobody else meanwhile.
+    EXPECT_EQ(copyStatusOf(a, dune), "offered");
+    offerFromThePage(duneOnA, a, bOnA);
+    EXPECT_EQ(duneOnA.messages.last(), "info: no_available_copies");
 
     // B comes back and asks A for another book: A's waiting messages for B go with the answer.
     b.restart();
@@ -91,6 +103,31 @@ TEST_F(OfferingFromTheBookPage, AnOfferToALibraryThatIsAwayReachesItOnceItIsBack
         return duneOnA.messages.last() == "success: loan_offer_delivered";
     })) << duneOnA.messages.join(" | ").toStdString();
     EXPECT_EQ(offersOn(b), std::vector<std::string>{"Dune"}) << "told once";
+    EXPECT_EQ(copyStatusOf(a, dune), "available") << "B took the offer";
+}
+
+TEST_F(OfferingFromTheBookPage, AnOfferTheOtherLibraryRefusesIsShownRefusedWithItsReason)
+{
+    Installation& a = add("Library A", {.address = "127.0.0.2"});
+    Installation& b = add("Library B", {.address = "127.0.0.3", .relay = false});
+    const auto dune = addBookWithCopy(a, "Dune", "9780441013593");
+    a.setModules({"network"});
+    connectOverNetwork(b, a);
+    const auto bOnA = peerIdOf(a, "Library B");
+    // B removed A from its libraries: its listener answers A, signed, that it does not know it.
+    ASSERT_EQ(b.del("/api/peers/" + std::to_string(peerIdOf(b, "Library A"))).status, 200);
+
+    BookPage duneOnA(a, dune);
+    offerFromThePage(duneOnA, a, bOnA);
+    ASSERT_FALSE(duneOnA.messages.isEmpty());
+    EXPECT_EQ(duneOnA.messages.last(), "error: loan_offer_refused");
+    const auto offers = queryRows(a, "SELECT status, last_error FROM peer_loan_offers");
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0][0], "refused");
+    EXPECT_EQ(offers[0][1], "This library is not an active peer");
+    EXPECT_TRUE(queryRows(a, "SELECT id FROM peer_loan_outbox").empty()) << "not tried again";
+    EXPECT_EQ(copyStatusOf(a, dune), "available");
+    EXPECT_TRUE(offersOn(b).empty());
 }
 
 TEST_F(OfferingFromTheBookPage, AnOfferToALibraryBehindARouterGoesThroughItsMailbox)

@@ -228,7 +228,10 @@ private:
     QCoro::Task<void> updateStatusDirectly(QString status);
     // Follows a loan offer that waits for its library while the page is shown, and says when it
     // was delivered or given up.
+    // Follows a waiting offer until the other library took it, refused it or it was given up;
+    // the page shows the copy offered meanwhile.
     QCoro::Task<void> followOffer(std::int64_t offerId, QString library);
+    QString offerRefusedText(const QString& library, const QString& why) const;
     void refreshHeaderBlur();
     void showBookInAudio();
 

@@ -78,13 +78,19 @@ QCoro::Task<void> BookDetailsController::lendTo(BookLendRecipient recipient, int
             const bool notified =
                 answer.data.is_object() &&
                 answer.data.value("notification_sent", nlohmann::ordered_json()) == true;
-            const QString suffix =
-                notified ? QString() : " (" + text("loan_notification_pending") + ")";
-            deps_.snackBars.info(text("book_lent_to") + ' ' + recipient.label() + suffix);
-            reloadDetails();
             const auto offer = answer.data.is_object()
                                    ? answer.data.value("offer", nlohmann::ordered_json())
                                    : nlohmann::ordered_json();
+            reloadDetails();
+            if (offer.is_object() && offer.value("status", std::string()) == "refused") {
+                deps_.snackBars.error(
+                    offerRefusedText(recipient.label(),
+                                     QString::fromStdString(offer.value("error", std::string()))));
+                co_return;
+            }
+            const QString suffix =
+                notified ? QString() : " (" + text("loan_notification_pending") + ")";
+            deps_.snackBars.info(text("book_lent_to") + ' ' + recipient.label() + suffix);
             if (!notified && offer.is_object() &&
                 offer.value("id", nlohmann::ordered_json()).is_number_integer())
                 runDetached(followOffer(offer["id"].get<std::int64_t>(), recipient.label()));
@@ -122,6 +128,13 @@ QCoro::Task<void> BookDetailsController::lendTo(BookLendRecipient recipient, int
     }
 }
 
+QString BookDetailsController::offerRefusedText(const QString& library, const QString& why) const
+{
+    return notification_texts::fillPlaceholders(
+        text("loan_offer_refused"),
+        {{QStringLiteral("{name}"), library}, {QStringLiteral("{error}"), why}});
+}
+
 QCoro::Task<void> BookDetailsController::followOffer(std::int64_t offerId, QString library)
 {
     // The core tries the offer again on its own rounds and whenever that library calls; the page
@@ -148,6 +161,8 @@ QCoro::Task<void> BookDetailsController::followOffer(std::int64_t offerId, QStri
         if (!state.isSuccess() || !state.data.is_object())
             continue; // the core did not answer this time
         const auto status = state.data.value("status", std::string());
+        if (status == "delivered" || status == "failed")
+            reloadDetails(); // the copy is no longer held for the offer
         if (status == "delivered") {
             deps_.snackBars.success(notification_texts::fillPlaceholders(
                 text("loan_offer_delivered"), {{QStringLiteral("{name}"), library}}));
@@ -155,6 +170,12 @@ QCoro::Task<void> BookDetailsController::followOffer(std::int64_t offerId, QStri
         }
         if (status == "failed") {
             failed(QString::fromStdString(state.data.value("error", std::string())));
+            co_return;
+        }
+        if (status == "refused") {
+            reloadDetails();
+            deps_.snackBars.error(offerRefusedText(
+                library, QString::fromStdString(state.data.value("error", std::string()))));
             co_return;
         }
     }

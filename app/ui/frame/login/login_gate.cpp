@@ -91,11 +91,17 @@ QCoro::Task<std::optional<QString>> LoginGate::redirect(QUrl location)
         const bool loggedIn = co_await auth_.isLoggedIn();
 
         if (passwordSet) {
-            // Only the local login's session opens a locked library: an automatic or a server
-            // session is ended.
+            // Only the local login's session opens a locked library, and only for the run that
+            // wrote it: an automatic or a server session, or the one the store held when this
+            // run first looked (an earlier run's), is ended.
             const auto token = co_await auth_.getToken();
+            if (!storeSeen_) {
+                storeSeen_ = true;
+                earlierSession_ = token.value_or(QString());
+            }
             const bool localSession =
-                token && token->startsWith(QLatin1String(AuthService::kLocalSessionTokenPrefix));
+                token && token->startsWith(QLatin1String(AuthService::kLocalSessionTokenPrefix)) &&
+                *token != earlierSession_;
             if (!localSession) {
                 if (loggedIn)
                     co_await auth_.logout();

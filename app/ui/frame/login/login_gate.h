@@ -20,8 +20,9 @@ class ThemeProvider;
 // local lock password.
 //
 // The gate fails closed: while a local password is set only a session written by the local login
-// passes, and when the credential store cannot tell whether a password is set, the user stays on
-// the login page with the store's error (storeError) until a retry succeeds.
+// of this run passes (the application asks for the password at every start), and when the
+// credential store cannot tell whether a password is set, the user stays on the login page with the
+// store's error (storeError) until a retry succeeds.
 class LoginGate : public QObject
 {
     Q_OBJECT
@@ -55,6 +56,10 @@ private:
     DeviceName deviceName_;
     AuthService auth_;
     QString storeError_;
+    // The session the store held when this run first read it behind the lock: an earlier run's,
+    // which never opens the library again.
+    bool storeSeen_ = false;
+    QString earlierSession_;
 };
 
 } // namespace vellumora

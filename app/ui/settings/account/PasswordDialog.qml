@@ -7,18 +7,23 @@ import Vellumora.Ui
 
 // Sets, changes or removes the local password. Opens while the controller says so; each step
 // hands the fields' texts to the controller once, and the three fields are emptied whenever the
-// dialog closes. Every refusal shows under the confirmation field.
+// dialog closes. Every refusal shows under the confirmation field. A first password the server
+// refused (it keeps an account of another password) asks for that account's password in the
+// first field, and offers the full reset instead.
 Dialog {
     id: dialog
 
     property AccountSettingsController controller: null
     readonly property bool hasPassword: controller !== null && controller.dialogHasPassword
     readonly property bool busy: controller !== null && controller.passwordBusy
+    // The server keeps an account of another password: its password is asked in the first field.
+    readonly property bool serverPassword: controller !== null && controller.serverPasswordNeeded
 
     function save() {
         if (!controller || busy)
             return
-        controller.savePassword(hasPassword ? current.text : "", next.text, confirmation.text)
+        controller.savePassword(hasPassword || serverPassword ? current.text : "", next.text,
+                                confirmation.text)
     }
 
     objectName: "passwordDialog"
@@ -101,8 +106,9 @@ Dialog {
             objectName: "passwordCurrent"
             Layout.fillWidth: true
             Layout.topMargin: 8
-            visible: dialog.hasPassword
-            label: Texts.tr("current_password", Texts.language)
+            visible: dialog.hasPassword || dialog.serverPassword
+            label: Texts.tr(dialog.hasPassword ? "current_password" : "server_account_password",
+                            Texts.language)
             onAccepted: next.focusInput()
         }
         SecretField {
@@ -146,6 +152,15 @@ Dialog {
             kind: "text"
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
+        }
+        ThemedButton {
+            objectName: "passwordResetInstead"
+            kind: "text"
+            visible: dialog.serverPassword && !dialog.hasPassword
+            enabled: !dialog.busy
+            ink: Theme.error
+            text: Texts.tr("server_account_reset", Texts.language)
+            onClicked: if (dialog.controller) dialog.controller.resetInstead()
         }
         ThemedButton {
             objectName: "passwordRemove"

@@ -74,14 +74,15 @@ QCoro::Task<bool> moveServerAccount(ApiService* api, QString current, QString ne
 }
 
 // A first lock password makes the server's account with it, so that two-factor authentication
-// can be set up at once. False only when the server refused (it holds an account of another
-// password, which the lock's password would never sign in to); a server out of reach leaves the
-// account to the first sign-in.
-QCoro::Task<bool> makeServerAccount(ApiService* api, QString password)
+// can be set up at once; with `held` (the account's own password, which the user typed) it takes
+// over an account the server keeps already. False only when the server refused (it holds an
+// account of another password, which the lock's password would never sign in to); a server out
+// of reach leaves the account to the first sign-in.
+QCoro::Task<bool> makeServerAccount(ApiService* api, QString password, std::optional<QString> held)
 {
     try {
         const QString name = co_await serverAccountName();
-        co_await api->setServerAccount(name, password, std::nullopt);
+        co_await api->setServerAccount(name, password, held);
         co_return true;
     } catch (const ApiRequestError& e) {
         co_return !e.response().has_value();
@@ -193,6 +194,7 @@ QCoro::Task<void> AccountSettingsController::openPasswordDialogNow()
     if (!self)
         co_return;
     dialogHasPassword_ = set;
+    serverAccountHeld_ = false;
     passwordError_.clear();
     dialogOpen_ = true;
     emit passwordDialogChanged();
@@ -203,8 +205,16 @@ void AccountSettingsController::closePasswordDialog()
     if (!dialogOpen_)
         return;
     dialogOpen_ = false;
+    serverAccountHeld_ = false;
     passwordError_.clear();
     emit passwordDialogChanged();
+}
+
+void AccountSettingsController::resetInstead()
+{
+    closePasswordDialog();
+    if (s_.openReset)
+        s_.openReset();
 }
 
 void AccountSettingsController::setPasswordError(const char* key)
@@ -277,8 +287,17 @@ QCoro::Task<void> AccountSettingsController::savePasswordNow(QString current, QS
         } else {
             failure = "password_change_failed";
             bool serverFollows = true;
-            if (server)
-                serverFollows = co_await makeServerAccount(server, next);
+            if (server) {
+                // Once the server said it keeps an account, the typed text is that account's
+                // password; a wrong one is refused like a wrong current password.
+                const bool held = serverAccountHeld_;
+                std::optional<QString> heldPassword;
+                if (held)
+                    heldPassword = current;
+                serverFollows = co_await makeServerAccount(server, next, heldPassword);
+                if (!serverFollows)
+                    failure = held ? "password_incorrect" : "server_account_held";
+            }
             if (serverFollows) {
                 co_await AuthService().savePassword(next);
                 written = true;
@@ -297,6 +316,8 @@ QCoro::Task<void> AccountSettingsController::savePasswordNow(QString current, QS
         co_return;
     if (!written) {
         passwordBusy_ = false;
+        if (std::string_view(failure) == "server_account_held")
+            serverAccountHeld_ = true;
         setPasswordError(failure);
         co_return;
     }
@@ -381,6 +402,20 @@ QCoro::Task<void> AccountSettingsController::setupMfaNow()
     if (!s_.httpMode || !s_.api || mfaOpen_ || mfaStarting_)
         co_return;
     QPointer self(this);
+    // Two-factor authentication guards the account the lock's password signs in to: without a
+    // lock password there is none, so the password comes first.
+    mfaStarting_ = true;
+    const bool locked = co_await AuthService().hasPasswordSet();
+    if (!self)
+        co_return;
+    mfaStarting_ = false;
+    if (!locked) {
+        hasPassword_ = false;
+        emit changed();
+        s_.snackBars.info(text("mfa_needs_password"));
+        co_await openPasswordDialogNow();
+        co_return;
+    }
     mfaStarting_ = true;
     SnackBarHost& snackBars = s_.snackBars;
     const QString failedText = text("error_initializing_mfa");

@@ -26,7 +26,9 @@ class ViewPrompts;
 // login signs in to with the lock's password, follows the lock: a first password makes it (the
 // first sign-in does when the server is out of reach), a new one is taken there before the lock
 // changes, and the account goes before the lock is removed; a refusal there (an account of
-// another password) leaves the lock as it was. Password texts are copied once, wiped after the
+// another password) leaves the lock as it was, and a first password then asks for the account's
+// own. Without a lock password the two-factor switch says that one comes first and opens the
+// password dialog. Password texts are copied once, wiped after the
 // credential store has answered, and never logged.
 class AccountSettingsController : public QObject
 {
@@ -44,6 +46,10 @@ class AccountSettingsController : public QObject
     Q_PROPERTY(bool dialogHasPassword READ dialogHasPassword NOTIFY passwordDialogChanged)
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY passwordDialogChanged)
     Q_PROPERTY(bool passwordBusy READ passwordBusy NOTIFY passwordDialogChanged)
+    // HTTP mode, no lock password yet, and the server keeps an account of another password: the
+    // dialog asks for that password (sent as the account's current one) and offers the full
+    // reset, which removes the account, for a password nobody remembers.
+    Q_PROPERTY(bool serverPasswordNeeded READ serverPasswordNeeded NOTIFY passwordDialogChanged)
     // The two-factor set-up dialog: the server's secret and its otpauth address (the QR code),
     // the one error text, and whether a request is out.
     Q_PROPERTY(bool mfaDialogOpen READ mfaDialogOpen NOTIFY mfaDialogChanged)
@@ -75,6 +81,8 @@ public:
         ApiService* api = nullptr;
         // Loads the page again without waiting (the row then reads the server's new state).
         std::function<void()> reload;
+        // Opens the page's reset choices (the way out of an account whose password is lost).
+        std::function<void()> openReset;
     };
     explicit AccountSettingsController(Services services, QObject* parent = nullptr);
     ~AccountSettingsController() override;
@@ -88,6 +96,7 @@ public:
     bool dialogHasPassword() const { return dialogHasPassword_; }
     const QString& passwordError() const { return passwordError_; }
     bool passwordBusy() const { return passwordBusy_; }
+    bool serverPasswordNeeded() const { return serverAccountHeld_; }
     bool mfaDialogOpen() const { return mfaOpen_; }
     const QString& mfaSecret() const { return mfaSecret_; }
     const QString& mfaOtpauthUrl() const { return mfaOtpauthUrl_; }
@@ -112,6 +121,8 @@ public:
     QCoro::Task<void> savePasswordNow(QString current, QString next, QString confirmation);
     Q_INVOKABLE void removePassword(const QString& current);
     QCoro::Task<void> removePasswordNow(QString current);
+    // The server's account of a lost password: closes the dialog for the page's reset choices.
+    Q_INVOKABLE void resetInstead();
 
     // The two-factor switch moved on: asks the server for a secret and opens the dialog. Moving
     // it off sends nothing (the switch keeps showing the server's state).
@@ -142,6 +153,7 @@ private:
     bool dialogOpen_ = false;
     bool dialogHasPassword_ = false;
     bool passwordBusy_ = false;
+    bool serverAccountHeld_ = false;
     bool loggingOut_ = false;
     QString passwordError_;
     bool mfaOpen_ = false;

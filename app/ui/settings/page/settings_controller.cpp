@@ -26,7 +26,8 @@ namespace vellumora {
 using nlohmann::ordered_json;
 
 SettingsController::SettingsController(Services services, QObject* parent)
-    : QObject(parent), s_(std::move(services)), search_(SettingsSearchIndex::pageGroups())
+    : QObject(parent), s_(std::move(services)),
+      search_(SettingsSearchIndex::pageGroups(!s_.api.useFfi()))
 {
     const ThemeProvider& settings = s_.settings;
     search_.setLanguage(settings.localeTag(), [&settings](const QString& key) {
@@ -81,6 +82,11 @@ SettingsController::SettingsController(Services services, QObject* parent)
                 .go = s_.go,
                 .api = &s_.api,
                 .reload = [this] { refresh(); },
+                .openReset =
+                    [this] {
+                        if (backup_)
+                            backup_->reset();
+                    },
             },
             this);
     }

@@ -22,7 +22,17 @@ QStringList SettingsSearchIndex::moduleSearchKeys()
     return keys;
 }
 
-std::vector<SettingsSearchIndex::Group> SettingsSearchIndex::pageGroups()
+QStringList SettingsSearchIndex::accountSearchKeys(bool httpMode)
+{
+    QStringList keys{QStringLiteral("account"), QStringLiteral("password")};
+    // The two-factor row exists only with a server: in bridge mode nothing may lead to it.
+    if (httpMode)
+        keys << QStringLiteral("two_factor_auth") << QStringLiteral("settings_words_two_factor");
+    keys << QStringLiteral("recovery_code_title") << QStringLiteral("settings_words_account");
+    return keys;
+}
+
+std::vector<SettingsSearchIndex::Group> SettingsSearchIndex::pageGroups(bool httpMode)
 {
     const auto keys = [](std::initializer_list<const char*> list) {
         QStringList out;
@@ -44,10 +54,7 @@ std::vector<SettingsSearchIndex::Group> SettingsSearchIndex::pageGroups()
                "backup_restore_title", "backup_restore_subtitle", "backup_restore_full_title",
                "backup_restore_full_subtitle", "backup_rollback_title", "settings_words_backup"}),
          true},
-        {"account", "account", "person_outline",
-         keys({"account", "password", "two_factor_auth", "recovery_code_title",
-               "settings_words_account"}),
-         true},
+        {"account", "account", "person_outline", accountSearchKeys(httpMode), true},
         {"theme", "theme_title", "palette",
          keys({"theme_title", "theme_default", "theme_minimal", "theme_dark", "text_size",
                "text_size_small", "text_size_default", "text_size_large", "nav_style_label",

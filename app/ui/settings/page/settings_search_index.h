@@ -31,8 +31,11 @@ public:
 
     explicit SettingsSearchIndex(std::vector<Group> groups);
 
-    // The page's eight groups, in page order.
-    static std::vector<Group> pageGroups();
+    // The page's eight groups, in page order, each by the rows it shows in the mode (HTTP or
+    // bridge).
+    static std::vector<Group> pageGroups(bool httpMode);
+    // The search keys of the account group: the two-factor row only in HTTP mode.
+    static QStringList accountSearchKeys(bool httpMode);
     // The search keys of the modules group, in the page's order.
     static QStringList moduleSearchKeys();
 

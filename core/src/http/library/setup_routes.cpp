@@ -1,14 +1,16 @@
 // First-run set-up and reset of the library on the local API:
 //   POST /api/setup   creates (or updates) the library row; answers the owner's and the library's
-//   ids POST /api/reset   deletes the whole catalogue; settings, identity and the library row stay
+//                     ids
+//   POST /api/reset   deletes the whole catalogue and the local account (with its two-factor
+//                     authentication); other settings, the identity and the library row stay
 
+#include "core/account/full_reset.h"
 #include "core/account/local_account.h"
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/http/library/library_change_body.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
-#include "core/store/library/library_data.h"
 #include "core/store/library/library_repository.h"
 
 using namespace vellumora::core;
@@ -39,11 +41,8 @@ void setup(const httplib::Request& request, httplib::Response& response)
 void reset(const httplib::Request&, httplib::Response& response)
 {
     http::answer(response, [&] {
-        auto db = CoreContext::instance().database();
-        store::LibraryData(*db).wipe();
-        http::replyJson(
-            response, 200,
-            Json{{"success", true}, {"message", "Library reset: the whole catalogue was deleted"}});
+        const std::string message = account::fullReset(*CoreContext::instance().database());
+        http::replyJson(response, 200, Json{{"success", true}, {"message", message}});
     });
 }
 

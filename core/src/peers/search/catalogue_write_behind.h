@@ -10,10 +10,11 @@
 namespace vellumora::core::peers {
 
 // Work on peers' catalogues that a search need not wait for: storing a whole copy just read
-// (a 100k-book copy takes over half a second to write, and the writes of several libraries
-// queue behind each other), and what follows a pull (the peer's last contact, its profile, the
-// wish-list notices). A search answers from what it read, and the work runs afterwards, one job
-// after another on a thread of its own.
+// (a 100k-book copy takes over half a second to write), and what follows a pull in the database
+// (the peer's last contact, its profile once read, the wish-list notices). A search answers from
+// what it read, and the work runs afterwards: each library's jobs one after another, different
+// libraries' side by side on a few threads of their own. Jobs never reach the network, so that
+// one library that stalls holds back nobody's copy, not even its own.
 class CatalogueWriteBehind
 {
 public:
@@ -24,7 +25,7 @@ public:
     static void post(const std::shared_ptr<store::Database>& db, std::int64_t peerId, Job job);
     // Waits until no job about `peerId`'s catalogue in `db` is queued or running: pulls of the
     // copy and reads of it (PeerCatalogStore) see what the searches before them read. Returns at
-    // once on the queue's own thread.
+    // once on the queue's own threads. Never waits for other peers' jobs.
     static void waitFor(const store::Database& db, std::int64_t peerId);
     // Drops what waits for `db` and waits for its running job: its file is about to be replaced
     // (a restore). What was dropped is read again by the next search.

@@ -7,6 +7,7 @@
 #include "core/peers/peer_exchange.h"
 #include "core/peers/search/catalogue_write_behind.h"
 #include "core/peers/search/peer_catalogue_index.h"
+#include "core/peers/search/peer_profile_read.h"
 #include "core/store/sql/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -88,12 +89,12 @@ PeerExchange::SearchedCatalogue PeerExchange::pullCatalogueForSearch(const PeerR
     CatalogueWriteBehind::post(
         installation_.database, peer.id,
         [peer, allowed = cachingAllowed](const devices::LocalInstallation& at) {
-            PeerExchange exchange(at);
             PeerStore(*at.database).touch(peer.id);
-            exchange.receivePublicProfile(PeerClient(peer.url, std::chrono::seconds(30)), peer.id);
             if (allowed)
-                exchange.announceWishlistMatches(peer);
+                PeerExchange(at).announceWishlistMatches(peer);
         });
+    // The profile is read on its own: a library that stalls after its answer holds only that.
+    PeerProfileRead::start(installation_.database, peer.id, peer.url);
     return searched;
 }
 

@@ -66,4 +66,30 @@ WHERE event_type = 'new_follower' AND title LIKE '% follows you';
 )SQL";
 }
 
+// Loan offers that the other library refused are told apart from those it took, with its reason
+// in `last_error`; an offer holds the copy it offers (shown as "offered", lent to nobody else)
+// until the other library took it or it ended otherwise.
+std::string loanOfferOutcomeStep()
+{
+    return R"SQL(
+CREATE TABLE peer_loan_offers_new (
+    id          INTEGER PRIMARY KEY AUTOINCREMENT,
+    peer_id     INTEGER NOT NULL REFERENCES peers (id) ON DELETE CASCADE,
+    book_title  TEXT NOT NULL,
+    copy_id     INTEGER,
+    status      TEXT NOT NULL DEFAULT 'pending'
+                CHECK (status IN ('pending', 'delivered', 'refused', 'failed')),
+    last_error  TEXT,
+    created_at  TEXT NOT NULL,
+    updated_at  TEXT NOT NULL
+);
+INSERT INTO peer_loan_offers_new (id, peer_id, book_title, status, last_error, created_at,
+                                  updated_at)
+SELECT id, peer_id, book_title, status, last_error, created_at, updated_at FROM peer_loan_offers;
+DROP TABLE peer_loan_offers;
+ALTER TABLE peer_loan_offers_new RENAME TO peer_loan_offers;
+CREATE INDEX peer_loan_offers_by_copy ON peer_loan_offers (copy_id) WHERE status = 'pending';
+)SQL";
+}
+
 } // namespace vellumora::core::store::schema

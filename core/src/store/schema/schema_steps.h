@@ -76,5 +76,7 @@ std::string signedRequestNoncesStep();
 // 27: loan offers followed until delivered; loan and follow notifications carry the book and the
 // other library in their fields, not a sentence.
 std::string loanNoticesStep();
+// 28: loan offers refused by the other library, and the copy each offer holds.
+std::string loanOfferOutcomeStep();
 
 } // namespace vellumora::core::store::schema

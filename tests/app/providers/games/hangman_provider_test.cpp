@@ -12,7 +12,7 @@ using namespace vellumora::testing;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-TEST_F(HangmanStateTest, AKeyCountsOnceInEitherCaseAndTheLastWrongGuessLoses)
+TEST_F(HangmanStateTest, AKeyCountsOnceInEitherCaseAndTheLastWrongGuessLosesWithoutARecord)
 {
     addLibrary();
     startGame("medium");
@@ -36,9 +36,12 @@ TEST_F(HangmanStateTest, AKeyCountsOnceInEitherCaseAndTheLastWrongGuessLoses)
     EXPECT_EQ(provider->phase(), HangmanPhase::complete);
     EXPECT_FALSE(provider->isWon());
 
-    waitUntil([this] { return provider->hasLastScore(); });
+    waitForRank();
     ASSERT_EQ(facade->finishes.size(), 1);
     EXPECT_FALSE(facade->finishes[0].won);
+    // The first round, lost: first of the scores, yet no record.
+    EXPECT_EQ(provider->rank(), 1);
+    EXPECT_FALSE(provider->isNewBest());
     EXPECT_EQ(facade->finishes[0].errors, 6);
     // Nothing counts once the game is over.
     provider->guessChar(wrong[6]);

@@ -5,16 +5,21 @@
 #include "app/support/fake_timers.h"
 #include "app/support/log_capture.h"
 #include "app/support/wait_until.h"
+#include "support/test_process.h"
 
 #include "services/backup/backup_rotation_policy.h"
 #include "services/backup/backup_scheduler_service.h"
 #include "src/native/api/core_backup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTimeZone>
+
+#include <csignal>
+#include <thread>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -148,6 +153,73 @@ TEST_P(BackupSchedulerTest, WritesAfterAChangeOnlyAndKeepsManualFiles)
     now = now.addSecs(60);
     EXPECT_EQ(run(), BackupRunOutcome::ok);
     EXPECT_EQ(writes, 3);
+}
+
+// The folder a test program started by the test below writes its archive into.
+constexpr const char* kKilledRunFolderEnv = "VELLUMORA_TEST_KILLED_BACKUP_FOLDER";
+
+// Not a test of its own: the application that the next test kills during a backup write. The
+// core has written the archive under its temporary name; the run holds there until the kill.
+TEST_P(BackupSchedulerTest, DISABLED_WritesAnArchiveUntilKilled)
+{
+    backups = qEnvironmentVariable(kKilledRunFolderEnv);
+    ASSERT_FALSE(backups.isEmpty());
+    enableWithRecoveryCode();
+    createBook("Dune");
+    afterWrite = [] {
+        std::fputs("archive written, not yet renamed\n", stdout);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+    };
+    run();
+}
+
+TEST_P(BackupSchedulerTest, AnArchiveHalfWrittenByAKilledApplicationGoesAtTheNextStart)
+{
+    QDir().mkpath(backups);
+    // A finished archive and a manual one, which stay.
+    for (const QString& name : {autoBackupFileName(now.addDays(-1)),
+                                QStringLiteral("vellumora-backup-20250101-1000.vlbackup")}) {
+        QFile file(QDir(backups).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    TestProcess application;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kKilledRunFolderEnv), backups);
+    application.setProcessEnvironment(environment);
+    application.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=*DISABLED_WritesAnArchiveUntilKilled*"),
+                       QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(application.waitForStarted());
+    const auto unfinished = [this] {
+        return QDir(backups).entryList({QStringLiteral("*.part-*")}, QDir::Files);
+    };
+    // Killed once the archive lies under its temporary name, before the run renames it.
+    QByteArray output;
+    QElapsedTimer waited;
+    waited.start();
+    while (!output.contains("archive written, not yet renamed") &&
+           application.state() != QProcess::NotRunning && waited.elapsed() < 60000) {
+        application.waitForReadyRead(100);
+        output += application.readAllStandardOutput();
+    }
+    ASSERT_TRUE(output.contains("archive written, not yet renamed")) << output.toStdString();
+    ::kill(static_cast<pid_t>(application.processId()), SIGKILL);
+    ASSERT_TRUE(application.waitForFinished(10000));
+    EXPECT_EQ(application.exitStatus(), QProcess::CrashExit);
+    const QStringList left = unfinished();
+    ASSERT_FALSE(left.isEmpty()) << "the killed run left its archive half-way";
+
+    // The next start removes it before anything else; what is finished stays.
+    const QStringList before = archives();
+    awaitTask(scheduler->initialize());
+    EXPECT_TRUE(unfinished().isEmpty());
+    QStringList kept = before;
+    for (const QString& name : left)
+        kept.removeAll(name);
+    EXPECT_EQ(archives(), kept);
+    EXPECT_EQ(kept.size(), 2);
 }
 
 TEST_P(BackupSchedulerTest, AnArchiveWrittenAfterTheSchedulerWentAwayLeavesNothingBehind)

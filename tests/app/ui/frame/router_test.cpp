@@ -13,7 +13,7 @@ enum class Store {
     Empty,         // nothing stored yet
     AutoSession,   // an automatic-login session
     PasswordAuto,  // a local password, and an automatic-login session
-    PasswordLocal, // a local password, and the local login's session
+    PasswordLocal, // a local password, and the session of an earlier run's local login
     PasswordNone,  // a local password, nobody logged in
     Failing,       // every read fails
 };
@@ -148,21 +148,22 @@ std::vector<Case> cases()
          "/login",
          "LoginScreen",
          {}},
-        {"local session passes",
+        // The lock is asked at every start: a local session an earlier run left opens nothing.
+        {"local session of an earlier run asks again",
          "/books",
          {},
          seen(),
          Store::PasswordLocal,
-         "/books",
-         "LibraryScreen",
+         "/login",
+         "LoginScreen",
          {}},
-        {"login with a session leads to the library",
+        {"login with an earlier run's session stays",
          "/login",
          {},
          seen(),
          Store::PasswordLocal,
-         "/books",
-         "LibraryScreen",
+         "/login",
+         "LoginScreen",
          {}},
         {"store failure fails closed",
          "/books",
@@ -406,7 +407,7 @@ TEST_P(RouterTable, LandsOnTheExpectedPage)
         EXPECT_TRUE(page()->source().toString().endsWith("ReleaseErrorScreen.qml"));
     if (c.expectScreen == "InviteAcceptanceScreen")
         EXPECT_EQ(page()->args().value("payload").toMap().value("name").toString(), kInviteName);
-    if (c.store == Store::PasswordAuto)
+    if (c.store == Store::PasswordAuto || c.store == Store::PasswordLocal)
         EXPECT_EQ(store_->peek(AuthService::kAuthToken), std::nullopt) << "the session was ended";
     if (c.store == Store::Failing)
         EXPECT_FALSE(gate_->storeError().isEmpty());
@@ -439,7 +440,7 @@ TEST_F(FrameTest, FirstRunNamesTheLibraryAfterTheDevice)
     EXPECT_EQ(log.count("✅ Redirect: auto-initialized and logged in"), 1);
 }
 
-TEST_F(FrameTest, AfterTheLocalLoginTheLoginPageLeadsToTheLibrary)
+TEST_F(FrameTest, AfterTheLocalLoginTheLoginPageLeadsToTheLibraryForThatRunOnly)
 {
     prefs().set("isSetupComplete", true);
     prefs().set(WizardService::kSeenKey, true);
@@ -448,6 +449,20 @@ TEST_F(FrameTest, AfterTheLocalLoginTheLoginPageLeadsToTheLibrary)
     awaitTask(router_->go("/books"));
     ASSERT_EQ(router_->location(), "/login");
     // What the login page writes after a correct password.
+    awaitTask(AuthService().saveToken(AuthService::newLocalSessionToken()));
+    awaitTask(router_->go("/login"));
+    EXPECT_EQ(router_->location(), "/books");
+    // The session lasts for the run.
+    awaitTask(router_->go("/settings"));
+    EXPECT_EQ(router_->location(), "/settings");
+
+    // The next start asks for the password again, and ends the session that run left.
+    router_.reset();
+    gate_.reset();
+    build();
+    awaitTask(router_->go("/books"));
+    EXPECT_EQ(router_->location(), "/login");
+    EXPECT_EQ(store_->peek(AuthService::kAuthToken), std::nullopt);
     awaitTask(AuthService().saveToken(AuthService::newLocalSessionToken()));
     awaitTask(router_->go("/login"));
     EXPECT_EQ(router_->location(), "/books");

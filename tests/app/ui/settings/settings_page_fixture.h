@@ -42,12 +42,13 @@ protected:
         ApiServiceTest::TearDown();
     }
 
-    // The page over an API client in HTTP mode at `base` (a closed port when none is given).
+    // The page over an API client (HTTP mode unless bridgeMode is set) at `base` (a closed port
+    // when none is given).
     SettingsController& open(QString base = {})
     {
         if (base.isEmpty())
             base = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
-        api = std::make_unique<ApiService>(AuthService(), base);
+        api = std::make_unique<ApiService>(AuthService(), base, bridgeMode);
         directory = std::make_unique<HubDirectoryProvider>(*api, FfiService::instance(), prefs());
         SettingsController::Services services{
             *settings,
@@ -65,6 +66,7 @@ protected:
             [this](QString) { return screensBuilt; },
             &hierarchicalTags,
             QStringLiteral("2.3.1 (45)"),
+            sheets,
         };
         controller = std::make_unique<SettingsController>(std::move(services));
         return *controller;
@@ -117,6 +119,10 @@ protected:
     QString clipboard;
     bool screensBuilt = true;
     bool hierarchicalTags = false;
+    // Set before open(): the page's sheets (the account group is built only with them) and the
+    // mode of its API client.
+    SheetHost* sheets = nullptr;
+    bool bridgeMode = false;
 };
 
 } // namespace vellumora::testing

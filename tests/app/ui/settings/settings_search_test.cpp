@@ -3,6 +3,7 @@
 
 #include "app/ui/settings/settings_page_fixture.h"
 
+#include "ui/elements/sheets/sheet_host.h"
 #include "ui/settings/modules/loan_settings_editor.h"
 #include "ui/settings/modules/module_rows.h"
 #include "ui/settings/page/settings_search_index.h"
@@ -83,6 +84,46 @@ TEST_F(SettingsPageTest, SearchFindsGroupsByTheirTextsInTheInterfaceLanguage)
         for (const QString& id : k.shown)
             EXPECT_EQ(c.groupExpanded().value(id).toBool(), !k.query.isEmpty()) << id.toStdString();
         c.setQuery(QString());
+    }
+}
+
+TEST_F(SettingsPageTest, TheAccountGroupIsFoundOnlyByTheRowsItShowsInTheMode)
+{
+    // The two-factor row is shown only with a server: in bridge mode its words lead nowhere.
+    struct Case
+    {
+        const char* language;
+        QString query;
+        bool http;
+        bool bridge;
+    };
+    const std::vector<Case> cases = {
+        {"en", "2fa", true, false},         {"en", "two-factor", true, false},
+        {"en", "authenticat", true, false}, {"fr", "double authentification", true, false},
+        {"en", "password", true, true},     {"fr", "mot de passe", true, true},
+        {"en", "recovery", true, true},
+    };
+    SheetHost pageSheets;
+    sheets = &pageSheets;
+    for (const bool bridge : {false, true}) {
+        bridgeMode = bridge;
+        SettingsController& c = open();
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(bridge ? "bridge " : "http ") + k.language + " \"" +
+                         k.query.toStdString() + "\"");
+            if (QLatin1String(k.language) == QLatin1String("fr"))
+                french();
+            else
+                awaitTask(settings->setLocale(AppLocale{QStringLiteral("en"), {}}));
+            c.setQuery(k.query);
+            EXPECT_EQ(shownGroups().contains("account"), bridge ? k.bridge : k.http);
+            c.setQuery(QString());
+        }
+        // The two-factor row's own title, in the interface language.
+        c.setQuery(tr("two_factor_auth").toLower());
+        EXPECT_EQ(shownGroups().contains("account"), !bridge);
+        c.setQuery(QString());
+        controller.reset();
     }
 }
 

@@ -71,7 +71,8 @@ protected:
         relay_.reset();
         HubProviderTest::TearDown();
     }
-    std::unique_ptr<AccountSettingsController> makeAccount(bool httpMode)
+    std::unique_ptr<AccountSettingsController> makeAccount(bool httpMode,
+                                                           std::function<void()> openReset = {})
     {
         return std::make_unique<AccountSettingsController>(AccountSettingsController::Services{
             .directory = provider(),
@@ -82,6 +83,7 @@ protected:
             .httpMode = httpMode,
             .api = http_.get(),
             .reload = [this] { ++reloads; },
+            .openReset = std::move(openReset),
         });
     }
     // The core without its local account.
@@ -124,6 +126,7 @@ protected:
 TEST_F(TwoFactorSettings, TheQrCodeReadsAsTheServersAddressAndOnlyARightCodeTurnsItOn)
 {
     LogCapture log;
+    awaitTask(AuthService().savePassword("lock-pass"));
     awaitTask(account->setupMfaNow());
     ASSERT_TRUE(account->mfaDialogOpen()) << snackBars.message().toStdString();
     const QString secret = account->mfaSecret();
@@ -222,31 +225,73 @@ TEST_F(TwoFactorSettings, TheServersAccountFollowsTheLockAndARefusalThereKeepsTh
     EXPECT_FALSE(coreSaysMfaOn());
 }
 
-TEST_F(TwoFactorSettings, AFirstLockPasswordMakesTheServersAccountUnlessItHoldsAnother)
+TEST_F(TwoFactorSettings, AFirstLockPasswordMakesTheServersAccountOrTakesOverTheOneItHolds)
 {
-    // The core keeps an account of another password (a catalogue reset leaves it): the lock is
-    // not set, so no sign-in is ever refused.
+    // The core keeps an account of another password: the dialog asks for that password, offers
+    // the full reset as the way out, and sets nothing until the server took the new one.
     clearAccount();
     awaitTask(core_->setServerAccount("admin", "elsewhere", std::nullopt));
-    awaitTask(account->openPasswordDialogNow());
-    awaitTask(account->savePasswordNow(QString(), "first-pass", "first-pass"));
-    EXPECT_EQ(account->passwordError(), "password_change_failed");
+    int resets = 0;
+    auto withReset = makeAccount(true, [&resets] { ++resets; });
+    awaitTask(withReset->openPasswordDialogNow());
+    EXPECT_FALSE(withReset->serverPasswordNeeded());
+    awaitTask(withReset->savePasswordNow(QString(), "first-pass", "first-pass"));
+    EXPECT_EQ(withReset->passwordError(), "server_account_held");
+    EXPECT_TRUE(withReset->serverPasswordNeeded());
+    EXPECT_FALSE(awaitTask(AuthService().hasPasswordSet()));
+
+    // A wrong password for that account is refused there; the lock stays unset.
+    awaitTask(withReset->savePasswordNow("guess", "first-pass", "first-pass"));
+    EXPECT_EQ(withReset->passwordError(), "password_incorrect");
     EXPECT_FALSE(awaitTask(AuthService().hasPasswordSet()));
     EXPECT_EQ(serverLogin("elsewhere"), 200);
 
-    // Without one, the first lock password makes it: two-factor authentication can follow.
-    clearAccount();
-    awaitTask(account->savePasswordNow(QString(), "first-pass", "first-pass"));
+    // The way out closes the dialog for the reset choices.
+    withReset->resetInstead();
+    EXPECT_FALSE(withReset->passwordDialogOpen());
+    EXPECT_EQ(resets, 1);
+    EXPECT_FALSE(withReset->serverPasswordNeeded()) << "a new dialog starts afresh";
+
+    // The account's own password: the lock and the account take the new one together.
+    awaitTask(withReset->openPasswordDialogNow());
+    awaitTask(withReset->savePasswordNow(QString(), "first-pass", "first-pass"));
+    ASSERT_TRUE(withReset->serverPasswordNeeded());
+    awaitTask(withReset->savePasswordNow("elsewhere", "first-pass", "first-pass"));
     EXPECT_EQ(snackBars.message(), "password_changed_success")
-        << account->passwordError().toStdString();
+        << withReset->passwordError().toStdString();
     EXPECT_TRUE(lockIs("first-pass"));
     EXPECT_EQ(serverLogin("first-pass"), 200);
+    EXPECT_EQ(serverLogin("elsewhere"), 401);
+
+    // Without one, the first lock password makes it: two-factor authentication can follow.
+    clearAccount();
+    awaitTask(AuthService().removePassword("first-pass"));
+    awaitTask(account->openPasswordDialogNow());
+    awaitTask(account->savePasswordNow(QString(), "other-pass", "other-pass"));
+    EXPECT_EQ(snackBars.message(), "password_changed_success")
+        << account->passwordError().toStdString();
+    EXPECT_TRUE(lockIs("other-pass"));
+    EXPECT_EQ(serverLogin("other-pass"), 200);
+}
+
+TEST_F(TwoFactorSettings, WithoutALockPasswordTheSwitchAsksForOneFirst)
+{
+    // No lock password: the switch says, in the interface language, that one comes first, and
+    // opens its dialog; nothing reaches the server.
+    awaitTask(account->setupMfaNow());
+    EXPECT_FALSE(account->mfaDialogOpen());
+    EXPECT_EQ(snackBars.message(), "mfa_needs_password");
+    EXPECT_TRUE(account->passwordDialogOpen());
+    EXPECT_FALSE(account->dialogHasPassword());
+    EXPECT_EQ(relay_->hits("/api/auth/2fa/setup"), 0);
+    account->closePasswordDialog();
 }
 
 TEST_F(TwoFactorSettings, ASetUpTheServerRefusesIsShownAndBridgeModeSendsNothing)
 {
-    // Without an account the core refuses the set-up: a message, no dialog.
+    // A lock, but the core has no account: it refuses the set-up; a message, no dialog.
     clearAccount();
+    awaitTask(AuthService().savePassword("lock-pass"));
     awaitTask(account->setupMfaNow());
     EXPECT_FALSE(account->mfaDialogOpen());
     EXPECT_TRUE(snackBars.message().startsWith("error_initializing_mfa: "))
