@@ -1,15 +1,27 @@
 // Where a user opens each page: every route of the application has a way in that a user meets (a
 // rail entry, a button, a list, a menu or a sheet), named by the source that navigates there, or
 // the reason it has none. A new route without a way in, an entrance removed, or an entrance
-// whose address no longer reaches its route fails here.
+// whose address no longer reaches its route fails here. Then the entrances as a user meets them,
+// on the real root and its scene: each is shown on its page and pressing it opens its route.
 
 #include "app/support/build_paths.h"
 #include "app/ui/frame/app_scene_fixture.h"
 
+#include "app/ui/support/view_scene.h"
+
+#include "services/env_config.h"
+#include "services/wizard_service.h"
 #include "ui/frame/route_table.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSet>
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -134,6 +146,132 @@ TEST_F(AppScene, EveryRouteHasAWayInOrSaysWhyNot)
         ASSERT_TRUE(match.has_value()) << e.address << " reaches no route";
         EXPECT_EQ(match->route->pattern, QString::fromLatin1(e.route))
             << e.address << " reaches another route";
+    }
+}
+
+// Where a user meets an entrance and what they do there: the page it is on (an address), then the
+// items they press in turn by object name ("field=text" types into a field). The entrance must be
+// shown, and pressing it must land on its route.
+struct Walk
+{
+    const char* route;
+    const char* from;
+    std::vector<const char*> steps;
+    // Where a route that sends on lands (none: the route itself).
+    const char* lands = nullptr;
+};
+
+// clang-format off
+const std::vector<Walk> kWalks = {
+    {"/books", "/dashboard", {"railItem_books"}},
+    {"/network", "/books", {"railItem_network"}},
+    {"/requests", "/books", {"railItem_requests"}},
+    {"/profile", "/books", {"railItem_profile"}},
+    {"/dashboard", "/books", {"railItem_dashboard"}},
+    {"/games", "/books", {"railItem_games"}},
+    {"/settings", "/books", {"settingsButton"}},
+    {"/help", "/books", {"railItem_help"}},
+    {"/search/external", "/statistics", {"barSearchOnlineButton"}},
+    {"/scan", "/statistics", {"barScanButton"}},
+    {"/books/add", "/books", {"addBookButton"}},
+    {"/notifications", "/books", {"notificationBell", "popoverSeeAll"}},
+    {"/shelves-management", "/books", {"quickActionsButton", "quickActionSearchField=shel", "quickResult_manage_shelves"}},
+    {"/contacts", "/books", {"quickActionsButton", "quickActionSearchField=contact", "quickResult_my_contacts"}, "/network"},
+    {"/memory-game", "/games", {"gameCard_memory-game"}},
+    {"/sliding-puzzle", "/games", {"gameCard_sliding-puzzle"}},
+    {"/hangman", "/games", {"gameCard_hangman"}},
+    {"/peers/search", "/network", {"networkFindLibrary"}},
+    {"/network-search", "/network", {"networkSearchBooks"}},
+    {"/contacts/add", "/network", {"networkAddFab", "actionEnterManually"}},
+    {"/scan-qr", "/peers/search", {"emptyStateAction"}},
+    {"/settings/migration-wizard", "/books", {"quickActionsButton", "quickActionSearchField=import", "quickResult_import_csv"}},
+    {"/device-pairing", "/settings", {"settingsGroupHeader_modules", "moduleEntry_linked_devices"}},
+    {"/profile/link-device", "/settings", {"settingsGroupHeader_modules", "moduleEntry_link_device"}},
+    {"/shelves", "/books", {"sticky_tabs_tab_1"}},
+    {"/collections", "/books", {"sticky_tabs_tab_2"}},
+    {"/operation-log", "/settings", {"settingsGroupHeader_modules", "moduleEntry_operation_log"}},
+    {"/animations-test", "/help", {"helpAnimationTestsTile"}},
+    {"/onboarding", "/help", {"helpTourTile"}},
+    {"/feedback", "/help", {"helpReportTile"}},
+};
+// clang-format on
+
+// Scrolls the page that holds `item` until it is in the window, as a user scrolls to it.
+void bringIntoView(QQuickItem* item)
+{
+    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (!up->property("contentY").isValid() || !up->property("contentHeight").isValid())
+            continue;
+        auto* content = up->property("contentItem").value<QQuickItem*>();
+        if (!content)
+            continue;
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal room =
+            std::max<qreal>(0, up->property("contentHeight").toReal() - up->height());
+        up->setProperty("contentY", std::clamp<qreal>(top - up->height() / 3, 0, room));
+    }
+}
+
+// The centre of `item` in the window, pressed as a user presses it.
+void press(QQuickItem* item)
+{
+    bringIntoView(item);
+    QCoreApplication::processEvents();
+    QQuickWindow* window = item->window();
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+TEST_F(AppScene, EachEntranceIsShownOnItsPageAndOpensItsRoute)
+{
+    // Every walk is of a listed entrance.
+    QSet<QString> entrances;
+    for (const Entrance& e : kEntrances)
+        if (e.source)
+            entrances.insert(QString::fromLatin1(e.route));
+    for (const Walk& walk : kWalks)
+        EXPECT_TRUE(entrances.contains(QString::fromLatin1(walk.route))) << walk.route;
+
+    store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
+    prefs().set(WizardService::kSeenKey, true);
+    // Every module whose pages have entrances, and the developer tools.
+    EnvConfig::setValuesForTests({{QStringLiteral("SHOW_DEV_TOOLS"), QStringLiteral("true")}});
+    startRoot();
+    awaitTask(root_->state().settings().setCollectionsEnabled(true));
+    awaitTask(root_->state().settings().setOperationLogViewerEnabled(true));
+    root_->window()->resize(1280, 800);
+    const RouteTable& table = root_->router().routes();
+    for (const Walk& walk : kWalks) {
+        SCOPED_TRACE(std::string(walk.route) + " from " + walk.from);
+        awaitTask(root_->router().go(QString::fromLatin1(walk.from)));
+        ASSERT_TRUE(waitUntil(
+            [this] { return !ViewScene::stillBuilding(root_->window()->contentItem()); }));
+        settle(150);
+        for (const char* step : walk.steps) {
+            const QString text = QString::fromLatin1(step);
+            const QString name = text.section(QLatin1Char('='), 0, 0);
+            QQuickItem* item = nullptr;
+            waitUntil([&] { return (item = shown(name.toLatin1().constData())) != nullptr; });
+            ASSERT_NE(item, nullptr) << step << " is not shown";
+            EXPECT_GT(item->width() * item->height(), 0.0) << step << " takes no room";
+            if (text.contains(QLatin1Char('='))) {
+                item->setProperty("text", text.section(QLatin1Char('='), 1));
+                settle();
+            } else {
+                press(item);
+                // What the press opens (a sheet, a group) moves in before the next step.
+                settle(300);
+            }
+        }
+        const QLatin1String lands(walk.lands ? walk.lands : walk.route);
+        const bool reached = waitUntil([&] {
+            const auto match = table.match(QUrl(root_->router().location()), {});
+            return match && match->route->pattern == lands;
+        });
+        EXPECT_TRUE(reached) << "landed on " << root_->router().location().toStdString();
+        // Back to a plain page, with no sheet or popover left open.
+        QTest::keyClick(root_->window(), Qt::Key_Escape);
+        settle();
     }
 }
 

@@ -1,7 +1,7 @@
 // The search for a book across the connected libraries. Bridge mode: A is this application with
 // its core, B a vellumora-core process it is connected to. HTTP mode: A's core serves the peer
-// list, and the libraries are loopback stubs (one that answers late, one still pending, ten that
-// count how many of them are asked at once).
+// list, and the libraries are loopback stubs (one that answers late, one still pending, groups of
+// 3, 5 and 12 that each answer only once all of their group were asked).
 
 #include "app/services/peers/two_libraries_fixture.h"
 #include "app/support/fake_timers.h"
@@ -11,6 +11,8 @@
 #include "services/peers/peer_catalog_cache.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/search/network_search_controller.h"
+
+#include <QElapsedTimer>
 
 #include <gmock/gmock.h>
 #include <httplib.h>
@@ -168,8 +170,15 @@ public:
                 if (library == "/late")
                     released_.wait_for(lock, std::chrono::seconds(20), [this] { return release_; });
             }
-            if (library.rfind("/many", 0) == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            if (library.rfind("/many", 0) == 0) {
+                // Each answers only once every one of the group was asked (or after 3 s, well
+                // within a library's time limit): a search that asks fewer at once is seen.
+                std::unique_lock lock(mutex_);
+                ++groupAsked_;
+                groupAskedChanged_.notify_all();
+                groupAskedChanged_.wait_for(lock, std::chrono::seconds(3),
+                                            [this] { return groupAsked_ >= groupSize_; });
+            }
             --inFlight_;
             std::lock_guard lock(mutex_);
             if (const auto tag = etags_.find(library); tag != etags_.end()) {
@@ -183,6 +192,9 @@ public:
             response.set_content(bodies_.count(library) ? bodies_[library] : R"({"books": []})",
                                  "application/json");
         });
+        // Room for every library of the largest group to hold its answer at once, whatever the
+        // machine's number of cores.
+        server_.new_task_queue = [] { return new httplib::ThreadPool(24); };
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running())
@@ -222,6 +234,14 @@ public:
         return notModified_[library];
     }
     int maxInFlight() const { return maxInFlight_; }
+    // The libraries "/many…" of one search: how many there are; the counts start again.
+    void startGroup(int size)
+    {
+        std::lock_guard lock(mutex_);
+        groupSize_ = size;
+        groupAsked_ = 0;
+        maxInFlight_ = 0;
+    }
 
 private:
     httplib::Server server_;
@@ -236,6 +256,9 @@ private:
     std::map<std::string, int> notModified_;
     std::atomic<int> inFlight_{0};
     std::atomic<int> maxInFlight_{0};
+    std::condition_variable groupAskedChanged_;
+    int groupSize_ = 0;
+    int groupAsked_ = 0;
 };
 
 class NetworkSearchHttp : public CoreModesTest
@@ -332,19 +355,31 @@ TEST_P(NetworkSearchHttp, AKeptCatalogueFindsTheSameBooksAgainAndAReplacedOneIts
     EXPECT_EQ(h.titles(), QStringList({QStringLiteral("Dune Messiah")}));
 }
 
-TEST_P(NetworkSearchHttp, EveryLibraryIsAskedOnceAndSeveralAtOnce)
+TEST_P(NetworkSearchHttp, EveryConnectedLibraryIsAskedOnceAndAllAtOnce)
 {
-    for (int i = 0; i < 10; ++i) {
-        const std::string library = "/many" + std::to_string(i);
-        stubs.answer(library, {book("Book " + std::to_string(i), "Author")});
-        savePeer("L" + std::to_string(i), stubs.url(library));
+    // Every library holds its answer until all of them were asked: a search that asked only some
+    // at a time would have fewer under way at once, and wait out the holds.
+    int saved = 0;
+    for (const int libraries : {3, 5, 12}) {
+        SCOPED_TRACE(libraries);
+        for (; saved < libraries; ++saved) {
+            const std::string library = "/many" + std::to_string(saved);
+            stubs.answer(library, {book("Book " + std::to_string(saved), "Author")});
+            savePeer("L" + std::to_string(saved), stubs.url(library));
+        }
+        stubs.startGroup(libraries);
+        SearchHarness h(*api, TimerScheduler::system());
+        QElapsedTimer took;
+        took.start();
+        awaitTask(h.controller->search(QStringLiteral("Book ") + QString::number(libraries - 1)));
+        EXPECT_EQ(h.titles(), QStringList({QStringLiteral("Book %1").arg(libraries - 1)}));
+        EXPECT_EQ(stubs.maxInFlight(), libraries);
+        EXPECT_LT(took.elapsed(), 3000) << "no library waited for another's answer";
+        EXPECT_TRUE(h.logged.isEmpty()) << h.logged.join('\n').toStdString();
     }
-    SearchHarness h(*api, TimerScheduler::system());
-    awaitTask(h.controller->search(QStringLiteral("Book 7")));
-    EXPECT_EQ(h.titles(), QStringList({"Book 7"}));
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(stubs.asked("/many" + std::to_string(i)), 1);
-    EXPECT_GE(stubs.maxInFlight(), 2);
+    for (int i = 0; i < saved; ++i)
+        EXPECT_EQ(stubs.asked("/many" + std::to_string(i)), 3 - (i >= 3) - (i >= 5))
+            << "once per search that had it";
 }
 
 // The client reports each answer as in once, a "not modified" one too.
