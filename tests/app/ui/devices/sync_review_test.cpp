@@ -262,6 +262,50 @@ TEST(DeviceSyncTexts, CardsOfTheReview)
     EXPECT_EQ(PendingOpListModel::toneOf("DELETE"), "red");
 }
 
+// What the devices page and the review say of a link whose library changed under it; texts stay
+// keys, with what they fill.
+TEST(DeviceSyncTexts, ALinkBroughtLevel)
+{
+    using namespace device_sync_texts;
+    const auto now = QDateTime::fromString("2024-03-08T12:00:00Z", Qt::ISODate);
+    const auto device = [](std::optional<std::string> pending, std::optional<std::string> after,
+                           std::optional<std::string> side, std::string at) {
+        protocol::CoreLinkedDevice linked;
+        linked.name = "Office PC";
+        linked.levelPending = std::move(pending);
+        linked.levelledAfter = std::move(after);
+        linked.levelledSide = std::move(side);
+        linked.levelledAt = std::move(at);
+        return linked;
+    };
+    const auto named = [](const QString& key) { return key + QStringLiteral(" %s"); };
+    const struct
+    {
+        protocol::CoreLinkedDevice device;
+        const char* page;
+        const char* review;
+    } cases[] = {
+        {device({}, {}, {}, ""), "", ""},
+        // Not yet level: the page says the next sync brings it level; the review says nothing.
+        {device("rollback", "restore", "here", "2024-03-01T10:00:00Z"),
+         "device_level_pending_rollback %s", ""},
+        {device({}, "restore", "here", "2024-03-08T10:00:00Z"),
+         "device_level_here_restore 08/03/2024", "sync_review_level_here_restore Office PC"},
+        {device({}, "reset", "there", "2024-03-07T10:00:00Z"),
+         "device_level_there_reset 07/03/2024", "sync_review_level_there_reset Office PC"},
+        // A week on, the review no longer says it; the page still does.
+        {device({}, "merge", "there", "2024-02-20T10:00:00Z"),
+         "device_level_there_merge 20/02/2024", ""},
+        // What a later build may write is shown as nothing.
+        {device("moved", {}, {}, ""), "", ""},
+        {device({}, "restore", "elsewhere", "2024-03-08T10:00:00Z"), "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(levelNote(c.device, named), c.page) << c.page;
+        EXPECT_EQ(levelNotice(c.device, now, named), c.review) << c.review;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -423,4 +467,35 @@ TEST(PendingOpCards, AnEditShowsOldAndNewAConflictBothVersionsADeleteWhatGoesWit
     EXPECT_EQ(unnamed.payload, QString(97, 'a') + "...");
     EXPECT_EQ(unnamed.state, "ready");
     EXPECT_TRUE(unnamed.canApprove);
+}
+
+// A shelf is named by its name and path, its place by its parent's path or the top level; a
+// card whose row was deleted here offers to bring it back or to drop it on both devices.
+TEST(PendingOpCards, ShelvesByTheirPathsAndAWayOutForWhatWasDeletedHere)
+{
+    const PendingOpCard move = cardOf(reviewedOp("tag", "UPDATE", R"({"state":"conflict",
+        "reason":{"code":"shelf_cycle","entity_type":"tag"},
+        "local":{"entity_type":"tag","name":"Poetry","path":"Drama > Poetry"},
+        "changes":[{"field":"parent_id","here":null,"incoming":"Poetry > Drama"}]})"));
+    EXPECT_EQ(move.headline, "Poetry");
+    EXPECT_EQ(move.subline, "Drama > Poetry");
+    EXPECT_EQ(move.reason, "sync_review_reason_shelf_cycle");
+    const auto change = move.changes.value(0).toMap();
+    EXPECT_EQ(change.value("label"), "sync_field_parent_id");
+    EXPECT_EQ(change.value("here"), "sync_review_value_top_level");
+    EXPECT_EQ(change.value("incoming"), "Poetry > Drama");
+    EXPECT_TRUE(move.canApprove);
+
+    const PendingOpCard atTop = cardOf(reviewedOp("tag", "INSERT", R"({"state":"ready",
+        "incoming":{"entity_type":"tag","name":"Poetry","path":"Poetry"}})"));
+    EXPECT_TRUE(atTop.subline.isEmpty()) << "a shelf at the top has no path beside its name";
+
+    const PendingOpCard loan = cardOf(reviewedOp("loan", "INSERT", R"({"state":"conflict",
+        "reason":{"code":"gone_here","entity_type":"copy"},
+        "incoming":{"entity_type":"loan","title":"Kindred","name":"Alice"}})"));
+    EXPECT_EQ(loan.headline, "Kindred");
+    EXPECT_EQ(loan.reason, "sync_review_reason_gone_here");
+    EXPECT_EQ(loan.approveLabel, "sync_review_bring_back");
+    EXPECT_EQ(loan.rejectLabel, "sync_review_drop_on_both");
+    EXPECT_TRUE(loan.canApprove);
 }
