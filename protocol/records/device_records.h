@@ -14,12 +14,17 @@ VL_RECORD(CorePairingOffer, (std::string, code), (std::uint64_t, expiresAt))
 // stays unconfirmed until the user compared the check code and confirmed it: no sync runs with it
 // before, and it goes away by itself after a while. `checkCode` is the code of the pairing
 // ("123 456"), none while the pairing has not settled it (a device without one cannot be
-// confirmed).
+// confirmed). `levelPending` is why this library must be brought level with the device at the
+// next sync ("restore", "merge", "rollback", "reset": it changed under the link); `levelledAfter`,
+// `levelledSide` ("here": this library changed, "there": the device's) and `levelledAt` (UTC)
+// tell of the last time the two were brought level.
 VL_RECORD(CoreLinkedDevice, (std::int32_t, id), (std::string, name), (Bytes, ed25519PublicKey),
           (Bytes, x25519PublicKey), (std::optional<std::string>, lastAddress),
           (std::optional<std::string>, lastSyncError), (std::optional<std::string>, lastSyncedAt),
           (std::optional<std::string>, pairedAt), (bool, confirmed),
-          (std::optional<std::string>, checkCode))
+          (std::optional<std::string>, checkCode), (std::optional<std::string>, levelPending),
+          (std::optional<std::string>, levelledAfter), (std::optional<std::string>, levelledSide),
+          (std::optional<std::string>, levelledAt))
 
 // An operation received from a linked device, waiting for the user's decision. `source` is
 // "device:" followed by the sending device's name; `entityId` is the sender's number of the row,

@@ -1,10 +1,10 @@
 #pragma once
 
 // Linked devices for the pictures of /device-pairing and /sync-review: one device that synced two
-// hours ago, one that used an offer and waits for its check code, operations received from the
-// first for review (a new book, an edit, a conflicting edit, a delete and a copy of a book this
-// library lacks), and two installations that the discovery finds on every restart. Test tooling
-// only.
+// hours ago (and was brought level with this library after a restore), one that used an offer and
+// waits for its check code, operations received from the first for review (a new book, an edit, a
+// conflicting edit, a delete and a copy of a book this library lacks), and two installations that
+// the discovery finds on every restart. Test tooling only.
 
 #include "app/services/fake_discovery_platform.h"
 
@@ -97,12 +97,13 @@ inline void addSampleDevices()
     const std::string confirmBy = std::to_string(QDateTime::currentSecsSinceEpoch() + 600);
     const std::string devices =
         "INSERT INTO linked_devices (name, ed25519_public, x25519_public, last_synced_at, "
-        "paired_at, confirmed, confirm_by, check_code) VALUES "
+        "paired_at, confirmed, confirm_by, check_code, levelled_after, levelled_side, "
+        "levelled_at) VALUES "
         "('Office PC', randomblob(32), randomblob(32), '" +
-        synced + "', '" + paired +
-        "', 1, NULL, '305 118'), "
+        synced + "', '" + paired + "', 1, NULL, '305 118', 'restore', 'here', '" + synced +
+        "'), "
         "('Reading room laptop', randomblob(32), randomblob(32), NULL, '" +
-        now + "', 0, " + confirmBy + ", '482 913');";
+        now + "', 0, " + confirmBy + ", '482 913', NULL, NULL, NULL);";
     char* error = nullptr;
     if (sqlite3_exec(db, devices.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::fprintf(stderr, "sample devices: %s\n", error);

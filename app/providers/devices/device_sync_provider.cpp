@@ -51,6 +51,7 @@ DeviceSyncProvider::Calls DeviceSyncProvider::Calls::core()
         .rejectAll = [] { return native::deviceSyncRejectAll(); },
         .reset = [] { return native::deviceSyncReset(); },
         .postSync = postSyncToOwnCore,
+        .linkedDevices = [] { return native::deviceListLinked(); },
     };
 }
 
@@ -127,6 +128,24 @@ QCoro::Task<void> DeviceSyncProvider::loadPendingReviewSilent()
         log(QStringLiteral("DeviceSyncProvider._loadPendingReviewSilent error: ") +
             QString::fromUtf8(e.what()));
     }
+    if (self)
+        co_await loadLinkedDevices();
+}
+
+QCoro::Task<void> DeviceSyncProvider::loadLinkedDevices()
+{
+    if (!calls_.linkedDevices)
+        co_return;
+    QPointer self(this);
+    try {
+        QCoro::Task<std::vector<protocol::CoreLinkedDevice>> load = calls_.linkedDevices();
+        auto devices = co_await std::move(load);
+        if (self)
+            linkedDevices_ = std::move(devices);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("DeviceSyncProvider.loadLinkedDevices error: ") +
+            QString::fromUtf8(e.what()));
+    }
 }
 
 QCoro::Task<void> DeviceSyncProvider::loadPendingReview()
@@ -147,6 +166,9 @@ QCoro::Task<void> DeviceSyncProvider::loadPendingReview()
         failed(QStringLiteral("DeviceSyncProvider.loadPendingReview error: "),
                QString::fromUtf8(e.what()));
     }
+    co_await loadLinkedDevices();
+    if (!self)
+        co_return;
     isLoading_ = false;
     emit changed();
 }

@@ -38,6 +38,8 @@ public:
         std::function<QCoro::Task<nlohmann::ordered_json>(std::int32_t deviceId,
                                                           nlohmann::ordered_json body)>
             postSync;
+        // The linked devices, for what the review says of a link brought level; none: not asked.
+        std::function<QCoro::Task<std::vector<protocol::CoreLinkedDevice>>()> linkedDevices;
 
         // The core through the bridge and its local server (30 s to connect and to answer).
         static Calls core();
@@ -54,6 +56,9 @@ public:
     }
     bool isLoading() const { return isLoading_; }
     int pendingReviewCount() const { return static_cast<int>(pendingReview_.size()); }
+    // The linked devices as read with the review list (empty until then, or when they could not
+    // be read).
+    const std::vector<protocol::CoreLinkedDevice>& linkedDevices() const { return linkedDevices_; }
 
     // One sync with the device through the own core: "push", "pull" or "both", at `peerUrl` when
     // one is known, else at the next of `otherUrls`, else at the address the device last proved
@@ -79,6 +84,7 @@ signals:
 
 private:
     QCoro::Task<void> loadPendingReviewSilent();
+    QCoro::Task<void> loadLinkedDevices();
     QCoro::Task<std::optional<int>> decide(bool approve, std::vector<std::int32_t> ids);
     QCoro::Task<std::optional<int>> decideAll(std::function<QCoro::Task<std::uint32_t>()> call,
                                               const char* name);
@@ -89,6 +95,7 @@ private:
     std::optional<QString> error_;
     std::optional<protocol::CoreSyncResult> lastResult_;
     std::vector<protocol::CorePendingReviewOp> pendingReview_;
+    std::vector<protocol::CoreLinkedDevice> linkedDevices_;
     bool isLoading_ = false;
 };
 

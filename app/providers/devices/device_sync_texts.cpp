@@ -35,6 +35,92 @@ QString pairedDate(const QString& pairedAt)
     return time->date().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+namespace {
+
+// The texts of a link brought level, by what changed under it.
+struct LevelTexts
+{
+    const char* reason;
+    const char* pending;
+    const char* here;
+    const char* there;
+    const char* reviewHere;
+    const char* reviewThere;
+};
+
+constexpr LevelTexts kLevelTexts[] = {
+    {"restore", "device_level_pending_restore", "device_level_here_restore",
+     "device_level_there_restore", "sync_review_level_here_restore",
+     "sync_review_level_there_restore"},
+    {"merge", "device_level_pending_merge", "device_level_here_merge", "device_level_there_merge",
+     "sync_review_level_here_merge", "sync_review_level_there_merge"},
+    {"rollback", "device_level_pending_rollback", "device_level_here_rollback",
+     "device_level_there_rollback", "sync_review_level_here_rollback",
+     "sync_review_level_there_rollback"},
+    {"reset", "device_level_pending_reset", "device_level_here_reset", "device_level_there_reset",
+     "sync_review_level_here_reset", "sync_review_level_there_reset"},
+};
+
+const LevelTexts* textsFor(const std::optional<std::string>& reason)
+{
+    for (const auto& texts : kLevelTexts)
+        if (reason && *reason == texts.reason)
+            return &texts;
+    return nullptr;
+}
+
+// The key of the last levelling, on the page (`review` false) or the review: none for a side or
+// reason this build does not know.
+const char* levelledKey(const protocol::CoreLinkedDevice& device, bool review)
+{
+    const auto* texts = textsFor(device.levelledAfter);
+    if (!texts || !device.levelledSide)
+        return nullptr;
+    if (*device.levelledSide == "here")
+        return review ? texts->reviewHere : texts->here;
+    if (*device.levelledSide == "there")
+        return review ? texts->reviewThere : texts->there;
+    return nullptr;
+}
+
+} // namespace
+
+QString levelNote(const protocol::CoreLinkedDevice& device, const Translate& translate)
+{
+    if (const auto* pending = textsFor(device.levelPending))
+        return translate(QString::fromLatin1(pending->pending));
+    const char* key = levelledKey(device, false);
+    if (!key)
+        return {};
+    return translate(QString::fromLatin1(key))
+        .replace(QStringLiteral("%s"),
+                 pairedDate(QString::fromStdString(device.levelledAt.value_or(std::string()))));
+}
+
+QString levelNotice(const protocol::CoreLinkedDevice& device, const QDateTime& now,
+                    const Translate& translate)
+{
+    constexpr qint64 kWeekSeconds = 7 * 24 * 3600;
+    const char* key = levelledKey(device, true);
+    const auto at =
+        DateFormat::parseLenient(std::string_view(device.levelledAt.value_or(std::string())));
+    if (!key || !at || at->secsTo(now) > kWeekSeconds)
+        return {};
+    return translate(QString::fromLatin1(key))
+        .replace(QStringLiteral("%s"), QString::fromStdString(device.name));
+}
+
+// Every text a link brought level may show, for the catalogues' check.
+QStringList levelTranslationKeys()
+{
+    QStringList keys;
+    for (const auto& texts : kLevelTexts)
+        for (const char* key :
+             {texts.pending, texts.here, texts.there, texts.reviewHere, texts.reviewThere})
+            keys << QString::fromLatin1(key);
+    return keys;
+}
+
 QString payloadSummary(const QString& payload)
 {
     if (payload.size() <= 100)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "protocol/records/device_records.h"
 #include "utils/locale/language_tags.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -22,6 +24,20 @@ QString lastSynced(const std::optional<QString>& syncedAt, const QDateTime& now,
 // A paired time as day/month/year, two digits each but the year (01/03/2024); a text that is no
 // date is given back unchanged.
 QString pairedDate(const QString& pairedAt);
+
+// What the devices page says of a link whose library changed under it (a restore, a merge
+// restore, a rollback, a reset): that the next sync brings the two level, or when they were
+// brought level after which change on which side ("device_level_*"). Empty when nothing changed
+// under the link, or for a reason this build does not know.
+QString levelNote(const protocol::CoreLinkedDevice& device, const Translate& translate);
+
+// The same for the review page, naming the device ("sync_review_level_*"): only in the week after
+// the two were brought level, while what differed waits there. Empty otherwise.
+QString levelNotice(const protocol::CoreLinkedDevice& device, const QDateTime& now,
+                    const Translate& translate);
+
+// Every key levelNote and levelNotice may show.
+QStringList levelTranslationKeys();
 
 // A received operation's payload for its card: at most 100 characters, a longer one cut to 97 and
 // "...".

@@ -11,6 +11,7 @@
 #include "core/backup/rollback_points.h"
 #include "core/backup/sqlite_copy.h"
 #include "core/base/core_error.h"
+#include "core/devices/sync/link_level.h"
 #include "core/store/schema_migrations.h"
 #include "core/store/sql/sql_values.h"
 
@@ -154,8 +155,9 @@ std::int64_t identityRows(SQLite::Database& db, const std::string& schema)
 }
 
 // Turns the staged catalogue into the database that replaces the live one: the installation's
-// settings and (unless the archive's identity is restored) its identity come along, and the
-// change watermark moves past the live one so the automatic backup sees the change.
+// settings, (unless the archive's identity is restored) its identity and the links of that
+// identity come along, and the change watermark moves past the live one so the automatic backup
+// sees the change.
 void prepareReplacement(const fs::path& staged, const fs::path& liveDb, bool archiveIdentity)
 {
     auto db = openWithAttached(staged, Access::Scratch, liveDb, "live");
@@ -166,6 +168,9 @@ void prepareReplacement(const fs::path& staged, const fs::path& liveDb, bool arc
         db.exec("DELETE FROM main.identities");
         db.exec("INSERT INTO main.identities SELECT * FROM live.identities");
     }
+    // The links with the other devices are the installation's too, and what they record of the
+    // other side must not go back to the archive's moment.
+    devices::LinkLevel::carryInto(db, "live", devices::LinkLevel::kRestore);
     SQLite::Statement bump(
         db, "UPDATE main.user_data_watermark SET seq = max(seq, (SELECT ifnull(max(seq), 0) "
             "FROM live.user_data_watermark)) + 1, changed_at = ? WHERE id = 1");

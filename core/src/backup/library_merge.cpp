@@ -5,6 +5,7 @@
 #include "core/backup/library_counts.h"
 #include "core/backup/sqlite_copy.h"
 #include "core/backup/table_merge.h"
+#include "core/devices/sync/link_level.h"
 #include "core/store/sql/deferred_insert_triggers.h"
 #include "core/store/sql/log_json.h"
 #include "core/store/sql/sql_text.h"
@@ -408,6 +409,9 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
             deferred.finish();
         }
         deferredLog.finish();
+        // The rows added go to the linked devices as any change; each link is also brought level
+        // at its next sync, so that both sides say so and hold the same rows.
+        devices::LinkLevel::markAll(db, devices::LinkLevel::kMerge);
         if (options.beforeCommit)
             options.beforeCommit();
         db.exec("COMMIT");

@@ -4,6 +4,7 @@
 #include "core/backup/library_files.h"
 #include "core/backup/sqlite_copy.h"
 #include "core/base/core_error.h"
+#include "core/devices/sync/link_level.h"
 #include "core/store/schema_migrations.h"
 #include "core/store/sql/sql_values.h"
 
@@ -321,6 +322,12 @@ std::optional<std::string> restoreFromRollbackPoint(const fs::path& rollback,
         bump.bind(1, liveSeq);
         bump.bind(2, store::utcNowText());
         bump.exec();
+    }
+    {
+        // The point's links record an earlier moment than what the other devices have seen.
+        auto db = openWithAttached(staged, Access::Scratch, liveDb, "live");
+        devices::LinkLevel::carryInto(db, "live", devices::LinkLevel::kRollback);
+        db.exec("DETACH DATABASE live");
     }
     syncFile(staged);
 

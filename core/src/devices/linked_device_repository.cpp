@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* kColumns = "id, name, ed25519_public, x25519_public, last_address, "
                                  "last_sync_error, last_synced_at, paired_at, confirmed, "
-                                 "check_code";
+                                 "check_code, level_pending, levelled_after, levelled_side, "
+                                 "levelled_at";
 // The devices still in place at ?1 (Unix seconds).
 constexpr const char* kLive = "((confirmed = 1 AND purpose = 'link') OR confirm_by > ?1)";
 // Those that go by time: unconfirmed, or paired for a copy.
@@ -48,6 +49,10 @@ protocol::CoreLinkedDevice readDevice(const SQLite::Statement& stmt)
     device.pairedAt = store::columnText(stmt, 7);
     device.confirmed = stmt.getColumn(8).getInt() != 0;
     device.checkCode = store::columnText(stmt, 9);
+    device.levelPending = store::columnText(stmt, 10);
+    device.levelledAfter = store::columnText(stmt, 11);
+    device.levelledSide = store::columnText(stmt, 12);
+    device.levelledAt = store::columnText(stmt, 13);
     return device;
 }
 

@@ -201,6 +201,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::signedRequestNoncesStep(),
         schema::loanNoticesStep(),
         schema::loanOfferOutcomeStep(),
+        schema::deviceLinkLevelStep(),
     };
     return list;
 }

@@ -3,10 +3,16 @@
 #include "support/build_tree.h"
 
 #include "app/support/await_task.h"
+#include "app/support/fake_timers.h"
+#include "app/support/loaded_settings.h"
+#include "platform/device_info.h"
+#include "services/api/api_service.h"
+#include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "src/native/api/core_devices.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
+#include "ui/devices/pairing/device_pairing_controller.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,7 +29,36 @@ const AppLocale& english()
     return locale;
 }
 
+QString inEnglish(const QString& key)
+{
+    return TranslationService::translate(english(), key);
+}
+
+class ThisMachine : public DeviceInfo
+{
+public:
+    QString hostName() const override { return QStringLiteral("This machine"); }
+    QString machineId() const override { return {}; }
+    QString productName() const override { return {}; }
+    Package package() const override { return {}; }
+};
+
 } // namespace
+
+struct DeviceApp::DevicesPage
+{
+    explicit DevicesPage(const std::filesystem::path& folder)
+        : prefs(QString::fromStdString((folder / "application-settings.json").string())),
+          settings(testing::loadedSettings(prefs))
+    {
+    }
+
+    PreferenceStore prefs;
+    std::unique_ptr<ThemeProvider> settings;
+    testing::FakeTimers timers;
+    ThisMachine machine;
+    std::unique_ptr<DevicePairingController> controller;
+};
 
 DeviceApp::DeviceApp(Installation& on) : on_(on)
 {
@@ -52,6 +87,7 @@ DeviceApp::DeviceApp(Installation& on) : on_(on)
 
 DeviceApp::~DeviceApp()
 {
+    devicesPage_.reset();
     review_.reset();
     sync_.reset();
     snackBars_.reset();
@@ -64,13 +100,50 @@ std::uint32_t DeviceApp::backfill()
     return testing::awaitTask(native::deviceSyncBackfill());
 }
 
+std::vector<LinkedDeviceRow> DeviceApp::devicesPage()
+{
+    if (!devicesPage_) {
+        devicesPage_ = std::make_unique<DevicesPage>(on_.folder());
+        auto& page = *devicesPage_;
+        page.controller = std::make_unique<DevicePairingController>(DevicePairingController::Deps{
+            .provider = *sync_,
+            .settings = *page.settings,
+            .snackBars = *snackBars_,
+            .timers = page.timers,
+            .device = page.machine,
+            .libraryUuid = [uuid = QString::fromStdString(
+                                on_.libraryUuid())]() -> QCoro::Task<QString> { co_return uuid; },
+            .sendPairingCode = ApiService::sendPairingCode,
+            .startDiscovery = []() -> QCoro::Task<bool> { co_return true; },
+            .discovered = [] { return QList<DiscoveredPeer>(); },
+            .isAnnouncing = [] { return true; },
+            .wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; },
+            .now = [] { return QDateTime::currentDateTimeUtc(); },
+            .go = [](QString) {},
+            .push = [](QString) {},
+            .copy = [](QString) {},
+            .translate = inEnglish,
+            .listenToNudges = false,
+        });
+    }
+    testing::awaitTask(devicesPage_->controller->loadDevices());
+    // The review list the load asks for afterwards.
+    testing::awaitTask(sync_->loadPendingReview());
+    const auto& rows = devicesPage_->controller->devices()->rows();
+    return {rows.begin(), rows.end()};
+}
+
+QStringList DeviceApp::reviewNotices()
+{
+    review();
+    testing::awaitTask(sync_->loadPendingReview());
+    return review_->levelNotices();
+}
+
 SyncReviewController& DeviceApp::review()
 {
     if (!review_) {
-        review_ =
-            std::make_unique<SyncReviewController>(*sync_, *snackBars_, [](const QString& key) {
-                return TranslationService::translate(english(), key);
-            });
+        review_ = std::make_unique<SyncReviewController>(*sync_, *snackBars_, inEnglish);
         review_->setCounted([](const QString& key, qint64 count) {
             return TranslationService::plural(english(), key, count);
         });

@@ -10,6 +10,7 @@
 #include "support/installation.h"
 
 #include "providers/devices/device_sync_provider.h"
+#include "ui/devices/pairing/linked_device_list_model.h"
 #include "ui/devices/sync_review/sync_review_controller.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 
@@ -47,11 +48,20 @@ public:
     void approveAll();
     void rejectAll();
 
+    // The devices page, opened (its first load of the linked devices done): its cards as the
+    // user reads them, in the core's order.
+    std::vector<LinkedDeviceRow> devicesPage();
+    // The notices above the review's cards (a link brought level after a restore…).
+    QStringList reviewNotices();
+
     // Every snack bar the page showed, in order, as "kind: text".
     QStringList messages;
 
 private:
+    struct DevicesPage;
+
     Installation& on_;
+    std::unique_ptr<DevicesPage> devicesPage_;
     std::unique_ptr<SnackBarHost> snackBars_;
     std::unique_ptr<DeviceSyncProvider> sync_;
     std::unique_ptr<SyncReviewController> review_;

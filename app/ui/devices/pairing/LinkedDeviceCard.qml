@@ -15,6 +15,7 @@ ItemDelegate {
     required property string paired
     required property bool confirmed
     required property string checkCode
+    required property string level
     required property string accessibleLabel
     property string pendingText
     property bool syncing
@@ -105,6 +106,15 @@ ItemDelegate {
                     color: Theme.primary
                     wrapMode: Text.Wrap
                     TapHandler { onTapped: card.pendingRequested() }
+                }
+                PlainLabel {
+                    objectName: "linkedDeviceLevel"
+                    Layout.fillWidth: true
+                    visible: card.level.length > 0
+                    text: card.level
+                    font: Theme.text.bodySmall.font
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
                 }
                 PlainLabel {
                     Layout.fillWidth: true

@@ -105,8 +105,11 @@ void DevicePairingController::showDevices(std::vector<protocol::CoreLinkedDevice
         row.confirmed = device.confirmed;
         if (!device.confirmed)
             row.checkCode = QString::fromStdString(device.checkCode.value_or(std::string()));
+        row.level = texts::levelNote(device, deps_.translate);
         row.accessibleLabel = row.name + QStringLiteral(", ") +
                               (device.confirmed ? row.lastSynced : text("pairing_unconfirmed"));
+        if (!row.level.isEmpty())
+            row.accessibleLabel += QStringLiteral(", ") + row.level;
         rows.append(std::move(row));
     }
     devices_.setRows(std::move(rows));

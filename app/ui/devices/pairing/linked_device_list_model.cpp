@@ -20,6 +20,8 @@ QVariant LinkedDeviceListModel::data(const QModelIndex& index, int role) const
         return row->confirmed;
     case CheckCodeRole:
         return row->checkCode;
+    case LevelRole:
+        return row->level;
     case LabelRole:
         return row->accessibleLabel;
     default:
@@ -32,7 +34,7 @@ QHash<int, QByteArray> LinkedDeviceListModel::roleNames() const
     return {{IdRole, "deviceId"},           {NameRole, "name"},
             {LastSyncedRole, "lastSynced"}, {PairedRole, "paired"},
             {ConfirmedRole, "confirmed"},   {CheckCodeRole, "checkCode"},
-            {LabelRole, "accessibleLabel"}};
+            {LevelRole, "level"},           {LabelRole, "accessibleLabel"}};
 }
 
 } // namespace vellumora

@@ -15,6 +15,8 @@ struct LinkedDeviceRow
     bool confirmed = true;
     // "123 456" for a device that waits for confirmation.
     QString checkCode;
+    // That the library changed under the link and was (or will be) brought level; empty when not.
+    QString level;
     QString accessibleLabel;
 };
 
@@ -34,6 +36,7 @@ public:
         PairedRole,
         ConfirmedRole,
         CheckCodeRole,
+        LevelRole,
         LabelRole
     };
 

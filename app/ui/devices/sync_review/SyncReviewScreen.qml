@@ -104,6 +104,22 @@ Page {
                     }
                 }
             }
+            // A link brought level after a restore, rollback or reset: the cards are what the
+            // two libraries held differently.
+            Repeater {
+                model: screen.controller ? screen.controller.levelNotices : []
+                delegate: PlainLabel {
+                    required property string modelData
+                    objectName: "syncReviewLevelNotice"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 4
+                    Layout.rightMargin: 4
+                    text: modelData
+                    font: Theme.text.bodyMedium.font
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                }
+            }
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10

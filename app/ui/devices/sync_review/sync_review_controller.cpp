@@ -1,11 +1,16 @@
 #include "ui/devices/sync_review/sync_review_controller.h"
 
 #include "providers/devices/device_sync_provider.h"
+#include "providers/devices/device_sync_texts.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/locale/label_text.h"
 #include "utils/locale/number_format.h"
+
+#include <QDateTime>
+
+#include <algorithm>
 
 namespace vellumora {
 
@@ -69,6 +74,27 @@ bool SyncReviewController::isEmpty() const
 QString SyncReviewController::bannerText() const
 {
     return withCount(text("sync_review_banner"), provider_ ? provider_->pendingReviewCount() : 0);
+}
+
+QStringList SyncReviewController::levelNotices() const
+{
+    QStringList notices;
+    if (!provider_)
+        return notices;
+    for (const auto& device : provider_->linkedDevices()) {
+        const std::string source = "device:" + device.name;
+        const auto& pending = provider_->pendingReview();
+        const bool waiting = std::any_of(pending.begin(), pending.end(),
+                                         [&](const auto& op) { return op.source == source; });
+        if (!waiting)
+            continue;
+        const QString notice =
+            device_sync_texts::levelNotice(device, QDateTime::currentDateTimeUtc(),
+                                           [this](const QString& key) { return translate_(key); });
+        if (!notice.isEmpty())
+            notices.append(notice);
+    }
+    return notices;
 }
 
 void SyncReviewController::showDecided(bool approve, int count)

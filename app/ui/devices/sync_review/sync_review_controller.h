@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -29,6 +30,7 @@ class SyncReviewController : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
     Q_PROPERTY(QString bannerText READ bannerText NOTIFY changed)
+    Q_PROPERTY(QStringList levelNotices READ levelNotices NOTIFY changed)
     Q_PROPERTY(vellumora::PendingOpListModel* operations READ operations CONSTANT)
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
     Q_MOC_INCLUDE("ui/catalogue/view_prompts.h")
@@ -65,6 +67,9 @@ public:
     bool isLoading() const;
     bool isEmpty() const;
     QString bannerText() const;
+    // For each linked device brought level after a restore, rollback or reset on either side
+    // while operations of it wait here: what happened, naming the device.
+    QStringList levelNotices() const;
     PendingOpListModel* operations() { return &operations_; }
     ViewPrompts* prompts() const { return prompts_; }
 

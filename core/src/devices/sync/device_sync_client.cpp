@@ -5,6 +5,7 @@
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_protocol.h"
 #include "core/devices/signature_headers.h"
+#include "core/devices/sync/link_level.h"
 #include "core/devices/sync/sync_exchange.h"
 #include "core/devices/sync/sync_queue.h"
 #include "core/devices/sync_signature.h"
@@ -114,6 +115,25 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
             } catch (const DeviceSyncError&) {
                 if (&candidate == &candidates.back())
                     throw;
+            }
+        }
+        // Before anything of either queue moves: each side says whether its library changed
+        // under the link and how far it holds the other's queue, so that both are brought level
+        // and neither numbers anything the other has seen.
+        {
+            const auto offer = db.read([deviceId](SQLite::Database& connection) {
+                return LinkLevel::offer(connection, deviceId);
+            });
+            const auto answer = exchange(device, *base, Json{{"level", offer}});
+            if (answer.contains("level")) {
+                try {
+                    db.write([&](SQLite::Database& connection) {
+                        LinkLevel::take(connection, deviceId, answer["level"]);
+                    });
+                } catch (const CoreError& e) {
+                    throw DeviceSyncError(
+                        kBadGateway, std::string("The device's answer is not usable: ") + e.what());
+                }
             }
         }
         if (push) {

@@ -51,33 +51,38 @@ std::string snapshotSql(const SyncedTables& tables, const SyncedTable& table)
 
 std::uint32_t SyncBackfill::run()
 {
-    return db_.write([](SQLite::Database& db) {
-        std::vector<std::int32_t> devices;
-        // A device paired only to copy the library is sent nothing.
-        SQLite::Statement pending(db, "SELECT id FROM linked_devices WHERE backfilled = 0 AND "
-                                      "purpose = 'link'");
-        while (pending.executeStep())
-            devices.push_back(pending.getColumn(0).getInt());
-        if (devices.empty())
-            return std::uint32_t{0};
+    return db_.write([](SQLite::Database& db) { return runIn(db); });
+}
 
-        const auto tables = SyncedTables::load(db);
-        const auto now = store::utcNowText();
-        std::uint32_t queued = 0;
-        for (const auto& table : tables.all()) {
-            SQLite::Statement snapshot(db, snapshotSql(tables, table));
-            for (const auto deviceId : devices) {
-                snapshot.bind(1, deviceId);
-                snapshot.bind(2, now);
-                queued += static_cast<std::uint32_t>(snapshot.exec());
-                snapshot.reset();
-            }
+std::uint32_t SyncBackfill::runIn(SQLite::Database& db, std::optional<std::int32_t> deviceId)
+{
+    std::vector<std::int32_t> devices;
+    // A device paired only to copy the library is sent nothing.
+    SQLite::Statement pending(db, "SELECT id FROM linked_devices WHERE backfilled = 0 AND "
+                                  "purpose = 'link' AND (?1 IS NULL OR id = ?1)");
+    store::bindOptional(pending, 1, deviceId);
+    while (pending.executeStep())
+        devices.push_back(pending.getColumn(0).getInt());
+    if (devices.empty())
+        return std::uint32_t{0};
+
+    const auto tables = SyncedTables::load(db);
+    const auto now = store::utcNowText();
+    std::uint32_t queued = 0;
+    for (const auto& table : tables.all()) {
+        SQLite::Statement snapshot(db, snapshotSql(tables, table));
+        for (const auto id : devices) {
+            snapshot.bind(1, id);
+            snapshot.bind(2, now);
+            queued += static_cast<std::uint32_t>(snapshot.exec());
+            snapshot.reset();
         }
-        SQLite::Statement done(db, "UPDATE linked_devices SET backfilled = 1 WHERE backfilled = 0 "
-                                   "AND purpose = 'link'");
-        done.exec();
-        return queued;
-    });
+    }
+    SQLite::Statement done(db, "UPDATE linked_devices SET backfilled = 1 WHERE backfilled = 0 "
+                               "AND purpose = 'link' AND (?1 IS NULL OR id = ?1)");
+    store::bindOptional(done, 1, deviceId);
+    done.exec();
+    return queued;
 }
 
 } // namespace vellumora::core::devices

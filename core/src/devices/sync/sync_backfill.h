@@ -3,6 +3,7 @@
 #include "core/store/database.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace vellumora::core::devices {
 
@@ -17,6 +18,9 @@ public:
     explicit SyncBackfill(store::Database& db) : db_(db) {}
 
     std::uint32_t run();
+    // The same inside a caller's write transaction, for one device only when given.
+    static std::uint32_t runIn(SQLite::Database& connection,
+                               std::optional<std::int32_t> deviceId = {});
 
 private:
     store::Database& db_;

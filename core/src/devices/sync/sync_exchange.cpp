@@ -2,6 +2,7 @@
 
 #include "core/base/core_error.h"
 #include "core/devices/linked_device_repository.h"
+#include "core/devices/sync/link_level.h"
 #include "core/devices/sync/sync_queue.h"
 
 #include <set>
@@ -83,6 +84,15 @@ SyncExchange::Json SyncExchange::answer(store::Database& db, std::int32_t caller
     SyncQueue queue(db);
     Json reply = Json::object();
 
+    if (request.contains("level")) {
+        // This side's offer is read before the caller's is taken: taking it may level the link.
+        reply["level"] = db.write([&](SQLite::Database& connection) {
+            auto offer = LinkLevel::offer(connection, callerId);
+            LinkLevel::take(connection, callerId, request["level"]);
+            return offer;
+        });
+    }
+
     if (request.contains("operations")) {
         const auto operations = operationsFromJson(request["operations"]);
         if (operations.size() > kBatchSize)
@@ -101,7 +111,7 @@ SyncExchange::Json SyncExchange::answer(store::Database& db, std::int32_t caller
                 throw CoreError("\"limit\" must be a whole number of 0 or more");
             limit = std::min<std::size_t>(kBatchSize, asked.get<std::size_t>());
         }
-        queue.dropDelivered(callerId, ack.get<std::int64_t>());
+        queue.acknowledged(callerId, ack.get<std::int64_t>());
         auto operations = queue.outgoing(callerId, limit + 1);
         const bool more = operations.size() > limit;
         if (more)

@@ -1,6 +1,7 @@
 #include "core/devices/sync/sync_queue.h"
 
 #include "core/devices/sync/inbox_settlement.h"
+#include "core/devices/sync/link_level.h"
 #include "core/devices/sync/review_list.h"
 #include "core/store/sql/sql_values.h"
 
@@ -34,6 +35,21 @@ std::size_t SyncQueue::dropDelivered(std::int32_t deviceId, std::int64_t lastId)
         stmt.bind(1, deviceId);
         stmt.bind(2, lastId);
         return static_cast<std::size_t>(stmt.exec());
+    });
+}
+
+void SyncQueue::acknowledged(std::int32_t deviceId, std::int64_t lastId)
+{
+    db_.write([&](SQLite::Database& db) {
+        if (LinkLevel::pending(db, deviceId)) {
+            LinkLevel::moveQueuePast(db, deviceId, lastId);
+            return;
+        }
+        SQLite::Statement stmt(db,
+                               "DELETE FROM device_sync_outbox WHERE device_id = ? AND id <= ?");
+        stmt.bind(1, deviceId);
+        stmt.bind(2, lastId);
+        stmt.exec();
     });
 }
 

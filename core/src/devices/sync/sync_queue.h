@@ -21,6 +21,10 @@ public:
     std::vector<SyncOperation> outgoing(std::int32_t deviceId, std::size_t limit) const;
     // The queued operations up to `lastId` reached the device: they leave the queue.
     std::size_t dropDelivered(std::int32_t deviceId, std::int64_t lastId);
+    // The device says it holds this device's queue up to `lastId`: what it holds leaves the
+    // queue, unless this library changed under the link since (link_level.h), when nothing of
+    // the queue can have reached it and the queue moves past `lastId` instead.
+    void acknowledged(std::int32_t deviceId, std::int64_t lastId);
 
     // Stores the operations from `deviceId` that are newer than what was already received from
     // it (a batch sent twice is stored once), for review, and settles what needs no review

@@ -89,6 +89,11 @@ std::string linkedDeviceKeyHex(const vellumora::protocol::Bytes& key)
     return crypto::toHex(key.data(), key.size());
 }
 
+Json optionalText(const std::optional<std::string>& text)
+{
+    return text ? Json(*text) : Json(nullptr);
+}
+
 void listLinkedDevices(const httplib::Request& request, httplib::Response& response)
 {
     const auto purpose = request.has_param("purpose")
@@ -109,7 +114,11 @@ void listLinkedDevices(const httplib::Request& request, httplib::Response& respo
             {"confirmed", device.confirmed},
             {"check_code", device.checkCode ? Json(*device.checkCode) : Json(nullptr)},
             {"last_synced_at", device.lastSyncedAt ? Json(*device.lastSyncedAt) : Json(nullptr)},
-            {"paired_at", device.pairedAt ? Json(*device.pairedAt) : Json(nullptr)}});
+            {"paired_at", device.pairedAt ? Json(*device.pairedAt) : Json(nullptr)},
+            {"level_pending", optionalText(device.levelPending)},
+            {"levelled_after", optionalText(device.levelledAfter)},
+            {"levelled_side", optionalText(device.levelledSide)},
+            {"levelled_at", optionalText(device.levelledAt)}});
     }
     replyJson(response, 200, Json{{"devices", list}});
 }

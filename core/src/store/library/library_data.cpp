@@ -1,5 +1,6 @@
 #include "core/store/library/library_data.h"
 
+#include "core/devices/sync/link_level.h"
 #include "core/store/library/operation_log_repository.h"
 #include "core/transfer/catalogue_tables.h"
 
@@ -39,6 +40,11 @@ void LibraryData::wipe()
         // no longer has; entry ids go on from where they were, so the viewer never confuses an
         // old entry with a new one.
         OperationLogRepository::clear(db);
+        // What waits to go to the linked devices described the library that is gone (and the
+        // deletes above): nothing of it is sent. Each link is brought level instead, and this
+        // library takes back what the devices hold.
+        db.exec("DELETE FROM device_sync_outbox");
+        devices::LinkLevel::markAll(db, devices::LinkLevel::kReset);
     });
 }
 

@@ -20,8 +20,9 @@ public:
     static std::optional<std::string> changeWatermarkIn(SQLite::Database& connection);
 
     // Deletes every book, note and shelf, the game results and the operation log, in one
-    // transaction. Settings and the identity stay: they belong to the installation, not to the
-    // catalogue. Ids (of the log's entries too) are not reused afterwards.
+    // transaction. Settings, the identity and the links with other devices stay: they belong to
+    // the installation, not to the catalogue; each link is brought level at its next sync
+    // (devices/sync/link_level.h). Ids (of the log's entries too) are not reused afterwards.
     void wipe();
 
 private:

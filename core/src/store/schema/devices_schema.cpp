@@ -144,4 +144,19 @@ END;
 )SQL";
 }
 
+// A library that changed under its links (a restore, a merge restore, a rollback, a reset) is
+// brought level with each linked device again: level_pending says why until the next sync told
+// the device, which then sends its whole library again and is sent this one's; the link's
+// numbers only ever move forward. levelled_after, levelled_side ("here": this library changed,
+// "there": the device's did) and levelled_at tell the user of the last time it was done.
+std::string deviceLinkLevelStep()
+{
+    return R"SQL(
+ALTER TABLE linked_devices ADD COLUMN level_pending TEXT;
+ALTER TABLE linked_devices ADD COLUMN levelled_after TEXT;
+ALTER TABLE linked_devices ADD COLUMN levelled_side TEXT;
+ALTER TABLE linked_devices ADD COLUMN levelled_at TEXT;
+)SQL";
+}
+
 } // namespace vellumora::core::store::schema

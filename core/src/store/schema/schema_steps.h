@@ -78,5 +78,7 @@ std::string signedRequestNoncesStep();
 std::string loanNoticesStep();
 // 28: loan offers refused by the other library, and the copy each offer holds.
 std::string loanOfferOutcomeStep();
+// 29: links brought level again after the library changed under them (restore, rollback, reset).
+std::string deviceLinkLevelStep();
 
 } // namespace vellumora::core::store::schema

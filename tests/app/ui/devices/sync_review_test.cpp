@@ -262,6 +262,50 @@ TEST(DeviceSyncTexts, CardsOfTheReview)
     EXPECT_EQ(PendingOpListModel::toneOf("DELETE"), "red");
 }
 
+// What the devices page and the review say of a link whose library changed under it; texts stay
+// keys, with what they fill.
+TEST(DeviceSyncTexts, ALinkBroughtLevel)
+{
+    using namespace device_sync_texts;
+    const auto now = QDateTime::fromString("2024-03-08T12:00:00Z", Qt::ISODate);
+    const auto device = [](std::optional<std::string> pending, std::optional<std::string> after,
+                           std::optional<std::string> side, std::string at) {
+        protocol::CoreLinkedDevice linked;
+        linked.name = "Office PC";
+        linked.levelPending = std::move(pending);
+        linked.levelledAfter = std::move(after);
+        linked.levelledSide = std::move(side);
+        linked.levelledAt = std::move(at);
+        return linked;
+    };
+    const auto named = [](const QString& key) { return key + QStringLiteral(" %s"); };
+    const struct
+    {
+        protocol::CoreLinkedDevice device;
+        const char* page;
+        const char* review;
+    } cases[] = {
+        {device({}, {}, {}, ""), "", ""},
+        // Not yet level: the page says the next sync brings it level; the review says nothing.
+        {device("rollback", "restore", "here", "2024-03-01T10:00:00Z"),
+         "device_level_pending_rollback %s", ""},
+        {device({}, "restore", "here", "2024-03-08T10:00:00Z"),
+         "device_level_here_restore 08/03/2024", "sync_review_level_here_restore Office PC"},
+        {device({}, "reset", "there", "2024-03-07T10:00:00Z"),
+         "device_level_there_reset 07/03/2024", "sync_review_level_there_reset Office PC"},
+        // A week on, the review no longer says it; the page still does.
+        {device({}, "merge", "there", "2024-02-20T10:00:00Z"),
+         "device_level_there_merge 20/02/2024", ""},
+        // What a later build may write is shown as nothing.
+        {device("moved", {}, {}, ""), "", ""},
+        {device({}, "restore", "elsewhere", "2024-03-08T10:00:00Z"), "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(levelNote(c.device, named), c.page) << c.page;
+        EXPECT_EQ(levelNotice(c.device, now, named), c.review) << c.review;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -1,3 +1,4 @@
+#include "providers/devices/device_sync_texts.h"
 #include "rules/book_status.h"
 #include "services/translation_service.h"
 #include "ui/devices/sync_review/pending_op_words.h"
@@ -65,6 +66,8 @@ QSet<QString> keysUsedInSources()
     for (const QString& key : gamesTranslationKeys())
         keys << key;
     for (const QString& key : PendingOpWords::translationKeys())
+        keys << key;
+    for (const QString& key : device_sync_texts::levelTranslationKeys())
         keys << key;
     for (const auto& track : gamification::tracks())
         keys << track.nameKey << track.descriptionKey;

@@ -1,0 +1,230 @@
+#include "core/devices/sync/link_level.h"
+
+#include "core/base/core_error.h"
+#include "core/devices/sync/sync_backfill.h"
+#include "core/store/sql/sql_values.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace vellumora::core::devices {
+
+// Named apart: a unity build puts other files' helpers beside these.
+namespace link_level_parts {
+
+// The link state, parents first. The nonces of signed requests are carried apart (kept, added).
+constexpr std::array kLinkTables = {"linked_devices", "pairing_offers", "device_sync_outbox",
+                                    "device_sync_inbox", "device_sync_decisions"};
+// Those numbered by AUTOINCREMENT: their counters never go back.
+constexpr std::array kNumberedTables = {"linked_devices", "pairing_offers", "device_sync_outbox",
+                                        "device_sync_inbox"};
+
+std::string quoted(const std::string& name)
+{
+    return "\"" + name + "\"";
+}
+
+std::vector<std::string> columnsOf(SQLite::Database& db, const std::string& schema,
+                                   const std::string& table)
+{
+    SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?1, ?2)");
+    info.bind(1, table);
+    info.bind(2, schema);
+    std::vector<std::string> columns;
+    while (info.executeStep())
+        columns.push_back(info.getColumn(0).getString());
+    return columns;
+}
+
+// Both hold the same signing keys (or neither has any).
+bool sameIdentity(SQLite::Database& db, const std::string& live)
+{
+    const std::string ours = "SELECT ed25519_public FROM main.identities";
+    const std::string theirs = "SELECT ed25519_public FROM " + live + ".identities";
+    return db.execAndGet("SELECT NOT EXISTS (" + ours + " EXCEPT " + theirs + ") AND NOT EXISTS (" +
+                         theirs + " EXCEPT " + ours + ")")
+               .getInt() != 0;
+}
+
+void raiseCounter(SQLite::Database& db, const std::string& table, std::int64_t atLeast)
+{
+    SQLite::Statement raise(db, "UPDATE main.sqlite_sequence SET seq = max(seq, ?2) "
+                                "WHERE name = ?1");
+    raise.bind(1, table);
+    raise.bind(2, atLeast);
+    if (raise.exec() == 0) {
+        SQLite::Statement insert(db,
+                                 "INSERT INTO main.sqlite_sequence (name, seq) VALUES (?1, ?2)");
+        insert.bind(1, table);
+        insert.bind(2, atLeast);
+        insert.exec();
+    }
+}
+
+std::int64_t counterOf(SQLite::Database& db, const std::string& schema, const std::string& table)
+{
+    SQLite::Statement read(db, "SELECT ifnull(max(seq), 0) FROM " + schema +
+                                   ".sqlite_sequence WHERE name = ?1");
+    read.bind(1, table);
+    read.executeStep();
+    return read.getColumn(0).getInt64();
+}
+
+void carryLinkTables(SQLite::Database& db, const std::string& live)
+{
+    for (auto table = kLinkTables.rbegin(); table != kLinkTables.rend(); ++table)
+        db.exec(std::string("DELETE FROM main.") + *table);
+    for (const std::string table : kLinkTables) {
+        const auto columns = columnsOf(db, "main", table);
+        std::string list;
+        for (const auto& column : columns)
+            list += (list.empty() ? "" : ", ") + quoted(column);
+        db.exec("INSERT INTO main." + quoted(table) + " (" + list + ") SELECT " + list + " FROM " +
+                live + "." + quoted(table));
+    }
+    for (const std::string table : kNumberedTables)
+        raiseCounter(db, table, std::max(counterOf(db, "main", table), counterOf(db, live, table)));
+}
+
+struct Link
+{
+    std::optional<std::string> pending;
+    std::int64_t receivedCursor = 0;
+};
+
+std::optional<Link> linkOf(SQLite::Database& db, std::int32_t deviceId)
+{
+    SQLite::Statement read(db, "SELECT level_pending, received_cursor FROM linked_devices "
+                               "WHERE id = ? AND purpose = 'link'");
+    read.bind(1, deviceId);
+    if (!read.executeStep())
+        return std::nullopt;
+    return Link{store::columnText(read, 0), read.getColumn(1).getInt64()};
+}
+
+void noteLevelled(SQLite::Database& db, std::int32_t deviceId, const std::string& after,
+                  const char* side)
+{
+    SQLite::Statement note(db, "UPDATE linked_devices SET levelled_after = ?1, levelled_side = ?2, "
+                               "levelled_at = ?3 WHERE id = ?4");
+    note.bind(1, after);
+    note.bind(2, side);
+    note.bind(3, store::utcNowText());
+    note.bind(4, deviceId);
+    note.exec();
+}
+
+} // namespace link_level_parts
+
+bool LinkLevel::isReason(const std::string& reason)
+{
+    return reason == kRestore || reason == kMerge || reason == kRollback || reason == kReset;
+}
+
+void LinkLevel::markAll(SQLite::Database& db, const std::string& reason)
+{
+    if (!isReason(reason))
+        throw CoreError("Unknown reason to bring the links level: " + reason);
+    // The library's rows go to every device again: this side's whole library is queued anew.
+    SQLite::Statement mark(db, "UPDATE main.linked_devices SET level_pending = ?1, backfilled = 0 "
+                               "WHERE purpose = 'link'");
+    mark.bind(1, reason);
+    mark.exec();
+}
+
+void LinkLevel::carryInto(SQLite::Database& db, const std::string& live, const std::string& reason)
+{
+    if (link_level_parts::sameIdentity(db, live))
+        link_level_parts::carryLinkTables(db, live);
+    db.exec("INSERT OR IGNORE INTO main.signed_request_nonces SELECT * FROM " + live +
+            ".signed_request_nonces");
+    markAll(db, reason);
+}
+
+LinkLevel::Json LinkLevel::offer(SQLite::Database& db, std::int32_t deviceId)
+{
+    const auto link = link_level_parts::linkOf(db, deviceId);
+    if (!link)
+        return Json{{"changed", nullptr}, {"seen", 0}};
+    return Json{{"changed", link->pending ? Json(*link->pending) : Json(nullptr)},
+                {"seen", link->receivedCursor}};
+}
+
+void LinkLevel::take(SQLite::Database& db, std::int32_t deviceId, const Json& level)
+{
+    if (!level.is_object())
+        throw CoreError("\"level\" must be a JSON object");
+    const auto& changed = level.contains("changed") ? level["changed"] : Json(nullptr);
+    if (!changed.is_null() && !(changed.is_string() && isReason(changed.get<std::string>())))
+        throw CoreError("\"level\".\"changed\" must be null or a reason");
+    if (!level.contains("seen") || !level["seen"].is_number_integer() ||
+        level["seen"].get<std::int64_t>() < 0)
+        throw CoreError("\"level\".\"seen\" must be a whole number of 0 or more");
+    const auto link = link_level_parts::linkOf(db, deviceId);
+    if (!link)
+        return;
+
+    if (changed.is_string()) {
+        // What this device sent before may be gone there: all of it goes again, and the device
+        // keeps of it what it lacks.
+        SQLite::Statement again(db, "UPDATE linked_devices SET backfilled = 0 WHERE id = ?");
+        again.bind(1, deviceId);
+        again.exec();
+        SyncBackfill::runIn(db, deviceId);
+        link_level_parts::noteLevelled(db, deviceId, changed.get<std::string>(), "there");
+    }
+    if (link->pending) {
+        SyncBackfill::runIn(db, deviceId);
+        moveQueuePast(db, deviceId, level["seen"].get<std::int64_t>());
+        SQLite::Statement done(db, "UPDATE linked_devices SET level_pending = NULL WHERE id = ?");
+        done.bind(1, deviceId);
+        done.exec();
+        link_level_parts::noteLevelled(db, deviceId, *link->pending, "here");
+    }
+}
+
+void LinkLevel::moveQueuePast(SQLite::Database& db, std::int32_t deviceId, std::int64_t seen)
+{
+    // Every number from here on is past what the device has seen.
+    link_level_parts::raiseCounter(
+        db, "device_sync_outbox",
+        std::max(link_level_parts::counterOf(db, "main", "device_sync_outbox"), seen));
+    SQLite::Statement below(db, "SELECT max(id) FROM device_sync_outbox WHERE device_id = ?1 AND "
+                                "id <= ?2");
+    below.bind(1, deviceId);
+    below.bind(2, seen);
+    below.executeStep();
+    if (below.getColumn(0).isNull())
+        return;
+    // The whole queue for the device is numbered again, in its order, after everything else.
+    SQLite::Statement last(db, "SELECT max(id) FROM device_sync_outbox WHERE device_id = ?");
+    last.bind(1, deviceId);
+    last.executeStep();
+    const auto upTo = last.getColumn(0).getInt64();
+    std::string columns;
+    for (const auto& column : link_level_parts::columnsOf(db, "main", "device_sync_outbox"))
+        if (column != "id")
+            columns += (columns.empty() ? "" : ", ") + link_level_parts::quoted(column);
+    SQLite::Statement renumber(db, "INSERT INTO device_sync_outbox (" + columns + ") SELECT " +
+                                       columns +
+                                       " FROM device_sync_outbox WHERE device_id = ?1 AND "
+                                       "id <= ?2 ORDER BY id");
+    renumber.bind(1, deviceId);
+    renumber.bind(2, upTo);
+    renumber.exec();
+    SQLite::Statement drop(db, "DELETE FROM device_sync_outbox WHERE device_id = ?1 AND id <= ?2");
+    drop.bind(1, deviceId);
+    drop.bind(2, upTo);
+    drop.exec();
+}
+
+bool LinkLevel::pending(SQLite::Database& db, std::int32_t deviceId)
+{
+    const auto link = link_level_parts::linkOf(db, deviceId);
+    return link && link->pending;
+}
+
+} // namespace vellumora::core::devices
