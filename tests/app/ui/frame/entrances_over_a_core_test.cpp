@@ -1,9 +1,8 @@
 // The entrances to a library's records as a user meets them, on the real root and its scene over
-// the real core: a book's card, its page's edit, copies and all-notes buttons, the dashboard's insights once
-// there is a book, another library's card (its books) and its menu (its details), a borrower and
-// a collection. Each is
-// shown on its page and pressing it opens its route (the routes and the entrances without
-// records are in route_entrances_test.cpp).
+// the real core: a book's card, its page's edit, copies and all-notes buttons, the dashboard's
+// insights once there is a book, another library's card (its books) and its menu (its details), a
+// borrower and a collection. Each is shown on its page and pressing it opens its route (the routes
+// and the entrances without records are in route_entrances_test.cpp).
 
 #include "app/ui/frame/entrance_walk.h"
 #include "app/ui/frame/two_libraries_scene.h"
@@ -29,7 +28,6 @@ protected:
         EXPECT_TRUE(answer.isSuccess()) << path;
         return answer.data;
     }
-
 };
 
 INSTANTIATE_TEST_SUITE_P(Bridge, EntrancesOverACore, ::testing::Values(true));
