@@ -1,6 +1,7 @@
 #include "core/devices/sync/cloned_rows.h"
 
 #include "core/devices/sync/operation_applier.h"
+#include "core/store/row_rules.h"
 
 #include <simdjson.h>
 
@@ -54,6 +55,8 @@ template <class Write> void place(const SyncedTable& table, Write write)
     } catch (const HeldOperation& held) {
         refuse("A row of the copy's \"" + table.table +
                "\" cannot be placed: " + held.reason().detail);
+    } catch (const store::RowRuleBroken& broken) {
+        refuse("A row of the copy's \"" + table.table + "\" breaks a rule: " + broken.what());
     }
 }
 
@@ -185,6 +188,12 @@ std::map<std::string, std::int64_t> ClonedRows::take(SQLite::Database& connectio
             }
             place(table, [&] { applier.update(table, identity, row, referring); });
         }
+    }
+    // However its rows went in, the copy keeps the rules of the rows.
+    try {
+        store::RowRules::enforce(connection);
+    } catch (const store::RowRuleBroken& broken) {
+        refuse(std::string("The copy breaks a rule of the library: ") + broken.what());
     }
     return taken;
 }
