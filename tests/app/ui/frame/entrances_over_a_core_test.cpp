@@ -50,12 +50,12 @@ TEST_P(EntrancesOverACore, EachEntranceToARecordIsShownAndOpensItsRoute)
     addOnB("The Left Hand of Darkness");
     const std::string bookPage = "/books/" + std::to_string(book);
 
+    created("/api/collections", {{"name", "Favourites"}});
+    prefs().set("collectionsEnabled", true);
     startRoot();
     root->loadScene();
     ASSERT_NE(root->window(), nullptr);
     root->window()->resize(1280, 800);
-    awaitTask(root->state().settings().setCollectionsEnabled(true));
-    created("/api/collections", {{"name", "Favourites"}});
 
     const std::vector<Walk> walks = {
         // With collections on, the library groups its books by collection.

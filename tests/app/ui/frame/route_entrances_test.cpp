@@ -203,9 +203,9 @@ TEST_F(AppScene, EachEntranceIsShownOnItsPageAndOpensItsRoute)
     prefs().set(WizardService::kSeenKey, true);
     // Every module whose pages have entrances, and the developer tools.
     EnvConfig::setValuesForTests({{QStringLiteral("SHOW_DEV_TOOLS"), QStringLiteral("true")}});
+    prefs().set("collectionsEnabled", true);
+    prefs().set("operationLogViewerEnabled", true);
     startRoot();
-    awaitTask(root_->state().settings().setCollectionsEnabled(true));
-    awaitTask(root_->state().settings().setOperationLogViewerEnabled(true));
     root_->window()->resize(1280, 800);
     for (const Walk& walk : kWalks)
         walkEntrance(*root_, walk);
