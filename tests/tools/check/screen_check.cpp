@@ -170,12 +170,7 @@ struct Walk
 
     void add(FindingKind kind, const QQuickItem* item, const QString& text, const QString& detail)
     {
-        // Rows numbered by their record ("logEntry_216") stand for one another.
-        static const QRegularExpression numbered(QStringLiteral("_\\d+$"));
-        const QString named = nameAround(item).remove(numbered);
-        const QString key = named.isEmpty() ? typeName(item) + quoted(text)
-                                            : named + QLatin1Char(' ') + typeName(item);
-        findings.append({kind, describe(item, text), detail, key});
+        findings.append(findingAbout(kind, item, text, detail));
     }
 
     bool exceeds(const QRectF& inner, const QRectF& outer, bool alongX, bool alongY) const
@@ -331,6 +326,9 @@ struct Walk
                 around.scrollsY = around.scrollsY || y;
             }
         }
+        // A popup past the edge is told as such (checkLayout), once, not as each of its parts.
+        if (item->inherits("QQuickPopupItem"))
+            around.overflowReported = true;
         if (item->clip()) {
             around.shown = around.shown.isNull() ? box : around.shown & box;
             around.clipper = item;
@@ -343,6 +341,17 @@ struct Walk
 };
 
 } // namespace
+
+Finding findingAbout(FindingKind kind, const QQuickItem* item, const QString& text,
+                     const QString& detail)
+{
+    // Rows numbered by their record ("logEntry_216") stand for one another.
+    static const QRegularExpression numbered(QStringLiteral("_\\d+$"));
+    const QString named = Walk::nameAround(item).remove(numbered);
+    const QString key = named.isEmpty() ? typeName(item) + Walk::quoted(text)
+                                        : named + QLatin1Char(' ') + typeName(item);
+    return {kind, Walk::describe(item, text), detail, key};
+}
 
 QString kindName(FindingKind kind)
 {
@@ -357,6 +366,12 @@ QString kindName(FindingKind kind)
         return QStringLiteral("overflow");
     case FindingKind::FixedColors:
         return QStringLiteral("fixed colours");
+    case FindingKind::Covered:
+        return QStringLiteral("covered");
+    case FindingKind::PopupOutside:
+        return QStringLiteral("popup outside");
+    case FindingKind::RowCut:
+        return QStringLiteral("row cut");
     }
     return {};
 }
@@ -416,7 +431,7 @@ QList<Finding> checkPage(QQuickItem* root, const QImage& picture, const CheckRul
     Walk walk{picture, rules, QRectF(0, 0, root->width(), root->height()), {}, {}};
     walk.findFloating(root);
     walk.visit(root, Surround{});
-    return walk.findings;
+    return walk.findings + checkLayout(root);
 }
 
 void CheckTally::add(const QString& where, const QString& picture, const QList<Finding>& findings)

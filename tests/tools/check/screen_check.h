@@ -29,10 +29,24 @@ class QQuickItem;
 
 namespace vellumora::screens {
 
-enum class FindingKind { Truncated, Contrast, RawKey, Overflow, FixedColors };
-inline constexpr std::array kFindingKinds = {FindingKind::Truncated, FindingKind::Contrast,
-                                             FindingKind::RawKey, FindingKind::Overflow,
-                                             FindingKind::FixedColors};
+enum class FindingKind {
+    Truncated,
+    Contrast,
+    RawKey,
+    Overflow,
+    FixedColors,
+    // A floating button over an interactive item at the end of scroll: it is never clear.
+    Covered,
+    // A popup reaching past the window's edge.
+    PopupOutside,
+    // A row of controls cut short: a control squeezed below its size by its row, or a row that
+    // scrolls sideways only by dragging (no scroll bar a mouse can take).
+    RowCut,
+};
+inline constexpr std::array kFindingKinds = {FindingKind::Truncated,    FindingKind::Contrast,
+                                             FindingKind::RawKey,       FindingKind::Overflow,
+                                             FindingKind::FixedColors,  FindingKind::Covered,
+                                             FindingKind::PopupOutside, FindingKind::RowCut};
 
 // Whether a finding of `kind` is a fault; a text below AA with colours fixed by design is not.
 inline constexpr bool isFault(FindingKind kind)
@@ -53,6 +67,10 @@ struct Finding
     QString key;
 };
 
+// A finding about `item` (showing `text`, if any), named as the list of known findings names it.
+Finding findingAbout(FindingKind kind, const QQuickItem* item, const QString& text,
+                     const QString& detail);
+
 // WCAG AA: 4.5:1 for body text, 3:1 for large text (18 px, or 14 px bold).
 double contrastRatio(QColor a, QColor b);
 double requiredContrast(double pixelSize, int weight);
@@ -70,6 +88,22 @@ struct CheckRules
 // Every finding of the items under `root` (a window's content item), with `picture` the window
 // as it was just drawn.
 QList<Finding> checkPage(QQuickItem* root, const QImage& picture, const CheckRules& rules);
+
+// The layout's own faults under `root`, found without the picture: popups past the window's edge
+// and rows cut short. checkPage includes them.
+QList<Finding> checkLayout(QQuickItem* root);
+
+// Scrolls every list and page under `root` that scrolls up and down to its end, and gives back
+// what returns them to where they were. A list lays out what it shows at its end a frame later,
+// so the floating check follows a wait; a list whose estimated length grew then is scrolled
+// again (calling this again does it).
+std::function<void()> scrollToEnd(QQuickItem* root);
+
+// The interactive items under a floating button (`floatsOverContent`) of `root`, as it is now:
+// called at the end of scroll (scrollToEnd), each is an item the button can never be moved off.
+QList<Finding> checkFloatingOver(QQuickItem* root);
+// Whether a floating button shows under `root` (else there is nothing to scroll for).
+bool hasFloating(QQuickItem* root);
 
 // Findings gathered over many pictures: counted by kind and by route, and written out.
 //
