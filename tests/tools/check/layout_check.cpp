@@ -119,7 +119,8 @@ struct Layout
     // A sideways list wider than it shows reached by dragging only: a mouse has no bar to take.
     static bool hasSidewaysBar(const QQuickItem* flickable)
     {
-        for (const QQuickItem* around : {flickable, static_cast<const QQuickItem*>(flickable->parentItem())}) {
+        for (const QQuickItem* around :
+             {flickable, static_cast<const QQuickItem*>(flickable->parentItem())}) {
             if (!around)
                 continue;
             for (const QQuickItem* child : around->childItems())
@@ -148,11 +149,13 @@ struct Layout
         if (item->inherits("QQuickFlickable") && inView(item, shown)) {
             const double contentW = item->property("contentWidth").toDouble();
             const int direction = item->property("flickableDirection").toInt();
-            const bool sideways = direction == 1 || (direction == 0 && item->property(
-                                                                           "contentHeight")
-                                                                               .toDouble() <=
-                                                                           item->height() + kSlack);
-            if (sideways && contentW > item->width() + kSlack && !hasSidewaysBar(item))
+            const bool sideways =
+                direction == 1 || (direction == 0 && item->property("contentHeight").toDouble() <=
+                                                         item->height() + kSlack);
+            // A pager (one page a swipe) comes with its own way on: dots, next and back.
+            const bool pager = item->inherits("QQuickListView") &&
+                               item->property("snapMode").toInt() == 2; // ListView.SnapOneItem
+            if (sideways && !pager && contentW > item->width() + kSlack && !hasSidewaysBar(item))
                 findings << findingAbout(FindingKind::RowCut, item, {},
                                          QStringLiteral("%1 wide in %2, scrolled by dragging only")
                                              .arg(number(contentW), number(item->width())));
@@ -160,7 +163,9 @@ struct Layout
         const QQuickItem* parent = item->parentItem();
         if (parent && inheritsAny(parent, {"QQuickRowLayout", "QQuickGridLayout"}) &&
             inheritsAny(item, {"QQuickAbstractButton", "QQuickComboBox"}) && inView(item, shown) &&
-            (item->width() < item->implicitWidth() - kSlack ||
+            // Squeezed by a row that wants more room than it has, not sized so by its page.
+            ((item->width() < item->implicitWidth() - kSlack &&
+              parent->implicitWidth() > parent->width() + kSlack) ||
              item->x() + item->width() > parent->width() + kSlack))
             findings << findingAbout(FindingKind::RowCut, item, item->property("text").toString(),
                                      QStringLiteral("%1 of its %2 wide, to %3 in a row of %4")

@@ -191,6 +191,10 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
                    model: 8; spacing: 8; clip: true
                    delegate: Rectangle { width: 90; height: 32; color: "#dde4f5" } })",
         {K::RowCut}},
+    SceneCase{"pager_one_page_a_swipe", R"(
+        ListView { anchors.fill: parent; orientation: ListView.Horizontal; clip: true
+                   snapMode: ListView.SnapOneItem; model: 3
+                   delegate: Rectangle { width: 400; height: 300; color: "#dde4f5" } })", {}},
     SceneCase{"chip_row_that_wraps", R"(
         Flow { x: 0; y: 10; width: 400; spacing: 8
                Repeater { model: 8
