@@ -6,6 +6,7 @@
 #include "core/backup/sqlite_copy.h"
 #include "core/backup/table_merge.h"
 #include "core/devices/sync/link_level.h"
+#include "core/store/row_rules.h"
 #include "core/store/sql/deferred_insert_triggers.h"
 #include "core/store/sql/log_json.h"
 #include "core/store/sql/sql_text.h"
@@ -408,6 +409,8 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
             mergeTable(db, rule, ids, result);
             deferred.finish();
         }
+        // The archive's copies and loans name its own library row: here they are this one's.
+        store::RowRules::enforce(db);
         deferredLog.finish();
         // The rows added go to the linked devices as any change; each link is also brought level
         // at its next sync, so that both sides say so and hold the same rows.

@@ -202,6 +202,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::loanNoticesStep(),
         schema::loanOfferOutcomeStep(),
         schema::deviceLinkLevelStep(),
+        schema::matchedRowsStep(),
     };
     return list;
 }

@@ -1,5 +1,7 @@
 #include "core/transfer/catalogue_import.h"
 
+#include "core/store/row_rules.h"
+
 #include "core/crypto/sodium_support.h"
 #include "core/store/schema_sql.h"
 #include "core/store/sql/deferred_insert_triggers.h"
@@ -308,6 +310,17 @@ void checkReferences(SQLite::Database& db, const std::vector<std::string>& table
         checkReferences(db, table);
 }
 
+// The document's rows keep the rules of the rows like any other: a shelf that is its own ancestor
+// refuses it; its copies and loans are this installation's, whichever library wrote it.
+void meetRowRules(SQLite::Database& db)
+{
+    try {
+        store::RowRules::enforce(db);
+    } catch (const store::RowRuleBroken& broken) {
+        reject(broken.what());
+    }
+}
+
 // A setting of the connection (a pragma whose value is a number) changed for the length of an
 // import, and put back as it was when the import ends, whichever way.
 class ConnectionSetting
@@ -443,6 +456,7 @@ std::map<std::string, std::int64_t> appendRows(SQLite::Database& connection, con
         }
     }
     CatalogueTables::rebuildDerived(connection);
+    meetRowRules(connection);
     return counts;
 }
 
@@ -488,6 +502,7 @@ std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db
             CatalogueTables::rebuildDerived(connection);
         checkReferences(connection, tables);
         checkReferences(connection, CatalogueTables::dependantTables(connection));
+        meetRowRules(connection);
         deferredLog.finish();
         return counts;
     });

@@ -279,8 +279,11 @@ TEST_F(LibraryMerge, RowsAddedInBulkLeaveWhatTheTriggersWriteRowByRow)
         const std::string run = sameLibrary ? "-same" : "-other";
         const auto inBulk = otherLibrary("bulk" + run);
         const auto oneByOne = otherLibrary("row-by-row" + run);
-        // Twins to the rows' identities.
+        // Twins to the rows' identities, each set up with its library row (which the merged
+        // copies and loans belong to).
         sql(inBulk, kOlderCopy);
+        sql(inBulk, "INSERT INTO libraries (name, created_at, updated_at) VALUES ('Here', 'a', "
+                    "'a')");
         fs::copy_file(inBulk, oneByOne, fs::copy_options::overwrite_existing);
         rowByRow(oneByOne, true);
 

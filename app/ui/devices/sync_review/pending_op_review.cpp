@@ -21,9 +21,12 @@ std::optional<PendingOpReview::Row> reviewRow(const ordered_json& review, const 
     const auto it = review.find(key);
     if (it == review.end() || !it->is_object())
         return std::nullopt;
-    return PendingOpReview::Row{reviewText(*it, "entity_type"), reviewText(*it, "title"),
-                                reviewText(*it, "author"),      reviewText(*it, "name"),
-                                reviewText(*it, "collection"),  reviewText(*it, "display")};
+    PendingOpReview::Row row{reviewText(*it, "entity_type"), reviewText(*it, "title"),
+                             reviewText(*it, "author"),      reviewText(*it, "name"),
+                             reviewText(*it, "collection"),  {},
+                             reviewText(*it, "display")};
+    row.path = reviewText(*it, "path");
+    return row;
 }
 
 } // namespace

@@ -29,6 +29,8 @@ struct PendingOpReview
         QString name;
         // The collection a book in a collection is in.
         QString collection;
+        // A shelf's names from the top down, " > " between them.
+        QString path;
         // The core's English words for the whole row, for logs: never shown, as the interface
         // may speak another language.
         QString display;

@@ -16,9 +16,10 @@ constexpr const char* kNamedTypes[] = {
     "book", "copy", "note", "tag", "contact", "loan", "sale", "collection", "collection_book"};
 
 // The reasons the core gives for an operation that waits; an unknown one reads in general words.
-constexpr const char* kReasonCodes[] = {"unknown_row",       "deleted_here",  "changed_here",
-                                        "active_loan",       "conflict",      "unknown_reference",
-                                        "before_identities", "bad_operation", "apply_failed"};
+constexpr const char* kReasonCodes[] = {
+    "unknown_row",       "deleted_here",      "changed_here",  "active_loan",  "conflict",
+    "unknown_reference", "before_identities", "bad_operation", "apply_failed", "gone_here",
+    "shelf_cycle",       "shelf_own_parent",  "shelf_sibling"};
 
 // The columns a user knows by name; any other shows as the column's own name.
 constexpr const char* kNamedFields[] = {"title",
@@ -41,6 +42,7 @@ constexpr const char* kNamedFields[] = {"title",
                                         "content",
                                         "page",
                                         "name",
+                                        "parent_id",
                                         "first_name",
                                         "email",
                                         "phone",
@@ -220,6 +222,8 @@ PendingOpCard PendingOpWords::card(const protocol::CorePendingReviewOp& op) cons
             card.subline = fill(text("sync_review_in_collection"), "{name}", collection);
         else if (namedByBook(rowType))
             card.subline = row->author;
+        else if (rowType == QLatin1String("tag") && row->path != card.headline)
+            card.subline = row->path;
     }
     // An operation the core could name nothing of keeps its raw glimpse.
     if (card.headline.isEmpty() && op.payload && !op.payload->empty())
@@ -232,17 +236,29 @@ PendingOpCard PendingOpWords::card(const protocol::CorePendingReviewOp& op) cons
         review.incoming)
         card.reason = text("sync_review_already_gone");
 
+    // A shelf's place reads as its parent's path, or the top level.
+    const auto changeValue = [&](const QString& field, const nlohmann::ordered_json& value) {
+        if (field == QLatin1String("parent_id") && value.is_null())
+            return text("sync_review_value_top_level");
+        return valueText(value);
+    };
     for (const auto& change : review.changes)
-        card.changes.append(QVariantMap{{QStringLiteral("label"), fieldLabel(change.field)},
-                                        {QStringLiteral("here"), valueText(change.here)},
-                                        {QStringLiteral("incoming"), valueText(change.incoming)}});
+        card.changes.append(
+            QVariantMap{{QStringLiteral("label"), fieldLabel(change.field)},
+                        {QStringLiteral("here"), changeValue(change.field, change.here)},
+                        {QStringLiteral("incoming"), changeValue(change.field, change.incoming)}});
     card.hereLabel = text("sync_review_side_here");
     card.incomingLabel = deviceOf(source);
     if (card.operation == QLatin1String("DELETE"))
         card.goesWith = goesWithText(review.goesWith);
 
-    if (review.state == PendingOpReview::State::Conflict &&
-        card.operation == QLatin1String("DELETE")) {
+    const bool goneHere = review.reason && review.reason->code == QLatin1String("gone_here");
+    if (review.state == PendingOpReview::State::Conflict && goneHere) {
+        // What it needs can come back from this device's own history, or it goes on both.
+        card.approveLabel = text("sync_review_bring_back");
+        card.rejectLabel = text("sync_review_drop_on_both");
+    } else if (review.state == PendingOpReview::State::Conflict &&
+               card.operation == QLatin1String("DELETE")) {
         // The other device's version of the row is its absence.
         card.approveLabel = fill(text("sync_review_take_delete"), "{device}", card.incomingLabel);
         card.rejectLabel = text("sync_review_keep_row");

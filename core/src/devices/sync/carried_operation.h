@@ -30,6 +30,14 @@ constexpr const char* unknownReference = "unknown_reference";
 constexpr const char* beforeIdentities = "before_identities";
 constexpr const char* badOperation = "bad_operation";
 constexpr const char* applyFailed = "apply_failed";
+// A row it refers to was deleted on this device: approving makes it again from this device's log.
+constexpr const char* goneHere = "gone_here";
+// A move that would put a shelf under one of its own sub-shelves.
+constexpr const char* shelfCycle = "shelf_cycle";
+// A shelf made its own parent: nothing sound can apply it.
+constexpr const char* shelfOwnParent = "shelf_own_parent";
+// A shelf that would bear the name of another under the same parent.
+constexpr const char* shelfSibling = "shelf_sibling";
 } // namespace hold
 
 // A row as an operation carries it: the values of its table's payload columns and, for each

@@ -80,6 +80,10 @@ public:
         }
         if (merged)
             inbox_.rewrite(entryId, op.operation, op.payload());
+        if (matchedShelf(op)) {
+            inbox_.drop(entryId);
+            return;
+        }
         // Only a row that is here (or a delete of one that is not) can be no change.
         const bool here = rows_.find(*op.table, op.identity).has_value();
         if (op.operation == "DELETE" ? here : !here || !OperationCheck::of(rows_, tables_, op).noOp)
@@ -89,6 +93,26 @@ public:
         if (op.operation == "DELETE" && inbox_.about(op.identity).size() > 1)
             return;
         inbox_.drop(entryId);
+    }
+
+    // A new shelf of the device that is this device's shelf of the same name and parent: the
+    // two are one from now on, and nothing is left to review.
+    bool matchedShelf(const CarriedOperation& op)
+    {
+        if (op.operation != "INSERT" || op.table->table != "tags" ||
+            rows_.find(*op.table, op.identity))
+            return false;
+        db_.exec("SAVEPOINT match_shelf");
+        try {
+            const bool matched = applier_.matchShelf(*op.table, op.identity, op.row);
+            db_.exec("RELEASE match_shelf");
+            return matched;
+        } catch (const std::exception&) {
+            // Its parent is not here (yet): it waits, and is matched when approved.
+            db_.exec("ROLLBACK TO match_shelf");
+            db_.exec("RELEASE match_shelf");
+            return false;
+        }
     }
 
     // Answers false while the decision waits for a row it refers to.
@@ -116,9 +140,11 @@ public:
         // The device's user decided on the row as this device had it then; still so here, the
         // decision applies.
         bool asDecidedOn = false;
+        // A decision to drop a loan is about that very loan: only another active loan that
+        // would go with a row keeps the decision from applying.
         if (op.operation == "DELETE")
             asDecidedOn = local && sameRow(table, local->row, op.row) &&
-                          !rows_.goesWith(table, local->id).activeLoan;
+                          (table.table == "loans" || !rows_.goesWith(table, local->id).activeLoan);
         else if (op.operation == "INSERT")
             asDecidedOn = !local;
         else

@@ -1,5 +1,6 @@
 #include "core/devices/sync/local_rows.h"
 
+#include "core/store/row_rules.h"
 #include "core/store/schema_sql.h"
 
 #include <sqlite3.h>
@@ -13,6 +14,8 @@ namespace {
 // Deletes cascade a few levels at most (a book, its copies, their loans); a shelf's tree is
 // followed this deep.
 constexpr int kMaxDepth = 16;
+// Matched identities lead to one another at most this far.
+constexpr int kMaxMatchChain = 8;
 
 std::string referenceIdentitySql(const SyncedTables& tables, const SyncedReference& reference,
                                  const std::string& row)
@@ -88,11 +91,92 @@ SQLite::Statement& LocalRows::statement(const std::string& sql)
     return *slot;
 }
 
-std::optional<LocalRows::Found> LocalRows::find(const SyncedTable& table,
+std::string LocalRows::resolve(const std::string& identity)
+{
+    if (!matches_)
+        matches_ =
+            db_.execAndGet("SELECT EXISTS (SELECT 1 FROM device_sync_matched)").getInt() != 0;
+    if (!*matches_)
+        return identity;
+    std::string current = identity;
+    for (int step = 0; step < kMaxMatchChain; ++step) {
+        auto& query = statement("SELECT same_as FROM device_sync_matched WHERE uid = ?");
+        query.bind(1, current);
+        if (!query.executeStep())
+            break;
+        current = query.getColumn(0).getString();
+    }
+    return current;
+}
+
+void LocalRows::match(const std::string& identity, const std::string& sameAs)
+{
+    auto& insert = statement("INSERT OR REPLACE INTO device_sync_matched (uid, same_as) "
+                             "VALUES (?, ?)");
+    insert.bind(1, identity);
+    insert.bind(2, sameAs);
+    insert.exec();
+    matches_ = true;
+}
+
+std::optional<CarriedRow> LocalRows::deletedRow(const SyncedTable& table,
                                                 const std::string& identity)
+{
+    auto& query = statement(std::string("SELECT payload FROM operation_log WHERE entity_type = ? "
+                                        "AND operation = 'DELETE' AND json_extract(payload, '$.") +
+                            store::LogPayload::identity + "') = ? ORDER BY id DESC LIMIT 1");
+    query.bind(1, table.entityType);
+    query.bind(2, identity);
+    if (!query.executeStep())
+        return std::nullopt;
+    auto read =
+        CarriedOperation::read(tables_, table.entityType, "DELETE", query.getColumn(0).getString());
+    if (auto* op = std::get_if<CarriedOperation>(&read))
+        return std::move(op->row);
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::string, CarriedRow>>
+LocalRows::deletedRowNumbered(const SyncedTable& table, std::int64_t number)
+{
+    if (!table.textIdColumn.empty())
+        return std::nullopt; // the log names such rows by their key, not by a number
+    auto& query = statement("SELECT payload FROM operation_log WHERE entity_type = ? AND "
+                            "operation = 'DELETE' AND entity_id = ? ORDER BY id DESC LIMIT 1");
+    query.bind(1, table.entityType);
+    query.bind(2, number);
+    if (!query.executeStep())
+        return std::nullopt;
+    auto read =
+        CarriedOperation::read(tables_, table.entityType, "DELETE", query.getColumn(0).getString());
+    if (auto* op = std::get_if<CarriedOperation>(&read))
+        return std::pair(op->identity, std::move(op->row));
+    return std::nullopt;
+}
+
+std::optional<CarriedRow> LocalRows::waitingRow(const SyncedTable& table,
+                                                const std::string& identity)
+{
+    auto& query = statement("SELECT operation, payload FROM device_sync_inbox WHERE entity_uid = ? "
+                            "AND entity_type = ? AND operation <> 'DELETE' AND hold_reason IS "
+                            "NULL ORDER BY id DESC LIMIT 1");
+    query.bind(1, identity);
+    query.bind(2, table.entityType);
+    if (!query.executeStep())
+        return std::nullopt;
+    auto read = CarriedOperation::read(tables_, table.entityType, query.getColumn(0).getString(),
+                                       query.getColumn(1).getString());
+    if (auto* op = std::get_if<CarriedOperation>(&read))
+        return std::move(op->row);
+    return std::nullopt;
+}
+
+std::optional<LocalRows::Found> LocalRows::find(const SyncedTable& table,
+                                                const std::string& carried)
 {
     if (!table.hasIdentity())
         return std::nullopt;
+    const auto identity = resolve(carried);
     auto& sql = findSql_[table.table];
     if (sql.empty()) {
         sql = "SELECT t.rowid";
@@ -120,8 +204,9 @@ std::optional<LocalRows::Found> LocalRows::find(const SyncedTable& table,
     return found;
 }
 
-std::optional<RowJson> LocalRows::keyOf(const SyncedTable& table, const std::string& identity)
+std::optional<RowJson> LocalRows::keyOf(const SyncedTable& table, const std::string& carried)
 {
+    const auto identity = resolve(carried);
     auto& query = statement("SELECT " + quoteIdentifier(table.keyColumn()) + " FROM " +
                             quoteIdentifier(table.table) + " WHERE " +
                             quoteIdentifier(table.identityColumn) + " = ?");
@@ -211,33 +296,46 @@ LocalRows::GoesWith LocalRows::goesWith(const SyncedTable& table, std::int64_t i
 
 std::optional<CarriedRow> LocalRows::referenced(const SyncedTable& from, const CarriedRow& row,
                                                 const std::string& column,
-                                                const SyncedTable** table)
+                                                const SyncedTable** table, bool* fromLog)
 {
     const auto* reference = from.referenceOf(column);
-    const auto it = row.references.find(column);
-    if (!reference || it == row.references.end() || !it->second)
+    if (!reference)
         return std::nullopt;
     *table = tables_.byTable(reference->table);
     if (!*table)
         return std::nullopt;
-    auto found = find(**table, *it->second);
-    if (!found)
-        return std::nullopt;
-    return std::move(found->row);
+    const bool ownNumbers = *fromLog;
+    const auto it = row.references.find(column);
+    if (it != row.references.end() && it->second) {
+        if (auto found = find(**table, *it->second)) {
+            *fromLog = false;
+            return std::move(found->row);
+        }
+        *fromLog = true;
+        return deletedRow(**table, *it->second);
+    }
+    // A row this device deleted with its parent names that parent by this device's number only
+    // (a number from another device means nothing here).
+    const auto number = row.values.find(column);
+    if (ownNumbers && number != row.values.end() && number->is_number_integer())
+        if (auto gone = deletedRowNumbered(**table, number->get<std::int64_t>()))
+            return std::move(gone->second);
+    return std::nullopt;
 }
 
 RowJson LocalRows::words(const SyncedTable& table, const CarriedRow& row)
 {
     RowJson words = {{"entity_type", table.entityType}};
     const SyncedTable* other = nullptr;
+    bool fromLog = false;
     // The book a row is about: its own, or that of the copy it names.
     std::optional<CarriedRow> book;
     if (table.table == "books")
         book = row;
-    else if (auto direct = referenced(table, row, "book_id", &other))
+    else if (auto direct = referenced(table, row, "book_id", &other, &fromLog))
         book = std::move(direct);
-    else if (auto copy = referenced(table, row, "copy_id", &other))
-        book = referenced(*other, *copy, "book_id", &other);
+    else if (auto copy = referenced(table, row, "copy_id", &other, &fromLog))
+        book = referenced(*other, *copy, "book_id", &other, &fromLog);
     if (book) {
         if (const auto title = text(book->values, "title"); !title.empty())
             words["title"] = title;
@@ -249,15 +347,26 @@ RowJson LocalRows::words(const SyncedTable& table, const CarriedRow& row)
         const auto name = text(values, "name");
         return first.empty() ? name : name.empty() ? first : first + " " + name;
     };
+    fromLog = false;
     if (table.table == "contacts" || table.table == "tags" || table.table == "collections") {
         if (const auto name = nameOf(row.values); !name.empty())
             words["name"] = name;
-    } else if (auto contact = referenced(table, row, "contact_id", &other)) {
+    } else if (auto contact = referenced(table, row, "contact_id", &other, &fromLog)) {
         if (const auto name = nameOf(contact->values); !name.empty())
             words["name"] = name;
-    } else if (auto collection = referenced(table, row, "collection_id", &other)) {
+    } else if (auto collection = referenced(table, row, "collection_id", &other, &fromLog)) {
         if (const auto name = text(collection->values, "name"); !name.empty())
             words["collection"] = name;
+    }
+
+    if (table.table == "tags" && words.contains("name")) {
+        // Where the shelf is (or would be): its parent's path here and its own name.
+        std::string path = words["name"].get<std::string>();
+        const auto parent = row.references.find("parent_id");
+        if (parent != row.references.end() && parent->second)
+            if (const auto key = keyOf(table, *parent->second); key && key->is_number_integer())
+                path = store::RowRules::shelfPath(db_, key->get<std::int64_t>()) + " > " + path;
+        words["path"] = path;
     }
 
     const std::string title = words.contains("title") ? quoted(words["title"]) : "a book";
@@ -280,13 +389,36 @@ RowJson LocalRows::words(const SyncedTable& table, const CarriedRow& row)
     else if (table.table == "contacts")
         display = name.empty() ? "a contact" : name;
     else if (table.table == "tags")
-        display = name.empty() ? "a shelf" : "the shelf " + name;
+        display = name.empty() ? "a shelf" : "the shelf " + words["path"].get<std::string>();
     else if (table.table == "collections")
         display = name.empty() ? "a collection" : "the collection " + name;
     else
         display = "a " + table.entityType;
     words["display"] = display;
     return words;
+}
+
+} // namespace vellumora::core::devices
+
+namespace vellumora::core::devices {
+
+RowJson LocalRows::referenceWords(const SyncedTable& table, const std::string& column,
+                                  const RowJson& identity)
+{
+    const auto* reference = table.referenceOf(column);
+    const auto* target = reference ? tables_.byTable(reference->table) : nullptr;
+    if (!target || !identity.is_string())
+        return nullptr;
+    const auto found = find(*target, identity.get<std::string>());
+    if (!found)
+        return nullptr;
+    if (target->table == "tags")
+        return RowJson(store::RowRules::shelfPath(db_, found->id));
+    const auto named = words(*target, found->row);
+    for (const char* key : {"title", "name"})
+        if (named.contains(key))
+            return named[key];
+    return nullptr;
 }
 
 } // namespace vellumora::core::devices

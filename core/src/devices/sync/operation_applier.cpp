@@ -1,7 +1,9 @@
 #include "core/devices/sync/operation_applier.h"
 
 #include "core/store/books/book_repository.h"
+#include "core/store/row_rules.h"
 #include "core/store/schema_sql.h"
+#include "core/store/sql/sql_values.h"
 #include "core/store/sql/text_fold.h"
 #include "core/store/sql/text_limits.h"
 
@@ -27,14 +29,22 @@ void bindJson(SQLite::Statement& stmt, int index, const RowJson& value)
         stmt.bind(index, value.dump());
 }
 
-// This device's own value of a local column for a row made here.
+// This device's own value of a local column for a row made here; "?" for this installation's
+// library row (OperationApplier::libraryRow).
 std::string localValueSql(const std::string& column)
 {
     if (column == "shelf_position")
         return "(SELECT ifnull(max(shelf_position), 0) + 1 FROM books)";
     if (column == "library_id" || column == "library_owner_id")
-        return "coalesce((SELECT min(id) FROM libraries), ?)";
+        return "?";
     return "NULL"; // lender_peer_id: a connected library of the other installation
+}
+
+std::optional<std::int64_t> shelfKeyNumber(const RowJson& key)
+{
+    if (key.is_number_integer())
+        return key.get<std::int64_t>();
+    return std::nullopt;
 }
 
 std::optional<std::string> nameOf(const CarriedRow& row)
@@ -55,6 +65,15 @@ bool OperationApplier::hasColumn(const std::string& table, const std::string& co
     query.bind(1, table);
     query.bind(2, column);
     return columns_[key] = query.executeStep();
+}
+
+OperationApplier::LocalValue OperationApplier::localValue(const std::string& column)
+{
+    LocalValue local{localValueSql(column), std::nullopt};
+    // Another installation's number of its library row means nothing here.
+    if (local.sql == "?")
+        local.bound = libraryRow();
+    return local;
 }
 
 RowJson OperationApplier::valueFor(const SyncedTable& table, const std::string& column,
@@ -80,9 +99,66 @@ RowJson OperationApplier::valueFor(const SyncedTable& table, const std::string& 
     return *key;
 }
 
+std::int64_t OperationApplier::libraryRow()
+{
+    if (!library_)
+        library_ = store::RowRules::libraryRow(db_);
+    return *library_;
+}
+
+bool OperationApplier::matchShelf(const SyncedTable& table, const std::string& identity,
+                                  const CarriedRow& row)
+{
+    const auto name = nameOf(row);
+    if (table.table != "tags" || !name)
+        return false;
+    const auto parent = shelfKeyNumber(valueFor(table, "parent_id", row));
+    const auto sibling = store::RowRules::siblingNamed(db_, *name, parent);
+    if (!sibling)
+        return false;
+    auto& uid = rows_.statement("SELECT " + quoteIdentifier(table.identityColumn) +
+                                " FROM tags WHERE id = ?");
+    uid.bind(1, *sibling);
+    if (!uid.executeStep())
+        return false;
+    const std::string here = uid.getColumn(0).getString();
+    uid.reset();
+    // Both devices keep the lesser identity, with the row as its device has it, so both end
+    // with the same shelf whichever hears of the other first.
+    if (identity < here) {
+        auto& rename = rows_.statement("UPDATE tags SET " + quoteIdentifier(table.identityColumn) +
+                                       " = ? WHERE id = ?");
+        rename.bind(1, identity);
+        rename.bind(2, *sibling);
+        rename.exec();
+        rows_.match(here, identity);
+        std::vector<std::string> columns;
+        for (const auto& column : table.sharedColumns())
+            if (column != "parent_id")
+                columns.push_back(column);
+        update(table, identity, row, columns);
+    } else {
+        rows_.match(identity, here);
+    }
+    return true;
+}
+
+void OperationApplier::checkShelf(const SyncedTable& table, const CarriedRow& row,
+                                  std::optional<std::int64_t> self)
+{
+    if (table.table != "tags")
+        return;
+    const auto name = nameOf(row);
+    store::RowRules::checkShelfPlace(db_, name.value_or(""),
+                                     shelfKeyNumber(valueFor(table, "parent_id", row)), self);
+}
+
 void OperationApplier::insert(const SyncedTable& table, const std::string& identity,
                               const CarriedRow& row)
 {
+    if (matchShelf(table, identity, row))
+        return;
+    checkShelf(table, row, std::nullopt);
     std::vector<std::string> names;
     std::vector<std::string> marks;
     std::vector<RowJson> values;
@@ -99,11 +175,10 @@ void OperationApplier::insert(const SyncedTable& table, const std::string& ident
             marks.push_back("?");
             values.push_back(identity);
         } else if (table.isLocalColumn(column)) {
-            const auto sql = localValueSql(column);
-            marks.push_back(sql);
-            if (sql.find('?') != std::string::npos)
-                values.push_back(row.values.contains(column) ? row.values[column]
-                                                             : RowJson(nullptr));
+            auto local = localValue(column);
+            marks.push_back(std::move(local.sql));
+            if (local.bound)
+                values.push_back(std::move(*local.bound));
         } else {
             marks.push_back("?");
             values.push_back(valueFor(table, column, row));
@@ -151,24 +226,118 @@ void OperationApplier::update(const SyncedTable& table, const std::string& ident
     }
     if (sets.empty())
         return;
+    const auto here = rows_.resolve(identity);
+    if (table.table == "tags") {
+        // The shelf as it would be: the rules of the rows hold for it before it is written.
+        if (const auto found = rows_.find(table, here)) {
+            CarriedRow after = found->row;
+            for (const auto& column : columns) {
+                if (row.values.contains(column))
+                    after.values[column] = row.values[column];
+                if (const auto it = row.references.find(column); it != row.references.end())
+                    after.references[column] = it->second;
+            }
+            checkShelf(table, after, found->id);
+        }
+    }
     auto& stmt = rows_.statement("UPDATE " + quoteIdentifier(table.table) + " SET " + sets +
                                  " WHERE " + quoteIdentifier(table.identityColumn) + " = ?");
     int at = 1;
     for (const auto& value : values)
         bindJson(stmt, at++, value);
-    stmt.bind(at, identity);
+    stmt.bind(at, here);
     stmt.exec();
     if (std::find(columns.begin(), columns.end(), "subjects") != columns.end())
-        reindexSubjects(table, identity);
+        reindexSubjects(table, here);
+}
+
+void OperationApplier::makeWayFor(const CarriedOperation& op, const OperationCheck& check)
+{
+    if (op.table->table != "tags" || !check.local)
+        return;
+    const auto parent = shelfKeyNumber(valueFor(*op.table, "parent_id", op.row));
+    if (!parent)
+        return;
+    const auto inTheWay = store::RowRules::shelfInTheWay(db_, check.local->id, *parent);
+    if (!inTheWay)
+        return;
+    // The shelf below this one that the move would put above it takes this one's place.
+    const auto place = shelfKeyNumber(check.local->row.values.value("parent_id", RowJson(nullptr)));
+    auto& name = rows_.statement("SELECT name FROM tags WHERE id = ?");
+    name.bind(1, *inTheWay);
+    if (!name.executeStep())
+        return;
+    const std::string moved = name.getColumn(0).getString();
+    name.reset();
+    store::RowRules::checkShelfPlace(db_, moved, place, *inTheWay);
+    auto& move = rows_.statement("UPDATE tags SET parent_id = ?, updated_at = max(updated_at, ?) "
+                                 "WHERE id = ?");
+    if (place)
+        move.bind(1, *place);
+    else
+        move.bind(1);
+    move.bind(2, store::utcNowText());
+    move.bind(3, *inTheWay);
+    move.exec();
 }
 
 void OperationApplier::remove(const SyncedTable& table, const std::string& identity)
 {
+    const auto here = rows_.resolve(identity);
+    if (table.table == "loans") {
+        // A copy on an active loan that goes is on the shelf again, as a return leaves it.
+        auto& back = rows_.statement(
+            "UPDATE copies SET status = 'available', updated_at = ? WHERE status = 'loaned' AND "
+            "id = (SELECT copy_id FROM loans WHERE status = 'active' AND " +
+            quoteIdentifier(table.identityColumn) + " = ?)");
+        back.bind(1, store::utcNowText());
+        back.bind(2, here);
+        back.exec();
+    }
     SQLite::Statement stmt(db_, "DELETE FROM " + quoteIdentifier(table.table) + " WHERE " +
                                     quoteIdentifier(table.identityColumn) + " = ?");
-    stmt.bind(1, identity);
+    stmt.bind(1, here);
     // A row that is already gone is what the operation asked for.
     stmt.exec();
+}
+
+void OperationApplier::bringBack(const SyncedTable& table, const std::string& identity, int depth)
+{
+    constexpr int kMaxDepth = 8;
+    // As the other device has it now when it changed it since, else as it was deleted here.
+    auto row = rows_.waitingRow(table, identity);
+    if (!row)
+        row = rows_.deletedRow(table, identity);
+    if (!row || depth > kMaxDepth)
+        throw HeldOperation({hold::goneHere, table.entityType,
+                             "The " + table.entityType + " it needs is gone from this device"});
+    for (const auto& reference : table.references) {
+        const auto* target = tables_.byTable(reference.table);
+        if (!target)
+            continue;
+        auto& carried = row->references[reference.column];
+        const auto number = shelfKeyNumber(row->values.value(reference.column, RowJson(nullptr)));
+        if (!carried && number) {
+            // Deleted with its parent, the row names it by this device's number only.
+            if (const auto gone = rows_.deletedRowNumbered(*target, *number))
+                carried = gone->first;
+        }
+        if (carried && !rows_.keyOf(*target, *carried))
+            bringBack(*target, *carried, depth + 1);
+    }
+    insert(table, identity, *row);
+}
+
+void OperationApplier::bringBackWhatItNeeds(const CarriedOperation& op)
+{
+    for (const auto& reference : op.table->references) {
+        const auto* target = tables_.byTable(reference.table);
+        const auto it = op.row.references.find(reference.column);
+        if (!target || it == op.row.references.end() || !it->second)
+            continue;
+        if (!rows_.keyOf(*target, *it->second) && rows_.deletedHere(*target, *it->second))
+            bringBack(*target, *it->second, 0);
+    }
 }
 
 void OperationApplier::apply(const CarriedOperation& op, const OperationCheck& check)

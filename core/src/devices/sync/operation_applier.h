@@ -61,6 +61,31 @@ public:
                 const std::vector<std::string>& columns);
     void remove(const SyncedTable& table, const std::string& identity);
 
+    // This device's own value of the local column `column` (SyncedTable::isLocalColumn) of a row
+    // made here from another device's row: the SQL of the value and what its "?" binds, if it
+    // has one. Never what the other device's row holds there.
+    struct LocalValue
+    {
+        std::string sql;
+        std::optional<RowJson> bound;
+    };
+    LocalValue localValue(const std::string& column);
+    // Whether this device's `table` has the column `column`.
+    bool hasColumn(const std::string& table, const std::string& column);
+
+    // A shelf of the other device that bears the name of this device's shelf under the same
+    // parent is that shelf: both keep the lesser identity (and the row of the device that made
+    // it), the other one stays known as a name of it. False when there is no such shelf here.
+    bool matchShelf(const SyncedTable& table, const std::string& identity, const CarriedRow& row);
+    // Before a shelf moves under one of its own sub-shelves (`check` found it so and the user
+    // took the move): the sub-shelf in the way takes the shelf's place here, so no shelf is its
+    // own ancestor.
+    void makeWayFor(const CarriedOperation& operation, const OperationCheck& check);
+    // Makes again, from this device's operation log, the rows that `operation` refers to and
+    // that this device deleted (and what they need in turn): a loan of a copy deleted here
+    // brings back the copy and its book. HeldOperation when the log no longer has one.
+    void bringBackWhatItNeeds(const CarriedOperation& operation);
+
     // Applies `operation` as `check` found it against this device's rows, taking the incoming row
     // where both changed it.
     void apply(const CarriedOperation& operation, const OperationCheck& check);
@@ -69,12 +94,19 @@ private:
     // The value a column of this device's row takes for `column` of `row`.
     RowJson valueFor(const SyncedTable& table, const std::string& column, const CarriedRow& row);
     void reindexSubjects(const SyncedTable& table, const std::string& identity);
-    bool hasColumn(const std::string& table, const std::string& column);
+    // This installation's library row (made first when there is none): what a copy, a loan or
+    // a contact made here from another device's row names, never that device's number.
+    std::int64_t libraryRow();
+    // The rules of the rows for the shelf `row` would be (`self`: this device's number of it).
+    void checkShelf(const SyncedTable& table, const CarriedRow& row,
+                    std::optional<std::int64_t> self);
+    void bringBack(const SyncedTable& table, const std::string& identity, int depth);
 
     SQLite::Database& db_;
     const SyncedTables& tables_;
     LocalRows& rows_;
     std::map<std::string, bool> columns_;
+    std::optional<std::int64_t> library_;
 };
 
 } // namespace vellumora::core::devices

@@ -1,5 +1,7 @@
 #include "core/devices/sync/operation_check.h"
 
+#include "core/store/row_rules.h"
+
 namespace vellumora::core::devices {
 
 namespace {
@@ -29,12 +31,76 @@ std::optional<HoldReason> missingReference(LocalRows& rows, const SyncedTables& 
             return reasonOf(hold::unknownReference, type,
                             "The " + type + " its " + reference.column +
                                 " names was gone on the sending device");
+        if (target && !rows.keyOf(*target, *identity) && rows.deletedHere(*target, *identity))
+            return reasonOf(hold::goneHere, type,
+                            "The " + type + " its " + reference.column +
+                                " names was deleted on this device");
         if (!target || !rows.keyOf(*target, *identity))
             return reasonOf(hold::unknownReference, type,
                             "The " + type + " its " + reference.column +
                                 " names is not on this device");
     }
     return std::nullopt;
+}
+
+// A reference that cannot arrive any more (its row was deleted here) is for the user to decide:
+// bring it back, or drop the operation on both devices. Any other waits for its row.
+void holdFor(OperationCheck& check, HoldReason reason)
+{
+    check.state = reason.code == hold::goneHere ? ReviewState::conflict : ReviewState::held;
+    check.reason = std::move(reason);
+}
+
+std::optional<std::int64_t> shelfNumberOf(const std::optional<RowJson>& key)
+{
+    if (key && key->is_number_integer())
+        return key->get<std::int64_t>();
+    return std::nullopt;
+}
+
+// The rules of the rows for the shelf an insert or a move would make: a shelf made its own
+// parent is held (nothing sound can apply it); one moved under its own sub-shelf is a conflict
+// the user decides (taking it moves the sub-shelf in the way to its place); one that would bear
+// a sibling's name is held.
+void shelfRules(LocalRows& rows, const CarriedOperation& op, OperationCheck& check)
+{
+    if (op.table->table != "tags" || op.operation == "DELETE")
+        return;
+    const auto& table = *op.table;
+    const auto parent = op.row.references.find("parent_id");
+    const auto parentIdentity = parent == op.row.references.end() ? std::nullopt : parent->second;
+    if (parentIdentity && rows.resolve(*parentIdentity) == rows.resolve(op.identity)) {
+        check.state = ReviewState::held;
+        check.reason =
+            reasonOf(hold::shelfOwnParent, table.entityType, "The shelf would be its own parent");
+        return;
+    }
+    // A new shelf under one of the same name is matched with it as it applies.
+    if (!check.local || check.state == ReviewState::held)
+        return;
+    const bool moves =
+        std::find(check.writes.begin(), check.writes.end(), "parent_id") != check.writes.end();
+    const bool renames =
+        std::find(check.writes.begin(), check.writes.end(), "name") != check.writes.end();
+    if (!moves && !renames)
+        return;
+    auto& db = rows.connection();
+    const auto parentKey =
+        moves ? (parentIdentity ? shelfNumberOf(rows.keyOf(table, *parentIdentity)) : std::nullopt)
+              : shelfNumberOf(check.local->row.values.value("parent_id", RowJson(nullptr)));
+    if (moves && parentKey && store::RowRules::wouldCycle(db, check.local->id, *parentKey)) {
+        check.state = ReviewState::conflict;
+        check.reason = reasonOf(hold::shelfCycle, table.entityType,
+                                "The move would put the shelf under one of its own sub-shelves");
+        return;
+    }
+    const auto name = (renames ? op.row.values : check.local->row.values).value("name", RowJson());
+    if (name.is_string() &&
+        store::RowRules::siblingNamed(db, name.get<std::string>(), parentKey, check.local->id)) {
+        check.state = ReviewState::held;
+        check.reason =
+            reasonOf(hold::shelfSibling, table.entityType, "Another shelf there bears that name");
+    }
 }
 
 // A change written here also moves the row's bookkeeping columns (to the later time).
@@ -58,11 +124,11 @@ void insertCheck(LocalRows& rows, const SyncedTables& tables, const CarriedOpera
 {
     const auto& table = *op.table;
     if (!check.local) {
-        check.reason = sharedElsewhere(rows, op);
-        if (!check.reason)
-            check.reason = missingReference(rows, tables, op);
-        if (check.reason)
-            check.state = ReviewState::held;
+        if (auto elsewhere = sharedElsewhere(rows, op))
+            holdFor(check, std::move(*elsewhere));
+        else if (auto missing = missingReference(rows, tables, op))
+            holdFor(check, std::move(*missing));
+        shelfRules(rows, op, check);
         return;
     }
     // The row is here already (sent again, or changed on one side since it was sent): each
@@ -96,10 +162,8 @@ void updateCheck(LocalRows& rows, const SyncedTables& tables, const CarriedOpera
                                     "The " + table.entityType +
                                         " was deleted on this device and changed on the other");
             check.writes = table.sharedColumns();
-            if (auto missing = missingReference(rows, tables, op)) {
-                check.state = ReviewState::held;
-                check.reason = std::move(missing);
-            }
+            if (auto missing = missingReference(rows, tables, op))
+                holdFor(check, std::move(*missing));
             return;
         }
         check.state = ReviewState::held;
@@ -134,13 +198,13 @@ void updateCheck(LocalRows& rows, const SyncedTables& tables, const CarriedOpera
     }
     withBookkeeping(table, check);
     if (auto missing = missingReference(rows, tables, op, check.writes)) {
-        check.state = ReviewState::held;
-        check.reason = std::move(missing);
+        holdFor(check, std::move(*missing));
     } else if (conflict) {
         check.state = ReviewState::conflict;
         check.reason = reasonOf(hold::conflict, table.entityType,
                                 "The " + table.entityType + " was changed on both devices");
     }
+    shelfRules(rows, op, check);
 }
 
 void deleteCheck(LocalRows& rows, const CarriedOperation& op, OperationCheck& check)

@@ -2,6 +2,7 @@
 
 #include "core/devices/sync/operation_check.h"
 #include "core/devices/sync/sync_inbox.h"
+#include "core/store/schema_sql.h"
 
 #include <algorithm>
 #include <limits>
@@ -41,10 +42,16 @@ RowJson heldReview(LocalRows& rows, const SyncedTables& tables, const InboxEntry
     const auto payload = RowJson::parse(entry.operation.payload.value_or(""), nullptr, false);
     if (!table || !payload.is_object())
         return result;
+    // What the operation carries names it, whatever else is wrong with it.
     CarriedRow row;
     for (const auto& column : table->columns)
         if (payload.contains(column) && !payload[column].is_object() && !payload[column].is_array())
             row.values[column] = payload[column];
+    for (const auto& reference : table->references) {
+        const auto key = store::LogPayload::referencePrefix + reference.column;
+        if (payload.contains(key) && payload[key].is_string())
+            row.references[reference.column] = payload[key].get<std::string>();
+    }
     result["incoming"] = rows.words(*table, row);
     return result;
 }
@@ -61,11 +68,16 @@ RowJson placedReview(LocalRows& rows, const SyncedTables& tables, const InboxEnt
     if (check.local)
         result["local"] = rows.words(table, check.local->row);
     result["incoming"] = rows.words(table, op.row);
+    // A reference reads as what it names (a shelf's path, a book's title), never an identity.
+    const auto named = [&](const std::string& field, const RowJson& value) {
+        return table.referenceOf(field) ? rows.referenceWords(table, field, value) : value;
+    };
     for (const auto& change : check.changes) {
-        RowJson item = {
-            {"field", change.field}, {"here", change.here}, {"incoming", change.incoming}};
+        RowJson item = {{"field", change.field},
+                        {"here", named(change.field, change.here)},
+                        {"incoming", named(change.field, change.incoming)}};
         if (change.base)
-            item["base"] = *change.base;
+            item["base"] = named(change.field, *change.base);
         result["changes"].push_back(std::move(item));
     }
     if (op.operation == "DELETE" && check.local)

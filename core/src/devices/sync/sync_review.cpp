@@ -41,6 +41,13 @@ public:
             return ApprovalOutcome::stays;
         db_.exec("SAVEPOINT apply_operation");
         try {
+            // What the user's choice changes besides the operation goes to every linked device,
+            // the sender's included: the rows brought back, the shelf moved out of the way.
+            inbox_.setOrigin(std::nullopt);
+            if (check.reason && check.reason->code == hold::goneHere)
+                applier_.bringBackWhatItNeeds(*op);
+            if (check.reason && check.reason->code == hold::shelfCycle)
+                applier_.makeWayFor(*op, check);
             inbox_.setOrigin(entry.deviceId);
             if (!check.noOp)
                 applier_.apply(*op, check);

@@ -1,5 +1,7 @@
 #include "core/store/books/copy_repository.h"
 
+#include "core/store/row_rules.h"
+
 #include "core/store/library/library_repository.h"
 #include "core/store/sql/deferred_insert_triggers.h"
 #include "core/store/sql/record_errors.h"
@@ -120,8 +122,10 @@ std::int32_t resolveLibrary(SQLite::Database& db, std::optional<std::int32_t> as
 {
     const bool table = hasLibraryTable(db);
     if (asked) {
+        // A copy is this installation's: no other library row than its own.
         if (table) {
-            SQLite::Statement query(db, "SELECT 1 FROM libraries WHERE id = ?");
+            SQLite::Statement query(db, "SELECT 1 FROM libraries WHERE id = ?1 AND id = (SELECT "
+                                        "min(id) FROM libraries)");
             query.bind(1, *asked);
             if (query.executeStep())
                 return *asked;
@@ -255,7 +259,7 @@ std::int64_t CopyRepository::addFirstCopiesIn(SQLite::Database& db, std::int64_t
     owned.bind(1, afterBookId);
     if (!owned.executeStep())
         return 0;
-    const auto library = LibraryRepository::ensureIn(db);
+    const auto library = RowRules::libraryRow(db);
     std::optional<DeferredInsertTriggers> deferred;
     if (bulk)
         deferred.emplace(db, "copies");

@@ -1,5 +1,7 @@
 #include "core/store/circulation/loan_repository.h"
 
+#include "core/store/books/copy_repository.h"
+#include "core/store/row_rules.h"
 #include "core/store/sql/record_errors.h"
 #include "core/store/sql/sql_text.h"
 #include "core/store/sql/sql_values.h"
@@ -134,6 +136,10 @@ CoreLoan LoanRepository::create(const NewLoan& loan)
                                      " is already on loan (loan " +
                                      std::to_string(out.getColumn(0).getInt()) + ")");
         }
+        // A loan is this installation's (0: none given says the same); no other library's.
+        if (loan.libraryId != 0 && loan.libraryId != RowRules::libraryRow(db))
+            throw MissingLibrary("FOREIGN KEY constraint failed: library " +
+                                 std::to_string(loan.libraryId) + " is not this library's");
         const std::string now = utcNowText();
         SQLite::Statement insert(
             db, "INSERT INTO loans (copy_id, contact_id, library_id, loan_date, due_date, status, "

@@ -3,9 +3,9 @@
 #include "core/base/core_error.h"
 #include "core/store/books/book_repository.h"
 #include "core/store/collections/shelf_tree.h"
+#include "core/store/row_rules.h"
 #include "core/store/sql/sql_values.h"
 #include "core/store/sql/text_fold.h"
-#include "core/store/sql/text_limits.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -46,33 +46,6 @@ CoreTag toRecord(SQLite::Database& db, const ShelfTree& tree, std::int32_t id)
     return CoreTag{shelf->id, shelf->name, shelf->parentId, booksOnShelf(db, tree, id)};
 }
 
-void checkName(const std::string& name)
-{
-    TextLimits::check("name", name);
-    if (name.find_first_not_of(" \t\r\n") == std::string::npos)
-        throw CoreError("A shelf name must not be empty");
-    if (name.find(" > ") != std::string::npos)
-        throw CoreError("A shelf name cannot contain \" > \", which separates shelves in a path");
-}
-
-// Checks the parent and that no sibling already bears the name; `self` is the shelf being
-// changed, if any.
-void checkPlace(SQLite::Database& db, const ShelfTree& tree, const std::string& name,
-                std::optional<std::int32_t> parentId, std::optional<std::int32_t> self)
-{
-    if (parentId && !tree.find(*parentId))
-        throw CoreError("Parent shelf " + std::to_string(*parentId) + " not found");
-    if (parentId && self && tree.isSelfOrAncestor(*self, *parentId))
-        throw CoreError("A shelf cannot be moved under itself or one of its sub-shelves");
-    SQLite::Statement sibling(db, "SELECT 1 FROM tags WHERE ifnull(parent_id, 0) = ifnull(?1, 0) "
-                                  "AND name_key = ?2 AND id IS NOT ?3");
-    bindOptional(sibling, 1, parentId);
-    sibling.bind(2, foldCase(name));
-    bindOptional(sibling, 3, self);
-    if (sibling.executeStep())
-        throw CoreError("A shelf named \"" + name + "\" already exists there");
-}
-
 // Binds ?1 name, ?2 its folded form, ?3 parent, ?4 the time of the change.
 void bindShelf(SQLite::Statement& stmt, const std::string& name,
                std::optional<std::int32_t> parentId)
@@ -105,8 +78,7 @@ CoreTag ShelfRepository::create(const std::string& name, std::optional<std::int3
 CoreTag ShelfRepository::createIn(SQLite::Database& db, const std::string& name,
                                   std::optional<std::int32_t> parentId)
 {
-    checkName(name);
-    checkPlace(db, ShelfTree::load(db), name, parentId, std::nullopt);
+    RowRules::checkShelfPlace(db, name, parentId, std::nullopt);
     SQLite::Statement insert(db, "INSERT INTO tags (name, name_key, parent_id, created_at, "
                                  "updated_at) VALUES (?1, ?2, ?3, ?4, ?4)");
     bindShelf(insert, name, parentId);
@@ -118,13 +90,13 @@ CoreTag ShelfRepository::createIn(SQLite::Database& db, const std::string& name,
 std::optional<CoreTag> ShelfRepository::update(std::int32_t id, const std::string& name,
                                                std::optional<std::int32_t> parentId)
 {
-    checkName(name);
+    RowRules::checkShelfName(name);
     return db_.write([&](SQLite::Database& db) -> std::optional<CoreTag> {
         const auto before = ShelfTree::load(db);
         const auto* shelf = before.find(id);
         if (!shelf)
             return std::nullopt;
-        checkPlace(db, before, name, parentId, id);
+        RowRules::checkShelfPlace(db, name, parentId, id);
         const std::string oldName = shelf->name;
         const auto subtree = before.subtree(id);
         std::unordered_map<std::int32_t, std::string> oldPaths;

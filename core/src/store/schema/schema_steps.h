@@ -80,5 +80,7 @@ std::string loanNoticesStep();
 std::string loanOfferOutcomeStep();
 // 29: links brought level again after the library changed under them (restore, rollback, reset).
 std::string deviceLinkLevelStep();
+// 30: the identities of rows that two linked devices made apart and that device sync made one.
+std::string matchedRowsStep();
 
 } // namespace vellumora::core::store::schema

@@ -468,3 +468,34 @@ TEST(PendingOpCards, AnEditShowsOldAndNewAConflictBothVersionsADeleteWhatGoesWit
     EXPECT_EQ(unnamed.state, "ready");
     EXPECT_TRUE(unnamed.canApprove);
 }
+
+// A shelf is named by its name and path, its place by its parent's path or the top level; a
+// card whose row was deleted here offers to bring it back or to drop it on both devices.
+TEST(PendingOpCards, ShelvesByTheirPathsAndAWayOutForWhatWasDeletedHere)
+{
+    const PendingOpCard move = cardOf(reviewedOp("tag", "UPDATE", R"({"state":"conflict",
+        "reason":{"code":"shelf_cycle","entity_type":"tag"},
+        "local":{"entity_type":"tag","name":"Poetry","path":"Drama > Poetry"},
+        "changes":[{"field":"parent_id","here":null,"incoming":"Poetry > Drama"}]})"));
+    EXPECT_EQ(move.headline, "Poetry");
+    EXPECT_EQ(move.subline, "Drama > Poetry");
+    EXPECT_EQ(move.reason, "sync_review_reason_shelf_cycle");
+    const auto change = move.changes.value(0).toMap();
+    EXPECT_EQ(change.value("label"), "sync_field_parent_id");
+    EXPECT_EQ(change.value("here"), "sync_review_value_top_level");
+    EXPECT_EQ(change.value("incoming"), "Poetry > Drama");
+    EXPECT_TRUE(move.canApprove);
+
+    const PendingOpCard atTop = cardOf(reviewedOp("tag", "INSERT", R"({"state":"ready",
+        "incoming":{"entity_type":"tag","name":"Poetry","path":"Poetry"}})"));
+    EXPECT_TRUE(atTop.subline.isEmpty()) << "a shelf at the top has no path beside its name";
+
+    const PendingOpCard loan = cardOf(reviewedOp("loan", "INSERT", R"({"state":"conflict",
+        "reason":{"code":"gone_here","entity_type":"copy"},
+        "incoming":{"entity_type":"loan","title":"Kindred","name":"Alice"}})"));
+    EXPECT_EQ(loan.headline, "Kindred");
+    EXPECT_EQ(loan.reason, "sync_review_reason_gone_here");
+    EXPECT_EQ(loan.approveLabel, "sync_review_bring_back");
+    EXPECT_EQ(loan.rejectLabel, "sync_review_drop_on_both");
+    EXPECT_TRUE(loan.canApprove);
+}

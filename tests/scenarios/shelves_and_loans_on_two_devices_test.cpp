@@ -1,0 +1,284 @@
+// Two installations of one owner linked as devices ("Office PC" offers, "Laptop" joins), each a
+// core of its own, where the rules of the rows meet what the other device sends: shelves moved
+// under each other at once, shelves of one name made on both before they were linked, a joiner
+// that never set up its library receiving copies and loans, and a loan of a book the other device
+// deleted meanwhile. Each ends with one library on both devices, every card that waits naming
+// what it is about in words and offering a way out. Each user's review runs on the review page
+// of the application opened on that device.
+
+#include "support/device_app.h"
+#include "support/library_network.h"
+#include "support/linked_devices.h"
+
+#include <gmock/gmock.h>
+
+namespace vellumora::scenarios {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class ShelvesAndLoansOnTwoDevices : public Scenario
+{
+protected:
+    void link() { devices = linkDevices(office, "Office PC", *joiner, "Laptop", office.url()); }
+    void syncBoth() { syncDevices(*joiner, devices.onJoiner, "both", office.url()); }
+    static void approveAllOn(Installation& on) { DeviceApp(on).approveAll(); }
+    void linkAndShare()
+    {
+        link();
+        DeviceApp{office}.backfill();
+        DeviceApp{*joiner}.backfill();
+        syncBoth();
+        approveAllOn(office);
+        approveAllOn(*joiner);
+    }
+    // What is left for review on each, as the cards read ("operation type: headline (reason)").
+    static std::vector<std::string> cardsOn(Installation& on)
+    {
+        std::vector<std::string> left;
+        for (const auto& card : DeviceApp(on).cards())
+            left.push_back((card.operation + " " + card.typeLabel + ": " + card.headline + " (" +
+                            card.reason + ")")
+                               .toStdString());
+        return left;
+    }
+
+    static Json shelves(const Installation& on)
+    {
+        const auto reply = on.get("/api/books/tags");
+        EXPECT_EQ(reply.status, 200) << reply.body.dump();
+        return reply.body.is_array() ? reply.body : reply.body.value("tags", Json::array());
+    }
+    static std::int64_t shelfId(const Installation& on, const std::string& name)
+    {
+        for (const auto& shelf : shelves(on))
+            if (shelf["name"] == name)
+                return shelf["id"].get<std::int64_t>();
+        ADD_FAILURE() << on.name() << " has no shelf " << name;
+        return 0;
+    }
+    static std::int64_t makeShelf(const Installation& on, const std::string& name,
+                                  const Json& parent = nullptr)
+    {
+        const auto made = on.post("/api/tags", {{"name", name}, {"parent_id", parent}});
+        EXPECT_EQ(made.status / 100, 2) << made.body.dump();
+        return made.body["tag"]["id"].get<std::int64_t>();
+    }
+    static void moveShelf(const Installation& on, const std::string& name, const std::string& under)
+    {
+        const auto moved = on.put("/api/tags/" + std::to_string(shelfId(on, name)),
+                                  {{"name", name}, {"parent_id", shelfId(on, under)}});
+        ASSERT_EQ(moved.status, 200) << moved.body.dump();
+    }
+    // Each shelf as "path (books on it)", sorted: the tree the shelves tab shows.
+    static std::vector<std::string> tree(const Installation& on)
+    {
+        std::vector<std::string> lines;
+        for (const auto& shelf : shelves(on)) {
+            const auto path = shelf.value("path", std::string());
+            lines.push_back((path.empty() ? "" : path + " > ") + shelf["name"].get<std::string>() +
+                            " (" + std::to_string(shelf.value("count", 0)) + ")");
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    // The identities of the shelves by name, as the device's database holds them.
+    static std::vector<std::string> shelfIdentities(const Installation& on)
+    {
+        std::vector<std::string> found;
+        for (const auto& row : queryRows(on, "SELECT name_key || '=' || uid FROM tags ORDER BY 1"))
+            found.push_back(row[0].value_or(""));
+        return found;
+    }
+
+    Installation& office = add("Office Library", {.address = "127.0.0.2", .relay = false});
+    Installation& laptop = add("Laptop Library", {.address = "127.0.0.3", .relay = false});
+    Installation* joiner = &laptop;
+    DeviceLink devices;
+};
+
+// Both users move one of two shelves under the other before they sync. The move that would make
+// a tree without a root waits on each as a card in words, and whichever the laptop's user
+// chooses, both devices end with the same tree.
+class ShelvesMovedUnderEachOther : public ShelvesAndLoansOnTwoDevices,
+                                   public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ShelvesMovedUnderEachOther, BothEndWithOneTree)
+{
+    const bool takeTheOffices = GetParam();
+    makeShelf(office, "Poetry");
+    makeShelf(office, "Drama");
+    linkAndShare();
+    ASSERT_EQ(tree(laptop), tree(office));
+
+    moveShelf(office, "Poetry", "Drama");
+    moveShelf(laptop, "Drama", "Poetry");
+    syncBoth();
+    {
+        DeviceApp app(laptop);
+        const auto card = app.cardNaming("Shelf", "Poetry");
+        ASSERT_TRUE(card) << "no card names the shelf Poetry";
+        EXPECT_EQ(card->state, "conflict");
+        EXPECT_THAT(card->reason.toStdString(), HasSubstr("sub-shelves"));
+        ASSERT_EQ(card->changes.size(), 1);
+        const auto change = card->changes[0].toMap();
+        EXPECT_EQ(change.value("label"), "Parent shelf");
+        EXPECT_EQ(change.value("here"), "Top level");
+        EXPECT_EQ(change.value("incoming"), "Poetry > Drama") << "named by its path";
+        for (const auto& uid : shelfIdentities(laptop))
+            EXPECT_THAT(card->accessibleLabel.toStdString() + card->payload.toStdString(),
+                        Not(HasSubstr(uid.substr(uid.find('=') + 1))));
+        if (takeTheOffices)
+            app.approve(card->id);
+        else
+            app.reject(card->id);
+        EXPECT_TRUE(app.cards().empty());
+    }
+    syncBoth();
+    approveAllOn(office);
+    syncBoth();
+    approveAllOn(laptop);
+
+    const std::vector<std::string> expected =
+        takeTheOffices ? std::vector<std::string>{"Drama (0)", "Drama > Poetry (0)"}
+                       : std::vector<std::string>{"Poetry (0)", "Poetry > Drama (0)"};
+    EXPECT_EQ(tree(office), expected);
+    EXPECT_EQ(tree(laptop), expected);
+    EXPECT_THAT(cardsOn(office), ::testing::IsEmpty());
+    EXPECT_THAT(cardsOn(laptop), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ShelvesMovedUnderEachOther, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("TakingTheOffices")
+                                               : std::string("KeepingTheLaptops");
+                         });
+
+// Both made a shelf "Fiction" with a book on it before they were linked, the laptop one
+// "Fiction > Fantasy" too. Linked, they are one shelf with one identity and both books, and the
+// sub-shelf of the laptop's shelf applies on the office.
+TEST_F(ShelvesAndLoansOnTwoDevices, ShelvesOfOneNameMadeBeforeLinkingAreOneShelf)
+{
+    makeShelf(office, "Fiction");
+    const auto fiction = makeShelf(laptop, "fiction");
+    makeShelf(laptop, "Fantasy", fiction);
+    ASSERT_EQ(office.post("/api/books", {{"title", "Emma"}, {"subjects", {"Fiction"}}}).status,
+              201);
+    ASSERT_EQ(laptop.post("/api/books", {{"title", "Dune"}, {"subjects", {"fiction"}}}).status,
+              201);
+    linkAndShare();
+
+    EXPECT_THAT(cardsOn(office), ::testing::IsEmpty()) << "no card waits for ever";
+    EXPECT_THAT(cardsOn(laptop), ::testing::IsEmpty());
+    ASSERT_EQ(tree(office).size(), 2u) << ::testing::PrintToString(tree(office));
+    EXPECT_THAT(tree(office)[0], HasSubstr("(2)")) << "both books on the one shelf";
+    EXPECT_THAT(tree(office)[1], HasSubstr("iction > Fantasy (0)"));
+    EXPECT_EQ(tree(laptop), tree(office));
+    EXPECT_EQ(shelfIdentities(laptop), shelfIdentities(office)) << "one identity on both";
+
+    // One shelf from now on: a sub-shelf made under it on one reaches the other's.
+    for (const auto& shelf : shelves(office))
+        if (shelf["parent_id"].is_null())
+            makeShelf(office, "Crime", shelf["id"]);
+    syncBoth();
+    approveAllOn(laptop);
+    EXPECT_EQ(tree(laptop).size(), 3u);
+    EXPECT_EQ(tree(laptop), tree(office));
+}
+
+// The laptop never set up its library (no library row). The office's copy and its loan reach
+// it as the laptop's own, never under the office's number of its library row.
+TEST_F(ShelvesAndLoansOnTwoDevices, AJoinerWithoutALibraryRowOwnsTheCopiesAndLoansItReceives)
+{
+    const auto book = addBookWithCopy(office, "Kindred", "9780807083697");
+    const auto copy = copiesOf(office, book)[0]["id"].get<std::int64_t>();
+    lendCopy(office, copy, addBorrower(office, "Alice"));
+    joiner = &add("Fresh Laptop", {.address = "127.0.0.5", .relay = false, .setUp = false});
+    ASSERT_TRUE(queryRows(*joiner, "SELECT id FROM libraries").empty());
+    linkAndShare();
+
+    const auto libraries = queryRows(*joiner, "SELECT id FROM libraries");
+    ASSERT_EQ(libraries.size(), 1u) << "the joiner's own library row, made as the set-up does";
+    const auto own = libraries[0][0].value_or("");
+    const auto copies = queryRows(*joiner, "SELECT library_id FROM copies");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0][0], own);
+    const auto loans = queryRows(*joiner, "SELECT library_id FROM loans");
+    ASSERT_EQ(loans.size(), 1u);
+    EXPECT_EQ(loans[0][0], own);
+    EXPECT_EQ(loansOn(*joiner, "active").size(), 1u);
+    EXPECT_THAT(cardsOn(*joiner), ::testing::IsEmpty());
+}
+
+// The laptop deletes a book; before it hears of that, the office lends the book's copy. The
+// laptop's card for the loan names the book and can be settled with the office either way:
+// the book comes back and the loan is kept on both, or the loan goes on both.
+class ALoanOfABookDeletedHere : public ShelvesAndLoansOnTwoDevices,
+                                public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ALoanOfABookDeletedHere, IsSettledWithTheOtherDevice)
+{
+    const bool keepTheLoan = GetParam();
+    const auto book = addBookWithCopy(office, "Lent Twice", "9780000000185");
+    const auto copy = copiesOf(office, book)[0]["id"].get<std::int64_t>();
+    const auto alice = addBorrower(office, "Alice");
+    linkAndShare();
+    ASSERT_EQ(laptop
+                  .del("/api/books/" +
+                       std::to_string(bookTitled(laptop, "Lent Twice")["id"].get<std::int64_t>()))
+                  .status,
+              200);
+    lendCopy(office, copy, alice);
+    syncBoth();
+    {
+        DeviceApp app(laptop);
+        app.approveAll();
+        const auto card = app.cardNaming("Loan", "Lent Twice");
+        ASSERT_TRUE(card) << "the loan's card names the book deleted here";
+        EXPECT_EQ(card->state, "conflict");
+        EXPECT_THAT(card->reason.toStdString(), HasSubstr("deleted on this device"));
+        EXPECT_EQ(card->subline, "Lent to Alice");
+        EXPECT_EQ(card->approveLabel, "Bring it back and keep this");
+        EXPECT_EQ(card->rejectLabel, "Drop it on both devices");
+        if (keepTheLoan) {
+            app.approve(card->id);
+            app.approveAll(); // the office's change of the copy, which is back
+        } else {
+            app.reject(card->id);
+            app.rejectAll(); // the book stays deleted here, with what the office changed of it
+        }
+        EXPECT_TRUE(app.cards().empty());
+    }
+    syncBoth();
+    approveAllOn(office);
+    syncBoth();
+    approveAllOn(laptop);
+
+    for (Installation* on : {&office, &laptop}) {
+        EXPECT_THAT(cardsOn(*on), ::testing::IsEmpty()) << on->name();
+        if (keepTheLoan) {
+            EXPECT_FALSE(bookTitled(*on, "Lent Twice").is_null()) << on->name();
+            const auto loans = loansOn(*on, "active");
+            ASSERT_EQ(loans.size(), 1u) << on->name();
+            EXPECT_EQ(loans[0]["book_title"], "Lent Twice");
+            EXPECT_EQ(loans[0]["contact_name"], "Alice");
+        } else {
+            EXPECT_TRUE(loansOn(*on, "active").empty()) << on->name();
+            EXPECT_TRUE(bookTitled(*on, "Lent Twice").is_null()) << on->name();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ALoanOfABookDeletedHere, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("KeepingTheLoan")
+                                               : std::string("DroppingItOnBoth");
+                         });
+
+} // namespace
+} // namespace vellumora::scenarios
