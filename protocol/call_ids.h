@@ -166,6 +166,7 @@ enum class CallId : std::int32_t {
     importBookList = 178,
     subscribeLibraryChanges = 179,
     importCatalogueFile = 180,
+    devicePairingOfferState = 181,
 };
 
 // The numbered calls of the application's table; the core's own ids are not counted.

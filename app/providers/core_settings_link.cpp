@@ -63,19 +63,28 @@ QCoro::Task<void> CoreSettingsLink::sendEnabledModules(QStringList modules)
                            failureOf(response));
 }
 
-QCoro::Task<void> CoreSettingsLink::approveWaitingPeers()
+QCoro::Task<QStringList> CoreSettingsLink::approveWaitingPeers()
 {
     const QString path = QStringLiteral("/api/peers/auto_approve_all");
+    HttpResponse answer;
     if (coreInProcess()) {
         const bool running = co_await ApiService::ensureServerRunning();
         if (!running)
             throw AppException(QStringLiteral("the core's local server is not running"));
-        co_await ApiService::localServerClient(ApiService::LocalHost::Loopback, 5s, 5s)
-            .post(path, nlohmann::ordered_json::object());
-        co_return;
+        // The core tells the peers all at once and answers within seconds.
+        answer = co_await ApiService::localServerClient(ApiService::LocalHost::Loopback, 5s, 5s)
+                     .post(path, nlohmann::ordered_json::object());
+    } else {
+        ApiService api(AuthService(), ApiService::defaultBaseUrl());
+        answer = co_await api.mainClient().post(path, nlohmann::ordered_json::object());
     }
-    ApiService api(AuthService(), ApiService::defaultBaseUrl());
-    co_await api.mainClient().post(path, nlohmann::ordered_json::object());
+    QStringList unreached;
+    const auto list = answer.data.is_object() ? answer.data.find("unreached") : answer.data.end();
+    if (list != answer.data.end() && list->is_array())
+        for (const auto& peer : *list)
+            if (peer.is_object() && peer.contains("name") && peer["name"].is_string())
+                unreached.append(QString::fromStdString(peer["name"].get<std::string>()));
+    co_return unreached;
 }
 
 QCoro::Task<void> CoreSettingsLink::updateLibraryName(QString name)

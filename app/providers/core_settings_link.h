@@ -18,7 +18,7 @@ public:
     explicit CoreSettingsLink(CoverCacheConfigurer coverCache = {});
 
     QCoro::Task<void> sendEnabledModules(QStringList modules) override;
-    QCoro::Task<void> approveWaitingPeers() override;
+    QCoro::Task<QStringList> approveWaitingPeers() override;
     QCoro::Task<void> updateLibraryName(QString name) override;
     QCoro::Task<QString> libraryUuid() override;
     QCoro::Task<qint64> peerListenerPort() override;

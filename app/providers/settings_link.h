@@ -16,8 +16,9 @@ public:
 
     // The core keeps the list of enabled modules in its profile and obeys it.
     virtual QCoro::Task<void> sendEnabledModules(QStringList modules) = 0;
-    // Approves every peer waiting for review on this installation's core.
-    virtual QCoro::Task<void> approveWaitingPeers() = 0;
+    // Approves every peer waiting for review on this installation's core; answers the names of
+    // those that could not be reached to be told so.
+    virtual QCoro::Task<QStringList> approveWaitingPeers() = 0;
     virtual QCoro::Task<void> updateLibraryName(QString name) = 0;
     // The library's UUID, created on first use.
     virtual QCoro::Task<QString> libraryUuid() = 0;

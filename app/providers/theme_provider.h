@@ -185,7 +185,9 @@ public:
     QCoro::Task<void> setPeerCoverCacheCapMb(int capMb);
     // Off approves every peer waiting on the local core; a failed approval is logged, the switch
     // stays off and the error reaches the caller.
-    QCoro::Task<void> setConnectionValidationEnabled(bool on);
+    // Off approves the peers waiting for review: answers the names of those that could not be
+    // reached to be told so.
+    QCoro::Task<QStringList> setConnectionValidationEnabled(bool on);
     // On also turns peer offline caching and library caching on.
     QCoro::Task<void> setRemoteReachableEnabled(bool on);
     // On also turns the two caching switches on, then announces the library and looks for peers

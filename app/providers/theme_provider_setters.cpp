@@ -375,7 +375,7 @@ QCoro::Task<void> ThemeProvider::setPeerCoverCacheCapMb(int capMb)
     emit changed();
 }
 
-QCoro::Task<void> ThemeProvider::setConnectionValidationEnabled(bool on)
+QCoro::Task<QStringList> ThemeProvider::setConnectionValidationEnabled(bool on)
 {
     const QString key = keyOf(&Switches::connectionValidationEnabled);
     const bool previous = switches_.connectionValidationEnabled;
@@ -391,10 +391,11 @@ QCoro::Task<void> ThemeProvider::setConnectionValidationEnabled(bool on)
     }
 
     std::exception_ptr approvalFailure;
+    QStringList unreached;
     if (!on) {
         // Peers that were waiting for a review would otherwise wait for good.
         try {
-            co_await link_->approveWaitingPeers();
+            unreached = co_await link_->approveWaitingPeers();
         } catch (...) {
             approvalFailure = std::current_exception();
             log(QStringLiteral("Error auto-approving peers: ") + errorText(approvalFailure));
@@ -403,6 +404,7 @@ QCoro::Task<void> ThemeProvider::setConnectionValidationEnabled(bool on)
     emit changed();
     if (approvalFailure)
         std::rethrow_exception(approvalFailure);
+    co_return unreached;
 }
 
 QCoro::Task<void> ThemeProvider::setRemoteReachableEnabled(bool on)

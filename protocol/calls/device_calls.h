@@ -28,6 +28,12 @@ struct DeviceRegisterLinked : Call<CallId::deviceRegisterLinked, std::int32_t, s
 struct DeviceConfirmLinked : Call<CallId::deviceConfirmLinked, Unit, std::int32_t /*deviceId*/>
 {
 };
+// Where the offer with this code stands, for its offering screen: "open", "used", "expired",
+// "guessed" (it took too many wrong codes and takes no more), or "unknown".
+struct DevicePairingOfferState
+    : Call<CallId::devicePairingOfferState, std::string, std::string /*code*/>
+{
+};
 struct DeviceSyncApprove
     : Call<CallId::deviceSyncApprove, std::uint32_t, std::vector<std::int32_t> /*opIds*/>
 {

@@ -191,6 +191,14 @@ inline QCoro::Task<void> runRouteStep(RouteStep step, QString name)
         search->search(QStringLiteral("Lyon"));
         co_return;
     }
+    if (name == QLatin1String("offers:guessed")) {
+        // Strangers sent the open offers their bound of wrong codes: the code view says so at
+        // its next tick.
+        screens::sample_network_detail::updatePeers(
+            "UPDATE pairing_offers SET failed_attempts = 20 WHERE used_at IS NULL");
+        co_await sleepMs(1500);
+        co_return;
+    }
     if (name == QLatin1String("listener:busy")) {
         // Another program holds the port the listener is to run on, for the rest of the run.
         auto* squatter = new QTcpServer(qApp);

@@ -65,6 +65,8 @@
 // has earlier games and a network board for the leaderboard sheet ("+hangmanLeaderboardButton").
 // "+memory:play" and "+memory:won", "+puzzle:play" and "+puzzle:won" do the same for the memory
 // game and the sliding puzzle; "+memory:master" plays a little of a master deal (30 cards).
+// "+offers:guessed" gives the open pairing offers their bound of wrong codes, as strangers
+// guessing would ("/device-pairing+pairingGenerateCode+offers:guessed").
 // "+listener:busy" has another program hold the port of the listener other installations reach
 // (the copy's share tab without an address).
 // "+peersearch:sample" answers the library search on /peers/search with sample libraries of each

@@ -57,6 +57,25 @@ VL_CORE_CALLS(devices)
         return protocol::CorePairingOffer{offer.code, static_cast<std::uint64_t>(offer.expiresAt)};
     });
 
+    registry.on<protocol::DevicePairingOfferState>([](const std::string& code) -> std::string {
+        auto db = CoreContext::instance().database();
+        const auto state =
+            devices::PairingOffers(*db).state(code, devices::SyncSignature::unixNow());
+        if (!state)
+            return "unknown";
+        switch (*state) {
+        case devices::PairingOfferState::open:
+            return "open";
+        case devices::PairingOfferState::used:
+            return "used";
+        case devices::PairingOfferState::expired:
+            return "expired";
+        case devices::PairingOfferState::guessed:
+            return "guessed";
+        }
+        return "unknown";
+    });
+
     registry.on<protocol::DeviceListLinked>([] {
         auto db = CoreContext::instance().database();
         devices::LinkedDeviceRepository repository(*db);

@@ -31,15 +31,9 @@ std::string PairingAttempts::ofAddress(std::string_view address)
     return "address " + text;
 }
 
-std::string PairingAttempts::ofJoiner(std::string_view keyHex)
+std::optional<std::chrono::seconds> PairingAttempts::waitOf(const std::string& sender,
+                                                            Clock::time_point now) const
 {
-    return "joiner " + std::string(keyHex);
-}
-
-std::optional<std::chrono::seconds> PairingAttempts::waitFor(const std::string& sender,
-                                                             Clock::time_point now) const
-{
-    std::lock_guard lock(mutex_);
     const auto it = senders_.find(sender);
     if (it == senders_.end() || now - it->second.last >= kForgetAfter || now >= it->second.until)
         return std::nullopt;
@@ -48,9 +42,19 @@ std::optional<std::chrono::seconds> PairingAttempts::waitFor(const std::string& 
     return std::max(left, std::chrono::seconds(1));
 }
 
-void PairingAttempts::failed(const std::string& sender, Clock::time_point now)
+std::optional<std::chrono::seconds> PairingAttempts::waitFor(const std::string& sender,
+                                                             Clock::time_point now) const
 {
     std::lock_guard lock(mutex_);
+    return waitOf(sender, now);
+}
+
+std::optional<std::chrono::seconds> PairingAttempts::take(const std::string& sender,
+                                                          Clock::time_point now)
+{
+    std::lock_guard lock(mutex_);
+    if (const auto wait = waitOf(sender, now))
+        return wait;
     auto it = senders_.find(sender);
     if (it == senders_.end()) {
         makeRoom(now);
@@ -67,6 +71,7 @@ void PairingAttempts::failed(const std::string& sender, Clock::time_point now)
         record.until =
             now + std::min<std::chrono::seconds>(kFirstWait * (1 << doublings), kMaxWait);
     }
+    return std::nullopt;
 }
 
 void PairingAttempts::succeeded(const std::string& sender)

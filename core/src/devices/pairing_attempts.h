@@ -10,12 +10,14 @@
 
 namespace vellumora::core::devices {
 
-// Wrong pairing codes slow down whoever sends them, never the offers: each joining key and each
-// source address may send kFreeAttempts wrong codes, then waits before its next code, a wait that
-// doubles with every further wrong code up to kMaxWait. A stranger sending codes at full speed
-// thus tries a handful within an offer's lifetime, while the joiner with the right code, from its
-// own address and key, pairs as ever. IPv6 addresses count by their /64 network, which one
-// machine can fill with addresses of its own.
+// Wrong pairing codes slow down the source that sends them: each source address may send
+// kFreeAttempts codes that turn out wrong, then waits before its next code, a wait that doubles
+// with every further wrong code up to kMaxWait. IPv6 addresses count by their /64 network, which
+// one machine can fill with addresses of its own. A joining key is no source: a stranger makes a
+// fresh one for every code.
+//
+// This guards the listener's time, not the code: many sources together are bounded by each
+// offer's own count of wrong codes (devices/pairing_offers.h).
 class PairingAttempts
 {
 public:
@@ -32,15 +34,17 @@ public:
     // The one of the device listener.
     static PairingAttempts& instance();
 
-    // Who sends: a source address (a numeric IPv4 or IPv6 address) or a joining key in hex.
+    // The source of a numeric IPv4 or IPv6 address.
     static std::string ofAddress(std::string_view address);
-    static std::string ofJoiner(std::string_view keyHex);
 
-    // The wait before `sender` may send a code again; none when it may now.
+    // The wait before `sender` may send a code again; none when it may now. Changes nothing:
+    // a cheap look before a request is opened.
     std::optional<std::chrono::seconds> waitFor(const std::string& sender,
                                                 Clock::time_point now) const;
-    // `sender` sent a wrong code at `now`.
-    void failed(const std::string& sender, Clock::time_point now);
+    // The same, and when `sender` may send now, its code is counted as a wrong one in the same
+    // step, before it is looked at: of codes sent at once, each is counted after the one before,
+    // so those past the free ones wait. A right code gives its count back (succeeded).
+    std::optional<std::chrono::seconds> take(const std::string& sender, Clock::time_point now);
     // `sender` sent the right code: it starts afresh.
     void succeeded(const std::string& sender);
     // Forgets every sender.
@@ -54,6 +58,8 @@ private:
         Clock::time_point until;
     };
 
+    std::optional<std::chrono::seconds> waitOf(const std::string& sender,
+                                               Clock::time_point now) const;
     void makeRoom(Clock::time_point now);
 
     mutable std::mutex mutex_;

@@ -41,8 +41,8 @@ public:
         client_.set_keep_alive(false);
     }
 
-    // The answer of a step as JSON; 403 (a wrong code) and 429 (too many of them: wait) pass the
-    // offering side's reason on.
+    // The answer of a step as JSON; 403 (a wrong code), 410 (an offer that took too many wrong
+    // codes) and 429 (too many of them from here: wait) pass the offering side's reason on.
     OrderedJson call(const char* method, const char* path, const std::string& body = {},
                      const char* contentType = nullptr)
     {
@@ -62,7 +62,7 @@ public:
                                                     " cannot be reached: " +
                                                     httplib::to_string(answer.result.error()));
         const int status = answer.result->status;
-        if (status == 403 || status == 429)
+        if (status == 403 || status == 410 || status == 429)
             throw PairingError(status, refusalReason(answer.body));
         if (status != 200)
             notTheProtocol(base_, "refused the pairing (" + std::to_string(status) +

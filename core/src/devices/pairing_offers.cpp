@@ -49,19 +49,33 @@ struct LiveOffer
     PairingPurpose purpose = PairingPurpose::link;
 };
 
-std::vector<LiveOffer> liveOffers(SQLite::Database& db, std::int64_t now)
+// Offers that take codes: not used, not ended, not stopped by wrong codes.
+constexpr const char* kOpenOffers = "used_at IS NULL AND expires_at > ?1 AND failed_attempts < ?2";
+
+std::vector<std::uint8_t> blobOf(const SQLite::Column& column)
 {
-    SQLite::Statement stmt(db, "SELECT id, code_salt, code_hash, device_name, library_uuid, "
-                               "purpose FROM pairing_offers WHERE used_at IS NULL AND "
-                               "expires_at > ?1 ORDER BY id");
+    const auto* data = static_cast<const std::uint8_t*>(column.getBlob());
+    return std::vector<std::uint8_t>(data, data + column.getBytes());
+}
+
+bool sameCode(std::string_view code, const std::vector<std::uint8_t>& salt,
+              const std::vector<std::uint8_t>& stored)
+{
+    const auto hash = hashCode(code, salt.data(), salt.size());
+    return stored.size() == hash.size() &&
+           sodium_memcmp(hash.data(), stored.data(), hash.size()) == 0;
+}
+
+std::vector<LiveOffer> openOffers(SQLite::Database& db, std::int64_t now)
+{
+    SQLite::Statement stmt(db, std::string("SELECT id, code_salt, code_hash, device_name, "
+                                           "library_uuid, purpose FROM pairing_offers WHERE ") +
+                                   kOpenOffers + " ORDER BY id");
     stmt.bind(1, now);
+    stmt.bind(2, PairingOffers::kMaxWrongCodes);
     std::vector<LiveOffer> offers;
     while (stmt.executeStep()) {
-        const auto bytes = [&](int index) {
-            const auto column = stmt.getColumn(index);
-            const auto* data = static_cast<const std::uint8_t*>(column.getBlob());
-            return std::vector<std::uint8_t>(data, data + column.getBytes());
-        };
+        const auto bytes = [&](int index) { return blobOf(stmt.getColumn(index)); };
         offers.push_back(
             {stmt.getColumn(0).getInt64(), bytes(1), bytes(2), stmt.getColumn(3).getString(),
              stmt.getColumn(4).getString(),
@@ -100,26 +114,39 @@ PairingOfferMade PairingOffers::create(const std::string& deviceName,
     return offer;
 }
 
-std::optional<PairingRedeemed>
-PairingOffers::redeem(std::string_view code, const std::string& deviceName,
-                      std::span<const std::uint8_t> ed25519, std::span<const std::uint8_t> x25519,
-                      std::span<const std::uint8_t> commitment, std::int64_t now)
+PairingRedemption PairingOffers::redeem(std::string_view code, const std::string& deviceName,
+                                        std::span<const std::uint8_t> ed25519,
+                                        std::span<const std::uint8_t> x25519,
+                                        std::span<const std::uint8_t> commitment, std::int64_t now)
 {
     crypto::ensureSodium();
-    return db_.write([&](SQLite::Database& db) -> std::optional<PairingRedeemed> {
-        const auto offers = liveOffers(db, now);
+    return db_.write([&](SQLite::Database& db) -> PairingRedemption {
+        const auto offers = openOffers(db, now);
+        if (offers.empty()) {
+            SQLite::Statement stopped(db, "SELECT count(*) FROM pairing_offers WHERE used_at IS "
+                                          "NULL AND expires_at > ?1 AND failed_attempts >= ?2");
+            stopped.bind(1, now);
+            stopped.bind(2, kMaxWrongCodes);
+            return {std::nullopt, stopped.executeStep() && stopped.getColumn(0).getInt() > 0};
+        }
         const LiveOffer* match = nullptr;
-        // Every live offer is compared, whatever matched before, so the time taken does not tell
+        // Every open offer is compared, whatever matched before, so the time taken does not tell
         // which offer (or which digits) came close.
         for (const auto& offer : offers) {
-            const auto hash = hashCode(code, offer.salt.data(), offer.salt.size());
-            const bool same = offer.hash.size() == hash.size() &&
-                              sodium_memcmp(hash.data(), offer.hash.data(), hash.size()) == 0;
+            const bool same = sameCode(code, offer.salt, offer.hash);
             if (same && !match)
                 match = &offer;
         }
-        if (!match)
-            return std::nullopt;
+        if (!match) {
+            // A guess at each of them.
+            SQLite::Statement count(db, std::string("UPDATE pairing_offers SET failed_attempts = "
+                                                    "failed_attempts + 1 WHERE ") +
+                                            kOpenOffers);
+            count.bind(1, now);
+            count.bind(2, kMaxWrongCodes);
+            count.exec();
+            return {};
+        }
         // The joining device stays unconfirmed until it revealed its nonce and the user compared
         // the check code here.
         const auto deviceId =
@@ -133,8 +160,30 @@ PairingOffers::redeem(std::string_view code, const std::string& deviceName,
         use.bind(2, deviceId);
         use.bind(3, match->id);
         use.exec();
-        return PairingRedeemed{deviceId, match->deviceName, match->libraryUuid, match->purpose,
-                               std::move(nonce)};
+        return {PairingRedeemed{deviceId, match->deviceName, match->libraryUuid, match->purpose,
+                                std::move(nonce)}};
+    });
+}
+
+std::optional<PairingOfferState> PairingOffers::state(std::string_view code, std::int64_t now) const
+{
+    crypto::ensureSodium();
+    return db_.read([&](SQLite::Database& db) -> std::optional<PairingOfferState> {
+        SQLite::Statement stmt(db, "SELECT code_salt, code_hash, used_at IS NOT NULL, "
+                                   "failed_attempts, expires_at FROM pairing_offers "
+                                   "ORDER BY id DESC");
+        while (stmt.executeStep()) {
+            if (!sameCode(code, blobOf(stmt.getColumn(0)), blobOf(stmt.getColumn(1))))
+                continue;
+            if (stmt.getColumn(2).getInt() != 0)
+                return PairingOfferState::used;
+            if (stmt.getColumn(3).getInt() >= kMaxWrongCodes)
+                return PairingOfferState::guessed;
+            if (stmt.getColumn(4).getInt64() <= now)
+                return PairingOfferState::expired;
+            return PairingOfferState::open;
+        }
+        return std::nullopt;
     });
 }
 

@@ -63,8 +63,8 @@ PairingResponder::Answer PairingResponder::accept(std::string_view sealed, std::
                                                   PairingAttempts& attempts,
                                                   const std::string& address) const
 {
-    // A sender that sent too many wrong codes waits, whatever it sends now: the address first,
-    // before anything is opened, so that a flood costs little.
+    // A source that sent too many wrong codes waits, whatever it sends now: a look before
+    // anything is opened, so that a flood costs little.
     const auto fromAddress = PairingAttempts::ofAddress(address);
     const auto clock = PairingAttempts::Clock::now();
     if (const auto wait = attempts.waitFor(fromAddress, clock))
@@ -103,19 +103,21 @@ PairingResponder::Answer PairingResponder::accept(std::string_view sealed, std::
         return pairingRefusal(400, "\"device_name\" is longer than " +
                                        std::to_string(store::TextLimits::kMaxTextBytes) + " bytes");
 
-    const auto joiner = PairingAttempts::ofJoiner(PairingProtocol::hex(*ed25519));
-    if (const auto wait = attempts.waitFor(joiner, clock))
+    // The source's code is counted before it is looked at, in one step with the check of its
+    // wait, so that codes sent at once pass one by one.
+    if (const auto wait = attempts.take(fromAddress, clock))
         return tooManyWrongCodes(*wait);
-
-    const auto redeemed = PairingOffers(*installation_.database)
-                              .redeem(trimmedText(payload["code"].get<std::string>()), name,
-                                      *ed25519, *x25519, *commitment, now);
-    if (!redeemed) {
-        attempts.failed(fromAddress, clock);
-        attempts.failed(joiner, clock);
+    const auto redemption = PairingOffers(*installation_.database)
+                                .redeem(trimmedText(payload["code"].get<std::string>()), name,
+                                        *ed25519, *x25519, *commitment, now);
+    if (!redemption.device) {
+        if (redemption.stoppedByGuesses)
+            return pairingRefusal(410, "This pairing offer took too many wrong codes and takes "
+                                       "no more: ask for a new code");
         return pairingRefusal(403, "Invalid or expired pairing code");
     }
-    attempts.succeeded(joiner);
+    attempts.succeeded(fromAddress);
+    const auto& redeemed = redemption.device;
     const OrderedJson answer{{"joiner_ed25519_public_key", PairingProtocol::hex(*ed25519)},
                              {"nonce_commitment", PairingProtocol::hex(*commitment)},
                              {"nonce", PairingProtocol::hex(redeemed->nonce)},

@@ -32,9 +32,10 @@ public:
     }
 
     Answer hello() const;
-    // `sealed`: the request's body as it came, from `address`. Wrong codes are counted in
-    // `attempts` against that address and the joining key, and a sender that must wait is
-    // answered 429 before its code is looked at (devices/pairing_attempts.h).
+    // `sealed`: the request's body as it came, from `address`. Codes are counted in `attempts`
+    // against that address's source, and a source that must wait is answered 429 before its code
+    // is looked at (devices/pairing_attempts.h); wrong codes count against the open offers too,
+    // and once none is open the answer is 410 (devices/pairing_offers.h).
     Answer accept(std::string_view sealed, std::int64_t now, PairingAttempts& attempts,
                   const std::string& address) const;
     Answer reveal(std::string_view body) const;

@@ -501,18 +501,6 @@ std::pair<int, Json> PeerExchange::offerLoan(const PeerRow& peer, const Requeste
     return {200, answer};
 }
 
-void PeerExchange::announceAcceptance(const PeerRow& peer)
-{
-    try {
-        requireReachable(peer);
-        PeerClient(peer.url).signedPost(installation_.requireKeys(), *peer.ed25519PublicKey,
-                                        "/api/peers/accepted", Json::object());
-    } catch (const std::exception& e) {
-        std::clog << "Acceptance not delivered to peer " << peer.id << ": " << e.what()
-                  << std::endl;
-    }
-}
-
 std::pair<int, Json> PeerExchange::receiveBorrowRequest(const PeerRow& caller, const Json& body)
 {
     const auto book = requestedBook(body);

@@ -115,8 +115,16 @@ public:
     int refreshSentRequests();
     // Tells an active peer that one of our books can be lent to it; 409 without an available copy.
     std::pair<int, Json> offerLoan(const PeerRow& peer, const RequestedBook& book);
-    // Tells the peer that its connection request was accepted here (best effort).
-    void announceAcceptance(const PeerRow& peer);
+    // Tells the peer that its connection request was accepted here (best effort); false when it
+    // could not be reached.
+    bool announceAcceptance(const PeerRow& peer,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The same for many peers at once, all in parallel, each within kAcceptanceTimeout (a peer
+    // that trickles its answer, three times that): whatever the peers do, the whole takes a few
+    // seconds. Answers the peers that could not be reached, in the order given.
+    static constexpr std::chrono::milliseconds kAcceptanceTimeout{1500};
+    static constexpr std::size_t kParallelAcceptances = 32;
+    std::vector<PeerRow> announceAcceptances(const std::vector<PeerRow>& peers);
 
     // The incoming halves of the signed routes; `caller` is the active peer that signed.
     std::pair<int, Json> receiveBorrowRequest(const PeerRow& caller, const Json& body);

@@ -31,6 +31,7 @@ struct RecordingLink : SettingsLink
         int listenerReleases = 0;
         bool failModules = false;
         bool failApproval = false;
+        QStringList unreached;
         bool failUuid = false;
     };
     explicit RecordingLink(Log& log) : log(log) {}
@@ -42,12 +43,12 @@ struct RecordingLink : SettingsLink
         log.moduleLists.push_back(modules);
         co_return;
     }
-    QCoro::Task<void> approveWaitingPeers() override
+    QCoro::Task<QStringList> approveWaitingPeers() override
     {
         ++log.approvals;
         if (log.failApproval)
             throw AppException("no answer from the core");
-        co_return;
+        co_return log.unreached;
     }
     QCoro::Task<void> updateLibraryName(QString name) override
     {
@@ -191,7 +192,7 @@ TEST_F(ThemeProviderSettersTest, EachSetterWritesItsKeysAndSendsTheModuleListOnl
          {{"autoApproveLoanRequests", true}},
          true},
         {"validation on",
-         [](auto& p) { return p.setConnectionValidationEnabled(true); },
+         [](auto& p) -> QCoro::Task<void> { co_await p.setConnectionValidationEnabled(true); },
          {{"connectionValidationEnabled", true}},
          true},
         {"games switch all three",
@@ -247,7 +248,8 @@ TEST_F(ThemeProviderSettersTest, SwitchesTheCoreMustObeyGoBackWhenTheCoreDidNotT
          [](const auto& p) { return p.allowLibraryCaching(); }, "allowLibraryCaching"},
         {"loan approval", [](auto& p) { return p.setAutoApproveLoanRequests(true); },
          [](const auto& p) { return p.autoApproveLoanRequests(); }, "autoApproveLoanRequests"},
-        {"validation", [](auto& p) { return p.setConnectionValidationEnabled(true); },
+        {"validation",
+         [](auto& p) -> QCoro::Task<void> { co_await p.setConnectionValidationEnabled(true); },
          [](const auto& p) { return p.connectionValidationEnabled(); },
          "connectionValidationEnabled"},
     };
@@ -280,7 +282,9 @@ TEST_F(ThemeProviderSettersTest, ValidationOffApprovesWaitingPeersAndReportsAFai
 {
     auto p = load();
     awaitTask(p->setConnectionValidationEnabled(true));
-    awaitTask(p->setConnectionValidationEnabled(false));
+    link.unreached = {"Silent library"};
+    EXPECT_EQ(awaitTask(p->setConnectionValidationEnabled(false)), QStringList{"Silent library"})
+        << "those not told are named";
     EXPECT_EQ(link.approvals, 1);
 
     awaitTask(p->setConnectionValidationEnabled(true));

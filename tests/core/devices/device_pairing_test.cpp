@@ -8,13 +8,20 @@
 #include "core/crypto/signed_message.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/pairing_attempts.h"
+#include "core/devices/pairing_offers.h"
 #include "core/devices/sync_signature.h"
 #include "support/stranger_http.h"
+
+#include <sodium.h>
 
 #include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <thread>
 
 using namespace vellumora;
@@ -180,67 +187,173 @@ TEST_F(DevicePairing, WrongCodesSlowTheirSenderAndLeaveTheOfferLive)
     EXPECT_TRUE(linked().empty());
 }
 
-// A stranger sends wrong codes as fast as it can, from one address under fresh keys and under
-// one key from many addresses, while the genuine joiner pairs: the stranger is held to a few
-// codes, and every offer stays live for the joiner.
-TEST_F(DevicePairing, AWrongCodeFloodLeavesTheGenuineJoinerPairing)
+// Strangers send wrong codes from sources of their own (127.0.x.y), each under a fresh key.
+class PairingGuesses : public DevicePairing
 {
-    using core::devices::PairingAttempts;
-    namespace stranger = vellumora::testing::stranger;
-    const auto first = offerCode();
-    const auto second = offerCode();
-    const auto wrong = first == "000000" || second == "000000" ? "999999" : "000000";
-    // Sealed requests of strangers, made before the flood so that it goes at full speed.
-    std::vector<std::unique_ptr<SecondInstallation>> keys;
-    for (int i = 0; i < 4; ++i)
-        keys.push_back(std::make_unique<SecondInstallation>("library-" + std::to_string(10 + i)));
-    const auto request = [&](const SecondInstallation& signer) {
-        auto payload = acceptPayload(wrong);
-        payload["ed25519_public_key"] = byteList(signer.keys->ed25519());
-        payload["x25519_public_key"] = byteList(signer.keys->x25519());
-        const auto sealed = core::devices::DeviceKeys::sealAnonymously(
-            officeKey("x25519"), signedByLaptop(PairingProtocol::kAcceptType, payload, signer));
+protected:
+    // A sealed pairing request for `code` under a fresh key, as a whole HTTP request.
+    std::string freshKeyRequest(const std::string& code)
+    {
+        std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> ed25519{};
+        std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> secret{};
+        crypto_sign_keypair(ed25519.data(), secret.data());
+        std::array<std::uint8_t, 32> x25519{};
+        randombytes_buf(x25519.data(), x25519.size());
+        auto payload = acceptPayload(code);
+        payload["ed25519_public_key"] = byteList(ed25519);
+        payload["x25519_public_key"] = byteList(x25519);
+        const auto signedText = core::crypto::SignedMessage::sign(
+            PairingProtocol::kContext, PairingProtocol::kAcceptType, ed25519,
+            [&](std::string_view text) {
+                std::array<std::uint8_t, 64> signature{};
+                crypto_sign_detached(signature.data(), nullptr,
+                                     reinterpret_cast<const unsigned char*>(text.data()),
+                                     text.size(), secret.data());
+                return signature;
+            },
+            payload);
+        if (officeX25519.empty())
+            officeX25519 = officeKey("x25519");
+        const auto sealed = core::devices::DeviceKeys::sealAnonymously(officeX25519, signedText);
         return "POST " + std::string(PairingProtocol::kAcceptPath) +
                " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
                std::to_string(sealed.size()) + "\r\n\r\n" + sealed;
-    };
-    std::vector<std::string> requests;
-    for (const auto& signer : keys)
-        requests.push_back(request(*signer));
+    }
 
-    std::atomic<bool> flooding{true};
-    std::atomic<int> wrongCodesLookedAt{0};
-    std::atomic<int> toldToWait{0};
-    const auto flood = [&](int thread) {
-        for (int n = 0; flooding; ++n) {
-            // Threads 0 and 1 change keys at one address each; 2 and 3 change addresses with one
-            // key each.
-            const bool oneAddress = thread < 2;
-            const auto& sent = requests[oneAddress ? n % requests.size() : thread];
-            const auto source = oneAddress ? "127.0.6." + std::to_string(thread + 1)
-                                           : "127.0.7." + std::to_string(n % 200 + 1);
-            const auto answer = stranger::exchange("127.0.0.1", listenerPort, sent, source);
-            wrongCodesLookedAt += answer.status == 403;
-            toldToWait += answer.status == 429;
+    // A code that is none of the offers'.
+    static std::string wrongCode(const std::vector<std::string>& codes)
+    {
+        for (int n = 0;; ++n) {
+            auto code = std::to_string(100000 + n);
+            if (std::find(codes.begin(), codes.end(), code) == codes.end())
+                return code;
         }
-    };
-    std::vector<std::thread> strangers;
-    for (int t = 0; t < 4; ++t)
-        strangers.emplace_back(flood, t);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto joined = join(first, laptop);
-    const auto again = join(second, laptop);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    flooding = false;
-    for (auto& t : strangers)
-        t.join();
+    }
 
+    // The i-th of the strangers' sources.
+    static std::string source(int i)
+    {
+        return "127.0." + std::to_string(10 + i / 250) + "." + std::to_string(i % 250 + 1);
+    }
+
+    // Sends `requests` from sources of their own, `threads` at a time; the answers' statuses.
+    std::map<int, int> sendFromManySources(const std::vector<std::string>& requests,
+                                           int firstSource, int threads = 8)
+    {
+        std::mutex mutex;
+        std::map<int, int> statuses;
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> strangers;
+        for (int t = 0; t < threads; ++t)
+            strangers.emplace_back([&] {
+                for (auto i = next++; i < requests.size(); i = next++) {
+                    const auto answer =
+                        stranger::exchange("127.0.0.1", listenerPort, requests[i],
+                                           source(firstSource + static_cast<int>(i)));
+                    std::lock_guard lock(mutex);
+                    ++statuses[answer.status];
+                }
+            });
+        for (auto& t : strangers)
+            t.join();
+        return statuses;
+    }
+
+    std::int64_t wrongCodesCounted()
+    {
+        return core::CoreContext::instance().database()->read([](SQLite::Database& db) {
+            return db.execAndGet("SELECT max(failed_attempts) FROM pairing_offers").getInt64();
+        });
+    }
+
+    std::string offerState(const std::string& code)
+    {
+        return core.call<protocol::DevicePairingOfferState>(code);
+    }
+
+    std::vector<std::uint8_t> officeX25519;
+};
+
+// 5,000 sources, a fresh key each, one wrong code each: the offer takes its bound of wrong codes
+// and then no more, the right one included, and its offering side learns that it was guessed at.
+TEST_F(PairingGuesses, ManySourcesWithFreshKeysMeetOneBoundPerOffer)
+{
+    using core::devices::PairingOffers;
+    const auto code = offerCode();
+    EXPECT_EQ(offerState(code), "open");
+    const auto wrong = wrongCode({code});
+    std::vector<std::string> requests;
+    for (int i = 0; i < 5000; ++i)
+        requests.push_back(freshKeyRequest(wrong));
+
+    const auto statuses = sendFromManySources(requests, 0);
+    EXPECT_EQ(statuses.at(403), PairingOffers::kMaxWrongCodes) << "wrong codes looked at";
+    EXPECT_EQ(statuses.at(410), 5000 - PairingOffers::kMaxWrongCodes);
+    EXPECT_EQ(statuses.size(), 2u);
+    EXPECT_EQ(wrongCodesCounted(), PairingOffers::kMaxWrongCodes);
+    EXPECT_EQ(offerState(code), "guessed");
+
+    const auto late = join(code, laptop);
+    EXPECT_EQ(late.status, 410);
+    EXPECT_THAT(late.error, HasSubstr("ask for a new code"));
+    EXPECT_TRUE(linked().empty());
+    // The new offer the user makes takes codes.
+    const auto fresh = offerCode();
+    EXPECT_EQ(offerState(fresh), "open");
+    EXPECT_EQ(join(fresh, laptop).status, 200);
+    EXPECT_EQ(offerState(fresh), "used");
+    EXPECT_EQ(offerState(wrongCode({code, fresh})), "unknown");
+}
+
+// 16 codes sent at once by one source whose wait has just ended: one is looked at.
+TEST_F(PairingGuesses, CodesSentAtOnceAreCountedOneByOne)
+{
+    using core::devices::PairingAttempts;
+    const auto code = offerCode();
+    const auto wrong = wrongCode({code});
+    for (int i = 0; i < PairingAttempts::kFreeAttempts; ++i)
+        ASSERT_EQ(
+            stranger::exchange("127.0.0.1", listenerPort, freshKeyRequest(wrong), source(0)).status,
+            403);
+    std::vector<std::string> requests;
+    for (int i = 0; i < 16; ++i)
+        requests.push_back(freshKeyRequest(wrong));
+    std::this_thread::sleep_for(PairingAttempts::kFirstWait + std::chrono::milliseconds(100));
+
+    std::mutex mutex;
+    std::map<int, int> statuses;
+    std::vector<std::thread> atOnce;
+    for (const auto& request : requests)
+        atOnce.emplace_back([&, request] {
+            const auto answer = stranger::exchange("127.0.0.1", listenerPort, request, source(0));
+            std::lock_guard lock(mutex);
+            ++statuses[answer.status];
+        });
+    for (auto& t : atOnce)
+        t.join();
+    EXPECT_EQ(statuses[403], 1) << "looked at";
+    EXPECT_EQ(statuses[429], 15) << "told to wait";
+    EXPECT_EQ(wrongCodesCounted(), PairingAttempts::kFreeAttempts + 1);
+}
+
+// Strangers from many sources send wrong codes while the genuine joiner, from its own address,
+// types the right one: below the bound the offer stays open for it.
+TEST_F(PairingGuesses, AGenuineJoinerPairsDuringAFloodBelowTheBound)
+{
+    using core::devices::PairingOffers;
+    const auto code = offerCode();
+    const auto wrong = wrongCode({code});
+    std::vector<std::string> requests;
+    for (int i = 0; i < PairingOffers::kMaxWrongCodes - 2; ++i)
+        requests.push_back(freshKeyRequest(wrong));
+
+    std::map<int, int> statuses;
+    std::thread flood([&] { statuses = sendFromManySources(requests, 100, 4); });
+    const auto joined = join(code, laptop);
+    flood.join();
     EXPECT_EQ(joined.status, 200) << joined.error;
-    EXPECT_EQ(again.status, 200) << again.error << ": the other offer is live too";
-    EXPECT_GT(toldToWait.load(), 20);
-    // Each of the two addresses and each of the four keys sends its free codes, and one more each
-    // time a wait is over (the waits double: a few in the seconds the flood lasts).
-    EXPECT_LE(wrongCodesLookedAt.load(), 6 * (PairingAttempts::kFreeAttempts + 4));
+    EXPECT_EQ(statuses[403], PairingOffers::kMaxWrongCodes - 2);
+    EXPECT_EQ(offerState(code), "used");
 }
 
 // The code travels sealed for the office alone, signed by the key the request carries and meant

@@ -6,11 +6,9 @@
 #include "core/core_context.h"
 #include "core/hub/hub_client.h"
 #include "support/scripted_answer_server.h"
+#include "support/silent_listener.h"
 
 #include <gmock/gmock.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace vellumora;
 using ::testing::HasSubstr;
@@ -21,30 +19,7 @@ namespace {
 using OptText = std::optional<std::string>;
 using Clock = std::chrono::steady_clock;
 
-// A TCP port that accepts connections into its backlog and never answers.
-class SilentListener
-{
-public:
-    SilentListener()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(fd_, 16) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("cannot listen on loopback");
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentListener() { ::close(fd_); }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
+using vellumora::testing::SilentListener;
 
 class HubUnreachable : public vellumora::testing::HubCoreTest
 {

@@ -15,6 +15,11 @@ QCoro::Task<CorePairingOffer> deviceGeneratePairingOffer(const std::string& devi
     return callCore<DeviceGeneratePairingOffer>(deviceName, libraryUuid, Unset{}, Unset{}, Unset{});
 }
 
+QCoro::Task<std::string> devicePairingOfferState(const std::string& code)
+{
+    return callCore<DevicePairingOfferState>(code);
+}
+
 QCoro::Task<std::vector<CoreLinkedDevice>> deviceListLinked()
 {
     return callCore<DeviceListLinked>();

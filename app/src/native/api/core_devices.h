@@ -21,6 +21,8 @@ namespace vellumora::native {
 // The offer's code is what the other installation must send back; it is valid for 300 seconds.
 QCoro::Task<protocol::CorePairingOffer> deviceGeneratePairingOffer(const std::string& deviceName,
                                                                    const std::string& libraryUuid);
+// Where the offer with `code` stands (protocol::DevicePairingOfferState).
+QCoro::Task<std::string> devicePairingOfferState(const std::string& code);
 QCoro::Task<std::vector<protocol::CoreLinkedDevice>> deviceListLinked();
 QCoro::Task<void> deviceRemoveLinked(std::int32_t deviceId);
 // The joining side, once its user confirmed the check code: links the offering installation

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // The offering side: the offer's code for the other installation to type, how long it stays
-// valid, and the discovery switch; once the code was used, the check code to compare.
+// valid, and the discovery switch; once the code was used, the check code to compare; once it
+// took too many wrong codes, that someone is guessing and a new code.
 Item {
     id: view
 
@@ -43,8 +44,61 @@ Item {
             }
 
             ColumnLayout {
+                objectName: "pairingGuessed"
                 Layout.fillWidth: true
-                visible: !view.controller.checking
+                visible: view.controller.offerGuessed && !view.controller.checking
+                spacing: 18
+
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 88
+                    implicitHeight: 88
+                    radius: 44
+                    color: Theme.fade(Theme.error, 0.12)
+                    Accessible.ignored: true
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "warning_amber"
+                        size: 40
+                        color: Theme.error
+                    }
+                }
+                PlainLabel {
+                    Layout.fillWidth: true
+                    text: Texts.tr("pairing_code_guessed_title", Texts.language)
+                    horizontalAlignment: Text.AlignHCenter
+                    font: Theme.text.titleMedium.font
+                    color: Theme.error
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.Heading
+                }
+                PlainLabel {
+                    Layout.fillWidth: true
+                    text: Texts.tr("pairing_code_guessed", Texts.language)
+                    horizontalAlignment: Text.AlignHCenter
+                    font: Theme.text.bodyMedium.font
+                    color: Theme.onSurface
+                    wrapMode: Text.Wrap
+                }
+                ThemedButton {
+                    objectName: "pairingNewCode"
+                    Layout.fillWidth: true
+                    kind: "filled"
+                    iconName: "qr_code"
+                    text: Texts.tr("pairing_new_code", Texts.language)
+                    onClicked: view.controller.generateCode()
+                }
+                ThemedButton {
+                    Layout.fillWidth: true
+                    kind: "outlined"
+                    text: Texts.tr("pairing_cancel", Texts.language)
+                    onClicked: view.controller.cancelPairing()
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                visible: !view.controller.checking && !view.controller.offerGuessed
                 spacing: 18
 
                 Rectangle {

@@ -98,7 +98,7 @@ void DevicePairingController::refreshTick()
 {
     if (view_ == QLatin1String("devices"))
         runDetached(loadDevices(true));
-    else if (view_ == QLatin1String("showCode") && pairingCode_ && !offerCheck_)
+    else if (view_ == QLatin1String("showCode") && pairingCode_ && !offerCheck_ && !offerGuessed_)
         runDetached(watchOffer());
 }
 
@@ -141,6 +141,7 @@ void DevicePairingController::cancelPairing()
     isGenerating_ = false;
     isAccepting_ = false;
     offerCheck_.reset();
+    offerGuessed_ = false;
     joinCheck_.reset();
     setView(QStringLiteral("devices"));
 }
@@ -160,8 +161,12 @@ void DevicePairingController::generateCode()
 QCoro::Task<void> DevicePairingController::generateCodeNow()
 {
     QPointer self(this);
+    if (countdown_)
+        deps_.timers.cancel(*countdown_);
+    countdown_.reset();
     isGenerating_ = true;
     offerCheck_.reset();
+    offerGuessed_ = false;
     setView(QStringLiteral("showCode"));
     std::optional<protocol::CorePairingOffer> offer;
     QSet<QString> before;
@@ -227,21 +232,31 @@ void DevicePairingController::tick()
 
 QCoro::Task<void> DevicePairingController::watchOffer()
 {
-    if (watching_ || offerCheck_ || !pairingCode_)
+    if (watching_ || offerCheck_ || offerGuessed_ || !pairingCode_)
         co_return;
     QPointer self(this);
     watching_ = true;
+    const std::string code = pairingCode_->toStdString();
+    std::string state;
     std::vector<protocol::CoreLinkedDevice> linked;
     try {
-        linked = co_await native::deviceListLinked();
+        state = co_await native::devicePairingOfferState(code);
+        if (self)
+            linked = co_await native::deviceListLinked();
     } catch (const std::exception& e) {
         log(QStringLiteral("DevicePairing: loadDevices error: ") + QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return;
     watching_ = false;
-    if (view_ != QLatin1String("showCode") || !pairingCode_ || offerCheck_)
+    // Another offer may have been made meanwhile.
+    if (view_ != QLatin1String("showCode") || !pairingCode_ || offerCheck_ || offerGuessed_ ||
+        pairingCode_->toStdString() != code)
         co_return;
+    if (state == "guessed") {
+        offerStopped();
+        co_return;
+    }
     for (const auto& device : linked) {
         // A device that used the offer but has not revealed its nonce has no code yet: it shows
         // up at a next tick, or never.
@@ -256,6 +271,16 @@ QCoro::Task<void> DevicePairingController::watchOffer()
         emit changed();
         co_return;
     }
+}
+
+void DevicePairingController::offerStopped()
+{
+    log(QStringLiteral("DevicePairing: the offer took too many wrong codes and takes no more"));
+    offerGuessed_ = true;
+    if (countdown_)
+        deps_.timers.cancel(*countdown_);
+    countdown_.reset();
+    emit changed();
 }
 
 QCoro::Task<QString> DevicePairingController::confirmOrRemove(bool confirm, std::int32_t id)

@@ -55,6 +55,9 @@ class DevicePairingController : public QObject
     Q_PROPERTY(QString expiryText READ expiryText NOTIFY changed)
     Q_PROPERTY(bool expiryUrgent READ expiryUrgent NOTIFY changed)
     Q_PROPERTY(double expiryProgress READ expiryProgress NOTIFY changed)
+    // The offer took too many wrong codes and takes no more: someone is guessing; the view asks
+    // for a new offer (generateCode).
+    Q_PROPERTY(bool offerGuessed READ offerGuessed NOTIFY changed)
     // The check-code step of either side: the code of the pairing and the other installation's
     // name. "confirm" only with a code on the screen.
     Q_PROPERTY(bool checking READ checking NOTIFY changed)
@@ -160,6 +163,7 @@ public:
     QString expiryText() const;
     bool expiryUrgent() const { return remainingSeconds_ < 60; }
     double expiryProgress() const { return double(remainingSeconds_) / kOfferSeconds; }
+    bool offerGuessed() const { return offerGuessed_; }
     bool checking() const;
     QString checkCode() const;
     QString checkText() const;
@@ -195,6 +199,8 @@ private:
     void refreshTick();
     void armRefresh();
     QCoro::Task<void> watchOffer();
+    // The offer stopped taking codes: its countdown ends and the view says why.
+    void offerStopped();
     QCoro::Task<void> ensureDiscovery();
     // The core confirms or removes a linked device; the failure's text, empty when it worked.
     static QCoro::Task<QString> confirmOrRemove(bool confirm, std::int32_t id);
@@ -230,6 +236,7 @@ private:
     QSet<QString> devicesAtOffer_;
     bool watching_ = false;
     std::optional<CheckStep> offerCheck_;
+    bool offerGuessed_ = false;
     std::optional<CheckStep> joinCheck_;
     bool confirming_ = false;
     QString typedCode_;

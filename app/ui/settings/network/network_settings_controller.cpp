@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kCoverCapChoices[] = {50, 100, 200, 500};
 constexpr int kShortSnackMs = 2000;
+constexpr int kLongSnackMs = 8000;
 
 // The answer's "error", else `failed`.
 QString relayAnswerError(const ApiResponse& reply, const QString& failed)
@@ -381,7 +382,24 @@ void NetworkSettingsController::setAllowLibraryCaching(bool on)
 
 void NetworkSettingsController::setConnectionValidation(bool on)
 {
-    runSwitch(s_.settings.setConnectionValidationEnabled(on), "setConnectionValidationEnabled");
+    runDetached(setConnectionValidationNow(on));
+}
+
+QCoro::Task<void> NetworkSettingsController::setConnectionValidationNow(bool on)
+{
+    QPointer self(this);
+    QStringList unreached;
+    try {
+        unreached = co_await s_.settings.setConnectionValidationEnabled(on);
+    } catch (...) {
+        logging::log(QStringLiteral("setConnectionValidationEnabled failed: ") +
+                     ffi_policy::errorText(std::current_exception()));
+    }
+    // Accepted here all the same: the user learns which libraries were not told.
+    if (self && !unreached.isEmpty())
+        s_.snackBars.info(text(QStringLiteral("settings_peers_not_reached"))
+                              .replace(QStringLiteral("%s"), unreached.join(QStringLiteral(", "))),
+                          kLongSnackMs);
 }
 
 void NetworkSettingsController::setShowViewCount(bool on)

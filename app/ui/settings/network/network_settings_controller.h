@@ -104,6 +104,7 @@ public:
     Q_INVOKABLE void setPeerOfflineCaching(bool on);
     Q_INVOKABLE void setAllowLibraryCaching(bool on);
     Q_INVOKABLE void setConnectionValidation(bool on);
+    QCoro::Task<void> setConnectionValidationNow(bool on);
     Q_INVOKABLE void setShowViewCount(bool on);
     Q_INVOKABLE void setPeerCoverDisplay(bool on);
 

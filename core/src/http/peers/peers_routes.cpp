@@ -13,7 +13,8 @@
 //                                              only after the identity challenge (403 otherwise)
 //   PATCH  /api/peers/<id>/display-name        {"display_name"}; "" removes the caption
 //   DELETE /api/peers/<id>
-//   POST   /api/peers/auto_approve_all         accepts every pending peer
+//   POST   /api/peers/auto_approve_all         accepts every pending peer; {"approved",
+//                                              "unreached": [{"id", "name"}]} within seconds
 //   POST   /api/peers/<id>/connection_request  deposits this library's connection request in the
 //                                              peer's relay mailbox
 //   POST   /api/peers/sync_by_url              {"url"}: pulls the catalogue of the active peer
@@ -245,10 +246,16 @@ void approveAll(const httplib::Request&, httplib::Response& response)
             if (peer.connectionStatus == "pending")
                 pending.push_back(std::move(peer));
         const auto approved = store.approveAll();
-        peers::PeerExchange exchange(installation());
+        std::vector<peers::PeerRow> accepted;
         for (const auto& peer : pending)
-            exchange.announceAcceptance(requirePeer(peer.id));
-        replyJson(response, 200, Json{{"success", true}, {"approved", approved}});
+            accepted.push_back(requirePeer(peer.id));
+        // Told all at once: the answer waits seconds, whatever the others do, and names those
+        // that could not be reached (they are accepted here all the same).
+        Json unreached = Json::array();
+        for (const auto& peer : peers::PeerExchange(installation()).announceAcceptances(accepted))
+            unreached.push_back(Json{{"id", peer.id}, {"name", peer.name}});
+        replyJson(response, 200,
+                  Json{{"success", true}, {"approved", approved}, {"unreached", unreached}});
     });
 }
 

@@ -233,6 +233,20 @@ protected:
         sqlite3_close(db);
         return count;
     }
+    // Strangers' wrong codes as this installation's listener counts them, against its open
+    // offers: the listener's tests send them for real, from sources of their own.
+    void strangersGuessed(int wrongCodes)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path(QStringLiteral("vellumora.db")).toUtf8().constData(), &db),
+                  SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        const auto sql =
+            "UPDATE pairing_offers SET failed_attempts = " + std::to_string(wrongCodes) +
+            " WHERE used_at IS NULL";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
     void createOtherBook(const std::string& title)
     {
         const HttpResponse made =

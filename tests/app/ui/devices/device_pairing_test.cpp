@@ -165,7 +165,7 @@ protected:
         ASSERT_EQ(controller->pairingCode().size(), 6) << messages.join('\n').toStdString();
     }
     // The other installation's core joins with the code shown here.
-    int driverJoins()
+    int driverJoins(int expected = 200)
     {
         HttpRequest request = HttpRequest::make(
             "POST", QStringLiteral("/api/devices/pair/join"),
@@ -176,7 +176,7 @@ protected:
                 {"device_name", "Desk"}});
         request.acceptStatus = [](int) { return true; };
         const HttpResponse answer = awaitTask(otherApi.send(std::move(request)));
-        if (answer.statusCode != 200)
+        if (answer.statusCode != expected)
             ADD_FAILURE() << answer.data.dump();
         joinedCode = QString::fromStdString(answer.data.value("check_code", std::string()));
         return answer.statusCode;
@@ -235,6 +235,32 @@ TEST_P(DeviceOffering, TheCountdownTurnsRedUnderAMinuteAndExpiresOnce)
     EXPECT_TRUE(controller->pairingCode().isEmpty());
     timers.advance(10 * 1000);
     EXPECT_EQ(countOf("info: pairing_code_expired"), 1);
+}
+
+// Strangers sent the offer its bound of wrong codes: within a tick the screen says that someone
+// is guessing, the countdown stops, the right code no longer pairs, and one action makes a new
+// offer that does.
+TEST_P(DeviceOffering, AGuessedOfferSaysSoAndANewOneTakesCodes)
+{
+    const QString guessed = controller->pairingCode();
+    strangersGuessed(20);
+    timers.advance(1000);
+    ASSERT_TRUE(waitUntil([&] { return controller->offerGuessed(); }));
+    EXPECT_EQ(controller->view(), "showCode");
+    const int remaining = controller->remainingSeconds();
+    timers.advance(5000);
+    EXPECT_EQ(controller->remainingSeconds(), remaining) << "the countdown stopped";
+    EXPECT_EQ(driverJoins(410), 410) << "the right code is refused too";
+    EXPECT_EQ(countOf("info: pairing_code_expired"), 0);
+
+    controller->generateCode();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isGenerating(); }));
+    EXPECT_FALSE(controller->offerGuessed());
+    EXPECT_EQ(controller->pairingCode().size(), 6);
+    EXPECT_EQ(controller->remainingSeconds(), DevicePairingController::kOfferSeconds);
+    ASSERT_EQ(driverJoins(), 200);
+    timers.advance(1000);
+    EXPECT_TRUE(waitUntil([&] { return controller->checking(); }));
 }
 
 TEST_P(DeviceOffering, CancelLeavesTheCodeAndBackGoesToTheSettingsFromTheList)

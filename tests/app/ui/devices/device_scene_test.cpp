@@ -85,6 +85,16 @@ TEST_P(DeviceScene, TheShownCodeReadsAsTwoGroupsWithItsCountdown)
     settle(50);
     EXPECT_EQ(textOf("pairingExpiryText"), "pairing_code_expires 0:59");
     EXPECT_NE(shown("pairingDiscoverySwitch"), nullptr);
+
+    // Guessed at: the code gives way to the warning and its new-code button.
+    strangersGuessed(20);
+    timers.advance(1000);
+    ASSERT_TRUE(waitUntil([&] { return shown("pairingGuessed") != nullptr; }));
+    EXPECT_EQ(shown("pairingCodeSlots"), nullptr);
+    click("pairingNewCode");
+    ASSERT_TRUE(waitUntil([&] { return shown("pairingCodeSlots") != nullptr; }));
+    EXPECT_EQ(shown("pairingGuessed"), nullptr);
+    EXPECT_EQ(textOf("pairingExpiryText"), "pairing_code_expires 5:00");
     click("pairingCancel");
     EXPECT_EQ(pairing()->view(), "devices");
 }

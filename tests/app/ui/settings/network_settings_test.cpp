@@ -5,11 +5,19 @@
 #include "app/ui/settings/settings_groups_fixture.h"
 
 #include "app/services/api/api_service_fixture.h"
+#include "providers/core_settings_link.h"
 #include "services/covers/peer_book_cover_cache_manager.h"
+#include "src/native/api/core_system.h"
+#include "support/silent_listener.h"
+#include "support/stranger_http.h"
 #include "ui/settings/network/network_settings_controller.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QThread>
+
+#include <nlohmann/json.hpp>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -173,6 +181,61 @@ TEST_F(NetworkSettingsTest, PrivacySwitchesShowOnceSomethingMakesTheLibraryReach
             EXPECT_EQ(group->peersDetected(), k.discovery ? 3 : 0);
         }
     }
+}
+
+// 20 libraries asked to connect, from addresses of their own, naming an address where nothing
+// ever answers: turning the validation off accepts them on the real core within seconds, and
+// the page names each one that could not be told.
+TEST_F(NetworkSettingsTest, ValidationOffAcceptsLibrariesThatNeverAnswerAndNamesThem)
+{
+    qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
+    settings = std::make_unique<ThemeProvider>(*prefs_, AppLocale{"en", "US"},
+                                               std::make_unique<CoreSettingsLink>());
+    awaitTask(settings->loadSettings());
+    awaitTask(native::initIdentityFfi("library-1"));
+    const qint64 listener = awaitTask(CoreSettingsLink().peerListenerPort());
+    const SilentListener silent;
+    QStringList names;
+    for (int i = 1; i <= 20; ++i) {
+        const QString name = QStringLiteral("Silent library %1").arg(i);
+        QByteArray key(32, '\0');
+        for (auto& byte : key)
+            byte = char(QRandomGenerator::global()->bounded(256));
+        const auto body = nlohmann::json{{"name", name.toStdString()},
+                                         {"url", silent.url()},
+                                         {"ed25519_public_key", key.toHex().toStdString()}}
+                              .dump();
+        const auto request = "POST /api/peers/incoming HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: application/json\r\nConnection: close\r\n"
+                             "Content-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body;
+        ASSERT_EQ(stranger::exchange("127.0.0.1", std::uint16_t(listener), request,
+                                     "127.0.4." + std::to_string(i))
+                      .status,
+                  200);
+        names << name;
+    }
+
+    auto group = open(*api_);
+    QElapsedTimer took;
+    took.start();
+    awaitTask(group->setConnectionValidationNow(false));
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_FALSE(settings->connectionValidationEnabled());
+    EXPECT_EQ(snacks.kind(), "info");
+    const QString message = snacks.message();
+    EXPECT_TRUE(message.startsWith(tr("settings_peers_not_reached").section("%s", 0, 0)))
+        << message.toStdString();
+    for (const QString& name : names)
+        EXPECT_TRUE(message.contains(name + ",") || message.endsWith(name))
+            << name.toStdString() << " in " << message.toStdString();
+    const HttpClient local(QStringLiteral("http://127.0.0.1:%1").arg(ApiService::httpPort()));
+    const auto peers = awaitTask(local.get("/api/peers")).data["data"];
+    ASSERT_EQ(peers.size(), 20u);
+    for (const auto& peer : peers)
+        EXPECT_EQ(peer["status"], "active");
+    awaitTask(local.deleteResource("/api/devices/listener"));
+    qunsetenv("VELLUMORA_ALLOW_LOOPBACK_PEERS");
 }
 
 TEST_F(NetworkSettingsTest, TheInvitationBannerComesBack)

@@ -12,7 +12,7 @@ namespace vellumora::testing {
 struct QuietSettingsLink : SettingsLink
 {
     QCoro::Task<void> sendEnabledModules(QStringList) override { co_return; }
-    QCoro::Task<void> approveWaitingPeers() override { co_return; }
+    QCoro::Task<QStringList> approveWaitingPeers() override { co_return {}; }
     QCoro::Task<void> updateLibraryName(QString) override { co_return; }
     QCoro::Task<QString> libraryUuid() override { co_return QStringLiteral("uuid"); }
     QCoro::Task<qint64> peerListenerPort() override { co_return 8100; }
