@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 
 namespace vellumora::http_front {
 
@@ -116,8 +117,8 @@ bool BodyDecoder::kindOf(std::string_view contentEncoding, Kind& kind)
     return true;
 }
 
-BodyDecoder::BodyDecoder(Kind kind, BodyBuffer& out, std::size_t cap)
-    : kind_(kind), out_(out), cap_(cap)
+BodyDecoder::BodyDecoder(Kind kind, BodyBuffer& out, std::size_t cap, Reserve reserve)
+    : kind_(kind), out_(out), cap_(cap), reserve_(std::move(reserve))
 {
     if (kind == Kind::gzip)
         inflater_ = std::make_unique<Inflater>(16 + MAX_WBITS);
@@ -131,6 +132,8 @@ BodyDecoder::Result BodyDecoder::append(const char* data, std::size_t size)
 {
     if (size > cap_ - std::min(cap_, produced_))
         return Result::tooLarge;
+    if (size > 0 && reserve_ && !reserve_(size))
+        return Result::overBudget;
     out_.append(data, size);
     produced_ += size;
     return Result::ok;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,18 +28,20 @@ private:
 
 // Unpacks a request body sent with a content encoding into `out`, stopping as soon as the unpacked
 // size would pass the cap: a few megabytes of gzip can unpack to gigabytes, so the cap counts what
-// the handler would receive, never what travelled.
+// the handler would receive, never what travelled. Each piece is reserved before it is kept (the
+// server's budget of bodies held at once): refused, the body ends there.
 class BodyDecoder
 {
 public:
     enum class Kind { identity, gzip, deflate, brotli };
-    enum class Result { ok, tooLarge, corrupt };
+    enum class Result { ok, tooLarge, corrupt, overBudget };
+    using Reserve = std::function<bool(std::size_t bytes)>;
 
     // The encoding named by a Content-Encoding value ("gzip", "x-gzip", "deflate", "br",
     // "identity" or nothing); none for anything else, lists included.
     static bool kindOf(std::string_view contentEncoding, Kind& kind);
 
-    BodyDecoder(Kind kind, BodyBuffer& out, std::size_t cap);
+    BodyDecoder(Kind kind, BodyBuffer& out, std::size_t cap, Reserve reserve = {});
     ~BodyDecoder();
     BodyDecoder(const BodyDecoder&) = delete;
     BodyDecoder& operator=(const BodyDecoder&) = delete;
@@ -58,6 +61,7 @@ private:
     Kind kind_;
     BodyBuffer& out_;
     std::size_t cap_;
+    Reserve reserve_;
     std::size_t produced_ = 0;
     std::unique_ptr<Inflater> inflater_;
     std::unique_ptr<Brotli> brotli_;

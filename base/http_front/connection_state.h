@@ -20,20 +20,26 @@ inline constexpr std::size_t kReadStep = 64 * 1024;
 // reads the answer rather than a reset connection.
 inline constexpr auto kLingerTime = std::chrono::seconds(2);
 inline constexpr std::size_t kLingerBytes = 8u * 1024u * 1024u;
+// An answer body from this size on is sent from the handler's answer rather than copied.
+inline constexpr std::size_t kLargeAnswer = 1u << 20;
 
-enum class Phase { idle, reading, answering, lingering };
+// `waiting`: a bulk request read whole, waiting for a bulk thread.
+enum class Phase { idle, reading, waiting, answering, lingering };
 
 struct GuardedServer::Connection
 {
-    Connection(int fd, std::uint64_t id, std::string address, int port,
+    Connection(int fd, std::uint64_t id, std::string address, std::string source, int port,
                RequestReader::Limits limits)
-        : fd(fd), id(id), address(std::move(address)), port(port), reader(limits)
+        : fd(fd), id(id), address(std::move(address)), source(std::move(source)), port(port),
+          reader(limits)
     {
     }
 
     const int fd;
     const std::uint64_t id;
     const std::string address;
+    // What the connection counts for in the shares (GuardedServer::sourceOf).
+    const std::string source;
     const int port;
 
     // Who may touch the connection: the thread that took its event, or the sweeper for a
@@ -48,17 +54,49 @@ struct GuardedServer::Connection
     Clock::time_point requestStart;
     Clock::time_point headDoneAt;
     bool headDone = false;
+    // When the last bytes of the body arrived, and how many arrived since the head.
+    Clock::time_point lastBodyAt;
+    std::uint64_t bodyBytesIn = 0;
     RequestReader reader;
     // Plain bytes that arrived after the request being answered (a pipelined next request).
     std::string pending;
     std::string out;
     std::size_t outSent = 0;
+    // A large answer's body, taken from the handler's answer rather than copied, sent after `out`
+    // up to `outBodyEnd`.
+    std::string outBody;
+    std::size_t outBodySent = 0;
+    std::size_t outBodyEnd = 0;
+    // Answer bytes reserved in the server's budget (guarded by the server's mutex), of which
+    // `answerEstimate` are reserved for an answer still being made.
+    std::size_t heldAnswer = 0;
+    std::size_t answerEstimate = 0;
+    // The request runs on one of the bulk threads; its method and path.
+    bool bulkSlot = false;
+    std::string bulkRoute;
+    // The size of the body the handler answered, when it was taken rather than copied.
+    std::size_t answerSize = 0;
     bool closeAfterAnswer = false;
     bool lingerAfterAnswer = false;
     std::size_t lingerLimit = kLingerBytes;
     std::unique_ptr<TlsSession> tls;
+    // Body bytes reserved in the server's budget (guarded by the server's mutex).
     std::size_t heldBody = 0;
     std::size_t lingered = 0;
+
+    // Answer bytes not yet sent.
+    std::size_t unsent() const { return out.size() - outSent + outBodyEnd - outBodySent; }
 };
+
+inline GuardedServer::ConnectionPtr GuardedServer::takeOver(ConnectionPtr connection)
+{
+    if (!connection)
+        return connection;
+    std::lock_guard own(connection->mutex);
+    if (connection->owned || connection->closed)
+        return nullptr;
+    connection->owned = true;
+    return connection;
+}
 
 } // namespace vellumora::http_front

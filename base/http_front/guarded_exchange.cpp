@@ -147,7 +147,7 @@ void GuardedServer::serve(const ConnectionPtr& connection, std::uint32_t events)
     if (c.phase == Phase::answering) {
         if (!flush(c))
             return close(connection);
-        if (c.outSent < c.out.size())
+        if (c.unsent() > 0)
             return arm(connection, EPOLLOUT);
         if (c.closeAfterAnswer)
             return c.lingerAfterAnswer ? linger(connection) : close(connection);
@@ -205,7 +205,7 @@ void GuardedServer::readAndAnswer(const ConnectionPtr& connection)
         }
         if (feed(connection, data, size) == Step::gone)
             return;
-        if (c.outSent < c.out.size()) {
+        if (c.unsent() > 0) {
             // A handshake or a "100 Continue" that the socket did not take at once.
             c.phase = Phase::answering;
             c.deadline = Clock::now() + limits_.answerTimeout;
@@ -227,8 +227,14 @@ void GuardedServer::readAndAnswer(const ConnectionPtr& connection)
         if (c.headDone) {
             const auto length = std::min<std::uint64_t>(
                 c.reader.announcedLength().value_or(limits_.maxBodyBytes), limits_.maxBodyBytes);
-            c.deadline = c.headDoneAt + limits_.bodyTimeout +
-                         atSlowestRate(length, limits_.slowestBytesPerSecond);
+            // One deadline for the whole body; earlier when it stops arriving, or arrives
+            // slower than the slowest rate let in.
+            c.deadline =
+                std::min({c.headDoneAt + limits_.bodyTimeout +
+                              atSlowestRate(length, limits_.slowestBytesPerSecond),
+                          c.lastBodyAt + limits_.stallTimeout,
+                          c.headDoneAt + limits_.stallTimeout +
+                              atSlowestRate(c.bodyBytesIn, limits_.minimumBytesPerSecond)});
         } else {
             c.deadline = c.requestStart + limits_.headTimeout;
         }
@@ -246,15 +252,27 @@ GuardedServer::Step GuardedServer::feed(const ConnectionPtr& connection, const c
 {
     auto& c = *connection;
     while (size > 0) {
+        const bool inBody = c.headDone;
         const auto used = c.reader.feed(data, size);
         if (c.reader.started() && c.requestStart == Clock::time_point{})
             c.requestStart = Clock::now();
+        if (inBody && used > 0) {
+            c.bodyBytesIn += used;
+            c.lastBodyAt = Clock::now();
+        }
         data += used;
         size -= used;
         if (!afterFeeding(connection))
             return Step::gone;
         if (c.reader.state() != RequestReader::State::complete)
             continue;
+        if (!c.bulkSlot && bulkKey(c, c.bulkRoute)) {
+            // What follows the request waits with it.
+            c.pending.append(data, size);
+            size = 0;
+            if (!enterBulk(connection))
+                return Step::gone;
+        }
         if (answer(connection) == Step::gone) {
             if (!c.closed && !c.closeAfterAnswer)
                 c.pending.append(data, size);
@@ -280,16 +298,11 @@ bool GuardedServer::afterFeeding(const ConnectionPtr& connection)
         (state == RequestReader::State::body || state == RequestReader::State::complete)) {
         c.headDone = true;
         c.headDoneAt = Clock::now();
-    }
-    const auto received = c.reader.bodyReceived();
-    if (received > c.heldBody) {
-        const auto more = received - c.heldBody;
-        const auto held = heldBody_.fetch_add(more) + more;
-        c.heldBody = received;
-        if (held > limits_.bodyBudget) {
-            refuse(connection, 503, "This server holds too many requests at once; try again");
+        c.lastBodyAt = c.headDoneAt;
+        c.bodyBytesIn = 0;
+        // Refused from its head, a request sends none of its body into the server's memory.
+        if (headCheck_ && !checkHead(connection))
             return false;
-        }
     }
     if (c.reader.expectsContinue()) {
         c.reader.continueSent();
@@ -316,22 +329,40 @@ GuardedServer::Step GuardedServer::answer(const ConnectionPtr& connection)
 {
     auto& c = *connection;
     c.phase = Phase::answering;
+    if (c.bulkSlot) {
+        // What this route's last answer took is reserved before its handler makes the next.
+        std::lock_guard lock(mutex_);
+        const auto it = bulkAnswers_.find(c.bulkRoute);
+        c.answerEstimate = it == bulkAnswers_.end() ? 0 : it->second;
+    }
+    if (c.answerEstimate > 0)
+        reserveAnswer(c, c.answerEstimate);
     bool clientCloses = false;
     {
         Exchange exchange(*this, c);
+        answering_ = &c;
         process_request(exchange, stopping_.load(), clientCloses, nullptr);
+        answering_ = nullptr;
         if (exchange.failed())
             c.closeAfterAnswer = true;
     }
     if (clientCloses || stopping_)
         c.closeAfterAnswer = true;
+    releaseAnswer(c, std::exchange(c.answerEstimate, 0));
+    if (c.bulkSlot) {
+        {
+            std::lock_guard lock(mutex_);
+            bulkAnswers_[c.bulkRoute] = std::max(c.unsent(), std::exchange(c.answerSize, 0));
+        }
+        leaveBulk(c);
+    }
     releaseBody(c);
     c.reader.reset();
     c.headDone = false;
     c.requestStart = {};
-    if (c.outSent < c.out.size()) {
+    if (c.unsent() > 0) {
         c.deadline = Clock::now() + limits_.answerTimeout +
-                     atSlowestRate(c.out.size() - c.outSent, limits_.slowestBytesPerSecond);
+                     atSlowestRate(c.unsent(), limits_.slowestBytesPerSecond);
         arm(connection, EPOLLOUT);
         return Step::gone;
     }
@@ -354,10 +385,13 @@ void GuardedServer::refuse(const ConnectionPtr& connection, int status, const st
         kLingerBytes,
         std::min<std::uint64_t>(announced, 2 * std::uint64_t{limits_.maxBodyBytes}) + (1u << 20));
     const auto answer = errorAnswer(status, message, true);
+    // What was read of the body is dropped at once (`message` may be the reader's).
+    c.reader.reset();
+    c.headDone = false;
     if (!send(c, answer.data(), answer.size()))
         return close(connection);
     c.phase = Phase::answering;
-    if (c.outSent < c.out.size()) {
+    if (c.unsent() > 0) {
         c.deadline = Clock::now() + limits_.answerTimeout;
         return arm(connection, EPOLLOUT);
     }
@@ -377,6 +411,13 @@ void GuardedServer::linger(const ConnectionPtr& connection)
 void GuardedServer::timedOut(const ConnectionPtr& connection)
 {
     auto& c = *connection;
+    if (c.phase == Phase::waiting) {
+        const auto answer =
+            errorAnswer(503, "This server holds too many requests at once; try again", true);
+        if (!c.tls) [[maybe_unused]]
+            const auto n = ::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        return close(connection);
+    }
     if (c.phase == Phase::reading && c.reader.started() && (!c.tls || c.tls->established())) {
         const auto answer = errorAnswer(408, "The request did not arrive in time", true);
         thread_local std::string sealed;
@@ -389,62 +430,109 @@ void GuardedServer::timedOut(const ConnectionPtr& connection)
             data = sealed.data();
             size = sealed.size();
         }
-        if (c.outSent >= c.out.size()) [[maybe_unused]]
+        if (c.unsent() == 0) [[maybe_unused]]
             const auto n = ::send(c.fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     close(connection);
 }
 
-// Sends what the socket takes at once and keeps the rest for the connection's writable events.
-// A handler whose answer would push the answers held for slow readers past their budget waits
-// here for its reader instead, within the answer's deadline.
+// Sends what the socket takes at once and keeps the rest for the connection's writable events,
+// within the answer budget: when the answers held for slow readers pass it, the reader holding the
+// most gives way; the handler never waits for its own reader.
 bool GuardedServer::queue(Connection& c, const char* data, std::size_t size)
 {
-    if (c.outSent >= c.out.size()) {
+    const bool body = !c.outBody.empty() && data >= c.outBody.data() &&
+                      data + size <= c.outBody.data() + c.outBody.size();
+    if (!body && c.outBodyEnd > c.outBodySent) {
+        // Bytes after a taken body (none are written so far): they keep their order.
+        c.out.append(c.outBody, c.outBodySent, c.outBodyEnd - c.outBodySent);
+        c.outBodySent = c.outBodyEnd;
+    }
+    if (c.unsent() == 0) {
         const auto sent = sendWhatFits(c.fd, data, size);
         if (sent < 0)
             return false;
         data += sent;
         size -= static_cast<std::size_t>(sent);
-        if (size == 0)
+        if (body)
+            c.outBodySent = c.outBodyEnd = static_cast<std::size_t>(data - c.outBody.data());
+        if (size == 0) {
+            if (body)
+                dropBody(c);
             return true;
+        }
     }
-    c.out.append(data, size);
-    heldAnswer_ += size;
-    if (heldAnswer_.load() <= limits_.answerBudget)
-        return true;
-    const auto deadline = Clock::now() + limits_.answerTimeout;
-    while (c.outSent < c.out.size() && heldAnswer_.load() > limits_.answerBudget) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd wait{c.fd, POLLOUT, 0};
-        if (::poll(&wait, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000))) < 0 &&
-            errno != EINTR)
-            return false;
-        if (!flush(c))
-            return false;
+    if (body) {
+        // The body is held where the handler made it; only its end is noted.
+        if (c.outBodyEnd == 0 || c.outBodyEnd == c.outBodySent)
+            c.outBodySent = static_cast<std::size_t>(data - c.outBody.data());
+        c.outBodyEnd = static_cast<std::size_t>(data - c.outBody.data()) + size;
+    } else {
+        c.out.append(data, size);
     }
+    reserveAnswer(c, size);
     return true;
+}
+
+void GuardedServer::dropBody(Connection& c)
+{
+    std::string().swap(c.outBody);
+    c.outBodySent = c.outBodyEnd = 0;
 }
 
 bool GuardedServer::flush(Connection& c)
 {
-    const auto sent = sendWhatFits(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent);
-    if (sent < 0)
-        return false;
-    c.outSent += static_cast<std::size_t>(sent);
-    if (c.outSent >= c.out.size()) {
-        heldAnswer_ -= c.out.size();
-        std::string().swap(c.out);
-        c.outSent = 0;
-    } else if (c.outSent > (1u << 20) && c.outSent > c.out.size() / 2) {
-        heldAnswer_ -= c.outSent;
-        c.out.erase(0, c.outSent);
-        c.outSent = 0;
+    if (c.outSent < c.out.size()) {
+        const auto sent = sendWhatFits(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent);
+        if (sent < 0)
+            return false;
+        c.outSent += static_cast<std::size_t>(sent);
+        if (c.outSent >= c.out.size()) {
+            releaseAnswer(c, c.out.size());
+            std::string().swap(c.out);
+            c.outSent = 0;
+        } else if (c.outSent > (1u << 20) && c.outSent > c.out.size() / 2) {
+            releaseAnswer(c, c.outSent);
+            c.out.erase(0, c.outSent);
+            c.outSent = 0;
+        }
+        if (!c.out.empty())
+            return true;
+    }
+    if (c.outBodySent < c.outBodyEnd) {
+        const auto sent =
+            sendWhatFits(c.fd, c.outBody.data() + c.outBodySent, c.outBodyEnd - c.outBodySent);
+        if (sent < 0)
+            return false;
+        c.outBodySent += static_cast<std::size_t>(sent);
+        releaseAnswer(c, static_cast<std::size_t>(sent));
+        if (c.outBodySent >= c.outBodyEnd)
+            dropBody(c);
     }
     return true;
+}
+
+// A large answer's body is taken from the handler's answer and sent from where it is, rather than
+// copied for a slow reader. Left to the HTTP library: answers it packs (the client accepts an
+// encoding), parts of answers, TLS (sealed as it goes) and answers with no body.
+void GuardedServer::takeLargeBody(const httplib::Request& request, httplib::Response& response)
+{
+    auto* c = answering_;
+    if (c)
+        releaseAnswer(*c, std::exchange(c->answerEstimate, 0));
+    if (!c || c->tls || response.body.size() < kLargeAnswer || response.content_provider_ ||
+        request.method == "HEAD" || request.has_header("Range") ||
+        request.has_header("Accept-Encoding"))
+        return;
+    c->answerSize = response.body.size();
+    c->outBody = std::move(response.body);
+    response.body.clear();
+    response.content_length_ = c->outBody.size();
+    response.is_chunked_content_provider_ = false;
+    response.content_provider_ = [c](std::size_t offset, std::size_t length,
+                                     httplib::DataSink& sink) {
+        return sink.write(c->outBody.data() + offset, length);
+    };
 }
 
 } // namespace vellumora::http_front

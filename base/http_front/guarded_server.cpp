@@ -1,16 +1,17 @@
 #include "base/http_front/guarded_server.h"
 
 #include "base/http_front/connection_state.h"
+#include "base/http_front/descriptor_reserve.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,9 +25,8 @@ namespace vellumora::http_front {
 namespace {
 
 constexpr std::uint64_t kWakeTag = ~std::uint64_t{0};
+constexpr std::uint64_t kResumeTag = ~std::uint64_t{1};
 constexpr std::uint64_t kListenerTag = std::uint64_t{1} << 62;
-// Descriptors kept free for everything else of the process (databases, outgoing calls).
-constexpr std::size_t kReservedDescriptors = 256;
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
@@ -70,28 +70,6 @@ std::pair<std::string, std::string> jsonError(int, const std::string& message)
     return {body, "application/json"};
 }
 
-// The process may hold many connections: its soft limit of descriptors is raised to the hard one
-// once (a desktop session often starts programs with 1,024).
-std::size_t descriptorLimit()
-{
-    static const std::size_t limit = [] {
-        rlimit limits{};
-        if (::getrlimit(RLIMIT_NOFILE, &limits) != 0)
-            return std::size_t{1024};
-        const rlim_t wanted = limits.rlim_max == RLIM_INFINITY
-                                  ? rlim_t{65536}
-                                  : std::min<rlim_t>(limits.rlim_max, 65536);
-        if (limits.rlim_cur != RLIM_INFINITY && limits.rlim_cur < wanted) {
-            limits.rlim_cur = wanted;
-            ::setrlimit(RLIMIT_NOFILE, &limits);
-            ::getrlimit(RLIMIT_NOFILE, &limits);
-        }
-        return limits.rlim_cur == RLIM_INFINITY ? std::size_t{65536}
-                                                : static_cast<std::size_t>(limits.rlim_cur);
-    }();
-    return limit;
-}
-
 } // namespace
 
 GuardedServer::GuardedServer(ServerLimits limits) : limits_(limits), errorBody_(&jsonError)
@@ -101,6 +79,18 @@ GuardedServer::GuardedServer(ServerLimits limits) : limits_(limits), errorBody_(
     set_keep_alive_timeout(std::max<std::int64_t>(
         1, std::chrono::duration_cast<std::chrono::seconds>(limits_.idleTimeout).count()));
     set_keep_alive_max_count(1000);
+    httplib::Server::set_post_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            if (postRouting_)
+                postRouting_(request, response);
+            takeLargeBody(request, response);
+        });
+}
+
+GuardedServer& GuardedServer::set_post_routing_handler(Handler handler)
+{
+    postRouting_ = std::move(handler);
+    return *this;
 }
 
 GuardedServer::~GuardedServer()
@@ -169,19 +159,26 @@ bool GuardedServer::start()
     if (started_ || listeners_.empty())
         return false;
     started_ = true;
-    const auto descriptors = descriptorLimit();
+    // The table is bounded by the process's one reserve of descriptors too, which every server
+    // takes its places from.
     maxConnections_ = std::max<std::size_t>(
-        16, std::min(limits_.maxConnections, descriptors > 2 * kReservedDescriptors
-                                                 ? descriptors - kReservedDescriptors
-                                                 : descriptors / 2));
+        16, std::min(limits_.maxConnections, DescriptorReserve::instance().capacity()));
+    DescriptorReserve::instance().enrol(*this);
+    bulkLimit_ =
+        limits_.bulkThreads ? limits_.bulkThreads : std::max(1u, std::max(1u, limits_.threads) / 4);
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (epoll_ < 0 || wake_ < 0)
+    resume_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (epoll_ < 0 || wake_ < 0 || resume_ < 0)
         return false;
     epoll_event wake{};
     wake.events = EPOLLIN;
     wake.data.u64 = kWakeTag;
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &wake);
+    epoll_event resume{};
+    resume.events = EPOLLIN;
+    resume.data.u64 = kResumeTag;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, resume_, &resume);
     pausedUntil_.assign(listeners_.size(), Clock::time_point{});
     for (std::size_t i = 0; i < listeners_.size(); ++i) {
         epoll_event event{};
@@ -203,7 +200,6 @@ void GuardedServer::stop()
 {
     if (!started_ || stopping_.exchange(true))
         return;
-    svr_sock_ = INVALID_SOCKET;
     {
         std::lock_guard lock(mutex_);
         for (const int fd : listeners_)
@@ -219,6 +215,8 @@ void GuardedServer::stop()
         worker.join();
     workers_.clear();
     sweeper_.join();
+    // Only now: an answer that a handler gave just before the stop is written whole.
+    svr_sock_ = INVALID_SOCKET;
     std::vector<ConnectionPtr> left;
     {
         std::lock_guard lock(mutex_);
@@ -228,8 +226,15 @@ void GuardedServer::stop()
     finishAnswers(left);
     for (auto& connection : left)
         close(connection);
+    DescriptorReserve::instance().leave(*this);
+    {
+        std::lock_guard lock(mutex_);
+        bulkWaiting_.clear();
+        resumable_.clear();
+    }
     ::close(epoll_);
     ::close(wake_);
+    ::close(resume_);
     running_ = false;
 }
 
@@ -241,7 +246,7 @@ void GuardedServer::finishAnswers(const std::vector<ConnectionPtr>& connections)
 {
     std::vector<Connection*> writing;
     for (const auto& connection : connections)
-        if (connection->phase == Phase::answering && connection->outSent < connection->out.size())
+        if (connection->phase == Phase::answering && connection->unsent() > 0)
             writing.push_back(connection.get());
     std::vector<pollfd> waits;
     while (!writing.empty()) {
@@ -269,7 +274,7 @@ void GuardedServer::finishAnswers(const std::vector<ConnectionPtr>& connections)
                 if (!flush(c))
                     continue;
             }
-            if (c.outSent < c.out.size())
+            if (c.unsent() > 0)
                 still.push_back(&c);
         }
         writing.swap(still);
@@ -303,6 +308,10 @@ void GuardedServer::work()
         const auto tag = event.data.u64;
         if (tag == kWakeTag)
             continue;
+        if (tag == kResumeTag) {
+            resume();
+            continue;
+        }
         if (tag & kListenerTag) {
             acceptOn(static_cast<std::size_t>(tag & ~kListenerTag));
             continue;
@@ -338,7 +347,7 @@ void GuardedServer::acceptOn(std::size_t listener)
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 break;
             if ((errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) &&
-                evictIdle())
+                makeRoom({}))
                 continue;
             // Out of descriptors with nothing to make room, or a listening socket that stopped
             // listening (shut down under us): listen again and accept in a moment.
@@ -402,7 +411,28 @@ void GuardedServer::admit(int fd, std::string address, int port)
     int yes = 1;
     // Small answers must not wait for delayed acknowledgements.
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    if (openConnections() >= maxConnections_ && !evictIdle()) {
+    auto source = sourceOf(address);
+    bool overShare = false;
+    bool full = false;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = sources_.find(source);
+        overShare = limits_.connectionsPerAddress != 0 && it != sources_.end() &&
+                    it->second.connections >= limits_.connectionsPerAddress;
+        full = connections_.size() >= maxConnections_;
+    }
+    if (overShare) {
+        // One source holds its share: the newcomer is told so (over plain HTTP) and closed.
+        if (!tls_) {
+            const auto answer = errorAnswer(503, "Too many connections from this address", true);
+            [[maybe_unused]] const auto n =
+                ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        ::close(fd);
+        return;
+    }
+    // A full table, or a process out of places, makes room from the source holding the most.
+    if ((full && !makeRoom(source)) || !DescriptorReserve::instance().take(*this, source)) {
         ::close(fd);
         return;
     }
@@ -411,26 +441,16 @@ void GuardedServer::admit(int fd, std::string address, int port)
     ConnectionPtr connection;
     {
         std::lock_guard lock(mutex_);
-        auto& fromAddress = perAddress_[address];
-        if (limits_.connectionsPerAddress == 0 || fromAddress < limits_.connectionsPerAddress) {
-            ++fromAddress;
-            const auto id = nextId_++;
-            connection = std::make_shared<Connection>(fd, id, address, port, readerLimits);
-            connection->deadline = connection->readySince + limits_.idleTimeout;
-            connections_.emplace(id, connection);
-        } else if (fromAddress == 0) {
-            perAddress_.erase(address);
-        }
-    }
-    if (!connection) {
-        // One address holds its share: the newcomer is told so (over plain HTTP) and closed.
-        if (!tls_) {
-            const auto answer = errorAnswer(503, "Too many connections from this address", true);
-            [[maybe_unused]] const auto n =
-                ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        }
-        ::close(fd);
-        return;
+        const auto id = nextId_++;
+        connection =
+            std::make_shared<Connection>(fd, id, std::move(address), source, port, readerLimits);
+        connection->deadline = connection->readySince + limits_.idleTimeout;
+        connection->reader.setReserve(
+            [this, c = connection.get()](std::size_t bytes) { return reserveBody(*c, bytes); });
+        connections_.emplace(id, connection);
+        auto& from = sources_[source];
+        ++from.connections;
+        from.ids.push_back(id);
     }
     epoll_event event{};
     event.events = EPOLLIN | EPOLLONESHOT | EPOLLRDHUP;
@@ -442,33 +462,6 @@ void GuardedServer::admit(int fd, std::string address, int port)
         }
         close(connection);
     }
-}
-
-bool GuardedServer::evictIdle()
-{
-    ConnectionPtr victim;
-    {
-        std::lock_guard lock(mutex_);
-        Clock::time_point oldest = Clock::time_point::max();
-        for (const auto& [id, connection] : connections_) {
-            std::unique_lock own(connection->mutex, std::try_to_lock);
-            if (!own || connection->owned || connection->closed ||
-                connection->phase != Phase::idle || connection->reader.started())
-                continue;
-            if (connection->readySince < oldest) {
-                oldest = connection->readySince;
-                victim = connection;
-            }
-        }
-        if (victim) {
-            std::lock_guard own(victim->mutex);
-            victim->owned = true;
-        }
-    }
-    if (!victim)
-        return false;
-    close(victim);
-    return true;
 }
 
 std::string GuardedServer::errorAnswer(int status, const std::string& message, bool close) const
@@ -496,25 +489,9 @@ void GuardedServer::arm(const ConnectionPtr& connection, std::uint32_t events)
     ::epoll_ctl(epoll_, EPOLL_CTL_MOD, connection->fd, &event);
 }
 
-void GuardedServer::releaseBody(Connection& c)
-{
-    if (c.heldBody > 0) {
-        heldBody_ -= c.heldBody;
-        c.heldBody = 0;
-    }
-}
-
 void GuardedServer::close(const ConnectionPtr& connection)
 {
     auto& c = *connection;
-    {
-        std::lock_guard lock(mutex_);
-        if (connections_.erase(c.id) > 0) {
-            const auto it = perAddress_.find(c.address);
-            if (it != perAddress_.end() && --it->second == 0)
-                perAddress_.erase(it);
-        }
-    }
     {
         std::lock_guard lock(c.mutex);
         if (c.closed)
@@ -522,11 +499,31 @@ void GuardedServer::close(const ConnectionPtr& connection)
         c.closed = true;
     }
     releaseBody(c);
-    heldAnswer_ -= c.out.size();
+    releaseAnswer(c, c.heldAnswer);
+    bool listed = false;
+    {
+        std::lock_guard lock(mutex_);
+        listed = connections_.erase(c.id) > 0;
+        if (listed) {
+            const auto it = sources_.find(c.source);
+            if (it != sources_.end()) {
+                auto& ids = it->second.ids;
+                if (const auto at = std::find(ids.begin(), ids.end(), c.id); at != ids.end()) {
+                    *at = ids.back();
+                    ids.pop_back();
+                }
+                if (--it->second.connections == 0 && it->second.body == 0 && it->second.answer == 0)
+                    sources_.erase(it);
+            }
+        }
+    }
     std::string().swap(c.out);
     c.outSent = 0;
+    dropBody(c);
     c.reader.reset();
     ::close(c.fd);
+    if (listed)
+        DescriptorReserve::instance().give(*this);
 }
 
 void GuardedServer::sweep()
@@ -556,6 +553,10 @@ void GuardedServer::sweep()
         }
         for (const auto& connection : expired)
             timedOut(connection);
+        // Dropped bodies and answers of many megabytes go back to the system, not only to the
+        // allocator's free lists.
+        if (trimWanted_.exchange(false))
+            ::malloc_trim(0);
         // A listening socket shut down under us wakes nobody: it is found here and listens again.
         for (std::size_t i = 0; i < pausedUntil_.size(); ++i) {
             int accepting = 1;

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -21,20 +23,38 @@
 namespace vellumora::http_front {
 
 // What one server lets a stranger make it hold. The defaults suit a listener that other machines
-// reach; each server sets its own.
+// reach; each server sets its own. Every budget is shared fairly between sources (an IPv4 address,
+// an IPv6 /64): a source holds at most its share, and when a budget is full the source that holds
+// the most gives way, never the newcomer alone.
 struct ServerLimits
 {
     // The largest request body, counted after any transfer or content encoding is undone.
     std::size_t maxBodyBytes = 16u * 1024u * 1024u;
-    // Request body bytes held by all connections at once; past it a request is answered 503.
+    // Request body bytes held by all connections at once, reserved as they are unpacked; past it
+    // the connection holding the most gives way (503), or the newcomer is refused when it is that.
     std::size_t bodyBudget = 64u * 1024u * 1024u;
-    // Answer bytes waiting for slow readers; past it a handler waits for its reader.
+    // A source's share of the body budget (0: all of it).
+    std::size_t bodySharePerSource = 0;
+    // A request whose body is at most this many bytes (pairing, hello, health) is small: small
+    // bodies may pass the body budget by `smallBodyBudget`, so they are answered while bulk
+    // bodies wait.
+    std::size_t smallBodyBytes = 64u * 1024u;
+    std::size_t smallBodyBudget = 4u * 1024u * 1024u;
+    // Answer bytes waiting for slow readers; past it the reader holding the most gives way (its
+    // answer dropped), else the answer is kept and is the next to give way. Handlers never wait
+    // for their readers; a large body is sent from where the handler made it, never copied.
     std::size_t answerBudget = 256u * 1024u * 1024u;
+    // A source's share of the answer budget (0: all of it).
+    std::size_t answerSharePerSource = 0;
     // Threads that run the handlers (and read and write between them).
     unsigned threads = 4;
-    // Open connections from one address (0: no limit; a loopback-only server has one address).
+    // Of those, how many may run bulk requests at once (0: a quarter, at least one): small
+    // routes always find a thread.
+    unsigned bulkThreads = 0;
+    // Open connections from one source (0: no limit; a loopback-only server has one source).
     std::size_t connectionsPerAddress = 16;
-    // Open connections in all; when full, the longest-idle connection makes room.
+    // Open connections in all, within the process's one reserve of descriptors; when full, the
+    // source holding the most connections gives one up (its longest idle, else its oldest).
     std::size_t maxConnections = 8192;
     // A connection that sends nothing of a request for this long is closed.
     std::chrono::milliseconds idleTimeout{5000};
@@ -44,6 +64,10 @@ struct ServerLimits
     // rate below: one deadline for the whole body, however its bytes trickle.
     std::chrono::milliseconds bodyTimeout{30000};
     std::size_t slowestBytesPerSecond = 256u * 1024u;
+    // A body is dropped early when nothing of it arrives for this long, or when, this long after
+    // its head, it has arrived at less than `minimumBytesPerSecond` on average.
+    std::chrono::milliseconds stallTimeout{5000};
+    std::size_t minimumBytesPerSecond = 32u * 1024u;
     // An answer must be taken by the reader within this time, plus its length at the slowest rate.
     std::chrono::milliseconds answerTimeout{30000};
 };
@@ -60,6 +84,10 @@ public:
     // The body and content type of an answer the server gives itself (413, 408, 400...).
     using ErrorBody =
         std::function<std::pair<std::string, std::string>(int status, const std::string& message)>;
+    // Looks at a request's head as soon as it is read, before any of its body is taken: a status
+    // and message refuse it.
+    using HeadCheck =
+        std::function<std::optional<std::pair<int, std::string>>(const httplib::Request& head)>;
 
     explicit GuardedServer(ServerLimits limits = {});
     ~GuardedServer() override;
@@ -69,6 +97,18 @@ public:
     // Speak TLS on every connection.
     void useTls(std::shared_ptr<const TlsContext> tls);
     void setErrorBody(ErrorBody errorBody);
+    void setHeadCheck(HeadCheck check) { headCheck_ = std::move(check); }
+    // Names the requests whose answers may be large (a whole catalogue, an archive). They and
+    // those with large bodies are bulk: they wait for one of the bulk threads, and each reserves
+    // in the answer budget what its route's last answer took before its handler runs.
+    using BulkRoute = std::function<bool(const std::string& method, const std::string& path)>;
+    void setBulkRoutes(BulkRoute bulk) { bulk_ = std::move(bulk); }
+    // Runs after each handler, as the HTTP library's own (which this server uses itself).
+    GuardedServer& set_post_routing_handler(Handler handler);
+
+    // The source an address counts for: an IPv4 address itself (also when mapped into IPv6), an
+    // IPv6 address by its /64; anything else as it is written.
+    static std::string sourceOf(const std::string& address);
 
     // Listens on `host` (a numeric address or a name) at `port`; 0 takes a free port. Answers the
     // port, or -1. Several addresses may be listened on before start().
@@ -84,16 +124,41 @@ public:
     std::size_t openConnections() const;
 
 private:
+    friend class DescriptorReserve;
     struct Connection;
     class Exchange;
     using ConnectionPtr = std::shared_ptr<Connection>;
+    // What one source holds. Guarded by `mutex_`.
+    struct Source
+    {
+        std::size_t connections = 0;
+        std::size_t body = 0;
+        std::size_t answer = 0;
+        std::vector<std::uint64_t> ids;
+    };
 
     void work();
     void sweep();
     void acceptOn(std::size_t listener);
     void relisten(std::size_t listener);
     void admit(int fd, std::string address, int port);
-    bool evictIdle();
+    // Closes one connection to make room for a newcomer from `forSource` (empty: from another
+    // server of the process). False when no source holds more than the newcomer's.
+    bool makeRoom(const std::string& forSource);
+    ConnectionPtr roomVictim(const std::string& forSource);
+    bool reserveBody(Connection& connection, std::size_t bytes);
+    void reserveAnswer(Connection& connection, std::size_t bytes);
+    ConnectionPtr heaviest(const Connection& asking, bool body, std::size_t askingHolds,
+                           bool sameSourceOnly);
+    bool checkHead(const ConnectionPtr& connection);
+    // Takes a connection over for the caller, unless a thread took it meanwhile or it is closed.
+    static ConnectionPtr takeOver(ConnectionPtr connection);
+    // Bulk requests: a thread to run one, or a place in the queue (false: the connection waits,
+    // no longer this thread's); giving a thread on to the next in the queue.
+    bool bulkKey(const Connection& connection, std::string& key) const;
+    bool enterBulk(const ConnectionPtr& connection);
+    void leaveBulk(Connection& connection);
+    void resume();
     void serve(const ConnectionPtr& connection, std::uint32_t events);
     enum class Step { more, gone };
     void readAndAnswer(const ConnectionPtr& connection);
@@ -105,10 +170,13 @@ private:
     bool queue(Connection& connection, const char* data, std::size_t size);
     bool send(Connection& connection, const char* data, std::size_t size);
     bool flush(Connection& connection);
+    void dropBody(Connection& connection);
+    void takeLargeBody(const httplib::Request& request, httplib::Response& response);
     void finishAnswers(const std::vector<ConnectionPtr>& connections);
     void arm(const ConnectionPtr& connection, std::uint32_t events);
     void close(const ConnectionPtr& connection);
     void releaseBody(Connection& connection);
+    void releaseAnswer(Connection& connection, std::size_t bytes);
     void timedOut(const ConnectionPtr& connection);
     std::string errorAnswer(int status, const std::string& message, bool close) const;
     ConnectionPtr find(std::uint64_t id) const;
@@ -116,11 +184,18 @@ private:
     ServerLimits limits_;
     std::shared_ptr<const TlsContext> tls_;
     ErrorBody errorBody_;
+    HeadCheck headCheck_;
+    BulkRoute bulk_;
+    Handler postRouting_;
+    // The connection whose handler runs on this thread.
+    static inline thread_local Connection* answering_ = nullptr;
     // Guarded by `mutex_` once started (a listener that stopped listening is replaced).
     std::vector<int> listeners_;
     std::vector<std::pair<sockaddr_storage, socklen_t>> addresses_;
     int epoll_ = -1;
     int wake_ = -1;
+    // Counts bulk requests handed on to a thread through `resumable_`.
+    int resume_ = -1;
     std::vector<std::thread> workers_;
     std::thread sweeper_;
     std::atomic<bool> running_{false};
@@ -130,16 +205,25 @@ private:
 
     mutable std::mutex mutex_;
     std::unordered_map<std::uint64_t, ConnectionPtr> connections_;
-    std::unordered_map<std::string, std::size_t> perAddress_;
+    std::unordered_map<std::string, Source> sources_;
     std::uint64_t nextId_ = 1;
+    unsigned bulkLimit_ = 1;
+    unsigned bulkRunning_ = 0;
+    std::deque<ConnectionPtr> bulkWaiting_;
+    std::deque<ConnectionPtr> resumable_;
+    // What each bulk route's last answer took, by method and path.
+    std::unordered_map<std::string, std::size_t> bulkAnswers_;
     // Listeners that ran out of descriptors wait a moment before accepting again.
     std::vector<std::chrono::steady_clock::time_point> pausedUntil_;
 
     std::mutex sweepMutex_;
     std::condition_variable sweepWake_;
 
+    // Changed under `mutex_`.
     std::atomic<std::size_t> heldBody_{0};
     std::atomic<std::size_t> heldAnswer_{0};
+    // Much memory was given back: the sweeper returns it to the system.
+    std::atomic<bool> trimWanted_{false};
 };
 
 } // namespace vellumora::http_front

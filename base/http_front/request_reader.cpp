@@ -293,7 +293,7 @@ bool RequestReader::parseHead(std::string_view raw)
     }
     announced_ = length;
     remaining_ = length.value_or(0);
-    decoder_ = std::make_unique<BodyDecoder>(kind, body_, limits_.maxBodyBytes);
+    decoder_ = std::make_unique<BodyDecoder>(kind, body_, limits_.maxBodyBytes, reserve_);
     return true;
 }
 
@@ -306,6 +306,8 @@ bool RequestReader::takeBody(const char* data, std::size_t size)
     case BodyDecoder::Result::tooLarge:
         return fail(413, "The request body is larger than " + std::to_string(limits_.maxBodyBytes) +
                              " bytes");
+    case BodyDecoder::Result::overBudget:
+        return fail(503, "This server holds too many requests at once; try again");
     case BodyDecoder::Result::corrupt:
         break;
     }

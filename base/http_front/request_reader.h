@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vellumora::http_front {
 
@@ -35,6 +36,8 @@ public:
     std::size_t feed(const char* data, std::size_t size);
     // Forgets the request, for the next one on the connection.
     void reset();
+    // Asked before each piece of unpacked body is kept; refused, the request fails with 503.
+    void setReserve(BodyDecoder::Reserve reserve) { reserve_ = std::move(reserve); }
 
     State state() const { return state_; }
     // Whether any byte of a request arrived (blank lines before a request do not count).
@@ -52,6 +55,9 @@ public:
 
     // The complete request in its plain form.
     const std::string& head() const { return head_; }
+    // The request line and the headers the handlers will see, once the head is read (before the
+    // body arrives), each line ending in CRLF.
+    const std::string& readHead() const { return state_ == State::complete ? head_ : keptHead_; }
     // The body; handing it on empties it.
     BodyBuffer& body() { return body_; }
 
@@ -67,6 +73,7 @@ private:
     bool fail(int status, std::string message);
 
     Limits limits_;
+    BodyDecoder::Reserve reserve_;
     State state_ = State::head;
     int failureStatus_ = 0;
     std::string failureMessage_;

@@ -8,7 +8,8 @@
 // identity in one transaction). Counters: "books_per_s", "copied", and the seconds of each step:
 // "verify_s" (the pairing), "copy_s" (the sealed copy fetched and opened), "finish_s" (the
 // take-over), and "peak_rss_mib", the most this process (the target's core and the page's
-// controller) held resident during the join.
+// controller) held resident during the join, beside "start_rss_mib", what it held as the join
+// began.
 
 #include "fixtures/catalogue_fill.h"
 #include "fixtures/core_process.h"
@@ -31,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <malloc.h>
 
 #include <cstdio>
 
@@ -143,7 +145,7 @@ void CloneFromAnotherInstallation(benchmark::State& state)
         state.SkipWithError("the core did not open");
         return;
     }
-    double seconds = 0, copyAt = 0, finishAt = 0, peakMiB = 0;
+    double seconds = 0, copyAt = 0, finishAt = 0, peakMiB = 0, startMiB = 0;
     QString outcome;
     for (auto _ : state) {
         state.PauseTiming();
@@ -161,7 +163,10 @@ void CloneFromAnotherInstallation(benchmark::State& state)
             if (controller.stage() == QLatin1String("finish") && finishAt == 0)
                 finishAt = clock.nsecsElapsed() / 1e9;
         });
+        // What filling the source's file left in this process's heap is not the target's.
+        malloc_trim(0);
         bench::resetPeakResident();
+        startMiB = bench::statusMiB("VmRSS");
         state.ResumeTiming();
 
         clock.start();
@@ -177,6 +182,7 @@ void CloneFromAnotherInstallation(benchmark::State& state)
     state.counters["copy_s"] = finishAt - copyAt;
     state.counters["finish_s"] = seconds - finishAt;
     state.counters["peak_rss_mib"] = peakMiB;
+    state.counters["start_rss_mib"] = startMiB;
 }
 BENCHMARK(CloneFromAnotherInstallation)
     ->Arg(10'000)

@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <malloc.h>
 #include <sodium.h>
 
 #include <chrono>
@@ -210,6 +211,8 @@ void CloneTakeOverOf100kBooks(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto target = core::store::Database::open(dir / ("copy-" + std::to_string(++run) + ".db"));
+        // What filling the source's file left in this process's heap is not the target's.
+        malloc_trim(0);
         bench::resetPeakResident();
         state.ResumeTiming();
         rows = 0;

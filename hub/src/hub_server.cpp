@@ -104,6 +104,10 @@ HubServer::HubServer(HubServerOptions options)
     if (options_.tlsCertPath.empty() != options_.tlsKeyPath.empty())
         throw std::invalid_argument("a TLS certificate needs its key, and a key its certificate");
     server_ = std::make_unique<http_front::GuardedServer>(options_.limits);
+    // Catalogues are the large answers.
+    server_->setBulkRoutes([](const std::string& method, const std::string& path) {
+        return method == "GET" && path.size() > 8 && path.ends_with("/catalog");
+    });
     if (!options_.tlsCertPath.empty()) {
         server_->useTls(
             std::make_shared<http_front::TlsContext>(options_.tlsCertPath, options_.tlsKeyPath));
@@ -138,6 +142,10 @@ http_front::ServerLimits HubServerOptions::defaultLimits()
     // Catalogue publications are the largest bodies; every route checks its own cap below it.
     limits.maxBodyBytes = kCatalogBodyLimit;
     limits.bodyBudget = 8 * kCatalogBodyLimit;
+    // Two publications at once from any one source; registrations and health checks are small
+    // bodies that pass a full budget.
+    limits.bodySharePerSource = 2 * kCatalogBodyLimit;
+    limits.answerSharePerSource = limits.answerBudget / 4;
     // Owners of relay mailboxes hold a request open while they wait for a message; there are
     // enough threads that those waits do not starve the other requests.
     limits.threads = HubServer::kWorkerThreads;

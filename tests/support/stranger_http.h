@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -233,6 +234,18 @@ public:
                 ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
 
+    // Sends all of `bytes` on every connection, waiting for the server to take them.
+    void sendAll(const std::string& bytes) const
+    {
+        for (const int fd : fds_)
+            for (std::size_t sent = 0; fd >= 0 && sent < bytes.size();) {
+                const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += static_cast<std::size_t>(n);
+            }
+    }
+
     bool allOpen() const { return std::find(fds_.begin(), fds_.end(), -1) == fds_.end(); }
 
 private:
@@ -269,6 +282,45 @@ public:
                            [](const auto& connections) { return connections->allOpen(); });
     }
     // One more byte on every connection (the idle ones start a request of their own then).
+    void trickle() const
+    {
+        for (const auto& connections : held_)
+            connections->sendOnEach(" ");
+    }
+
+private:
+    std::vector<std::unique_ptr<HeldConnections>> held_;
+};
+
+// The process's soft limit of descriptors raised to its hard one: the strangers' ends and the
+// server's table of them are in one test process.
+inline std::size_t raisedDescriptorLimit()
+{
+    rlimit descriptors{};
+    ::getrlimit(RLIMIT_NOFILE, &descriptors);
+    descriptors.rlim_cur = descriptors.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &descriptors);
+    ::getrlimit(RLIMIT_NOFILE, &descriptors);
+    return static_cast<std::size_t>(descriptors.rlim_cur);
+}
+
+// A stranger with many sources, 127.`network`.x.y: `each` connections from every one, which
+// began `request` and trickle it.
+class ManySources
+{
+public:
+    ManySources(const std::string& host, std::uint16_t port, int sources, std::size_t each,
+                const std::string& request, int network)
+    {
+        for (int i = 0; i < sources; ++i) {
+            held_.push_back(std::make_unique<HeldConnections>(
+                host, port, each,
+                "127." + std::to_string(network) + "." + std::to_string(i / 200) + "." +
+                    std::to_string(i % 200 + 1)));
+            held_.back()->sendOnEach(request);
+        }
+    }
+
     void trickle() const
     {
         for (const auto& connections : held_)

@@ -11,8 +11,11 @@ http_front::ServerLimits DevicePeerServer::limits()
     http_front::ServerLimits limits;
     // Sync batches are bounded (devices/sync_exchange.h); this leaves room for large payloads.
     limits.maxBodyBytes = 16u * 1024u * 1024u;
-    // Four such bodies at once, as the listener's four request threads held before.
+    // Four such bodies at once, two of them from any one source: a stranger holding its share
+    // leaves room for a linked device's sync and for every pairing (small bodies pass the budget).
     limits.bodyBudget = 4 * limits.maxBodyBytes;
+    limits.bodySharePerSource = 2 * limits.maxBodyBytes;
+    limits.answerSharePerSource = limits.answerBudget / 4;
     limits.threads = 8;
     limits.connectionsPerAddress = 16;
     return limits;
@@ -66,6 +69,10 @@ std::uint16_t DevicePeerServer::start(const std::string& address, std::uint16_t 
     });
     routes_.installOn(*server);
     peerRoutes_.installOn(*server);
+    // A peer's whole catalogue is the one large answer.
+    server->setBulkRoutes([](const std::string& method, const std::string& path) {
+        return method == "GET" && path == "/api/books";
+    });
 
     const int bound = server->listenOn(address, port);
     if (bound <= 0 || !server->start())

@@ -70,9 +70,22 @@ std::unique_ptr<http_front::GuardedServer> LocalServer::makeServer() const
     // Two imports at once; past that a third waits its turn (503).
     limits.bodyBudget = 2 * settings_.maxBodyBytes;
     limits.threads = std::max(1u, settings_.threadsPerListener);
-    // Every client of the loopback addresses comes from the same address.
+    // Every client of the loopback addresses comes from the same address: the whole budgets are
+    // its share, and the connection holding the most gives way when they are full.
     limits.connectionsPerAddress = 0;
     auto server = std::make_unique<http_front::GuardedServer>(limits);
+    // Whole catalogues: a few at a time, each within the answer budget before it is made.
+    server->setBulkRoutes([](const std::string& method, const std::string& path) {
+        return method == "GET" &&
+               (path == "/api/books" || path == "/api/books/catalogue" || path == "/api/export");
+    });
+    // A web page's request is refused from its head: none of its body is read.
+    server->setHeadCheck(
+        [this](const httplib::Request& head) -> std::optional<std::pair<int, std::string>> {
+            if (const auto why = LoopbackGuard::refusal(head, boundPort_.load()))
+                return std::pair<int, std::string>(403, *why);
+            return std::nullopt;
+        });
     server->set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
             if (const auto why = LoopbackGuard::refusal(request, boundPort_.load())) {

@@ -1,4 +1,4 @@
-#include "base/http_front/guarded_server.h"
+#include "base/http_front/guarded_front.h"
 #include "hub/support/self_signed_certificate.h"
 #include "support/stranger_http.h"
 
@@ -17,50 +17,6 @@ namespace {
 namespace stranger = testing::stranger;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// A server with one storing route and a health route, on 127.0.0.1.
-class Front
-{
-public:
-    explicit Front(ServerLimits limits, std::shared_ptr<const TlsContext> tls = {}) : server(limits)
-    {
-        if (tls)
-            server.useTls(std::move(tls));
-        server.Post("/store", [this](const httplib::Request& request, httplib::Response& response) {
-            // What the handler sees is the plain request: no framing or encoding left to undo.
-            if (request.has_header("Transfer-Encoding") || request.has_header("Content-Encoding") ||
-                request.get_header_value("Content-Length") != std::to_string(request.body.size()))
-                sawFraming = true;
-            const auto json = nlohmann::json::parse(request.body, nullptr, false);
-            if (!json.is_object()) {
-                response.status = 400;
-                return;
-            }
-            ++stored;
-            response.status = 201;
-        });
-        server.Get("/health", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("ok", "text/plain");
-        });
-        server.Get("/large", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(std::string(32u << 20, 'x'), "text/plain");
-        });
-        port = static_cast<std::uint16_t>(server.listenOn("127.0.0.1", 0));
-        EXPECT_TRUE(server.start());
-    }
-
-    stranger::Answer get(const std::string& path, const std::string& source = {}) const
-    {
-        return stranger::exchange(
-            "127.0.0.1", port, "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
-            source, 5s);
-    }
-
-    GuardedServer server;
-    std::uint16_t port = 0;
-    std::atomic<int> stored{0};
-    std::atomic<bool> sawFraming{false};
-};
 
 ServerLimits smallLimits()
 {

@@ -95,7 +95,27 @@ protected:
             {"library_uuid", config["library_uuid"]},
             {"identities", core::CoreContext::instance().database()->read([](SQLite::Database& db) {
                  return db.execAndGet("SELECT count(*) FROM identities").getInt();
-             })}};
+             })},
+            {"logged", count("SELECT count(*) FROM operation_log")},
+            {"schema", schema()}};
+    }
+
+    static std::int64_t count(const std::string& sql)
+    {
+        return core::CoreContext::instance().database()->read(
+            [&](SQLite::Database& db) { return db.execAndGet(sql).getInt64(); });
+    }
+    // Every table, index and trigger of this library, as SQLite keeps it.
+    static std::vector<std::string> schema()
+    {
+        return core::CoreContext::instance().database()->read([](SQLite::Database& db) {
+            std::vector<std::string> all;
+            SQLite::Statement query(db, "SELECT type || ' ' || name || ' ' || ifnull(sql, '') "
+                                        "FROM sqlite_master ORDER BY type, name");
+            while (query.executeStep())
+                all.push_back(query.getColumn(0).getString());
+            return all;
+        });
     }
 
     SecondInstallation source{"library-source"};
@@ -172,6 +192,15 @@ TEST_F(LibraryClone, EveryStepThatFailsLeavesThisInstallationAsItWas)
     failsWith(commit(id, "library-source"), 400, "cannot be taken", "a refused copy");
     core::devices::LibraryClone::holdForTests(id, "library-source", "{}");
     failsWith(commit(id, "library-other"), 409, "another library", "another library's copy");
+    // A copy whose rows go in in bulk until one names a row the copy does not hold.
+    core::devices::LibraryClone::holdForTests(
+        id, "library-source",
+        R"({"tables":{"books":{"columns":["id","uid","title","created_at","updated_at"],)"
+        R"("rows":[[1,"book-1","Kept?","x","x"]]},)"
+        R"("copies":{"columns":["id","uid","book_id","library_id","status","created_at",)"
+        R"("updated_at"],"rows":[[1,"copy-1",1,1,"available","x","x"],)"
+        R"([2,"copy-2",99,1,"available","x","x"]]}}})");
+    failsWith(commit(id, "library-source"), 400, "cannot be placed", "a copy of no book");
 
     // A copy that is fine, but whose library's identity cannot be made here: the books added
     // in the same transaction go too.
@@ -187,6 +216,53 @@ TEST_F(LibraryClone, EveryStepThatFailsLeavesThisInstallationAsItWas)
     EXPECT_NE(status, 200) << answer.dump();
     EXPECT_EQ(standing(), damaged) << "nothing of the copy stays";
     EXPECT_EQ(commit(id, "library-source").first, 409) << "the copy went with the failure";
+}
+
+// The copy's rows are the source's own, not changes made here: they go in without a line in
+// the operation log (so nothing is queued for the linked devices, the source among them), while
+// the subject index, the catalogue journal and the change watermark follow them as they follow
+// every writer, and the library's triggers and indexes are as they were afterwards.
+TEST_F(LibraryClone, TheCopysRowsAreNotChangesMadeHereAndTheLibraryKeepsItsTriggers)
+{
+    source.database->write([](SQLite::Database& db) {
+        db.exec("UPDATE books SET subjects = '[\"Sea\"]' WHERE title = 'Dune';"
+                "INSERT INTO copies (book_id, library_id, status, created_at, updated_at) "
+                "SELECT id, 1, 'available', 'c', 'c' FROM books");
+    });
+    const std::vector<std::uint8_t> ed(32, 7), x(32, 8);
+    LinkedDeviceRepository here(*core::CoreContext::instance().database());
+    here.confirm(here.link("Office", ed, x, std::string("000 000")));
+    const auto schemaBefore = schema();
+    const auto logged = count("SELECT count(*) FROM operation_log");
+    const auto queued = count("SELECT count(*) FROM device_sync_outbox");
+    const auto watermark = count("SELECT seq FROM user_data_watermark");
+
+    const auto id = pairWithSource();
+    confirmHere(id);
+    confirmOnSource();
+    ASSERT_EQ(fetch(id).first, 200);
+    const auto [committed, taken] = commit(id, "library-source");
+    ASSERT_EQ(committed, 200) << taken.dump();
+
+    EXPECT_EQ(count("SELECT count(*) FROM books"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM copies"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM operation_log"), logged);
+    EXPECT_EQ(count("SELECT count(*) FROM device_sync_outbox"), queued);
+    EXPECT_GT(count("SELECT seq FROM user_data_watermark"), watermark);
+    EXPECT_EQ(count("SELECT count(*) FROM book_subjects s JOIN books b ON b.id = s.book_id "
+                    "WHERE b.title = 'Dune' AND s.subject_key = 'sea'"),
+              1);
+    EXPECT_EQ(count("SELECT count(DISTINCT j.book_id) FROM catalog_journal j JOIN books b ON "
+                    "b.id = j.book_id WHERE b.title IN ('Dune', 'Solaris')"),
+              2);
+    EXPECT_EQ(count("SELECT count(*) FROM copies c JOIN books b ON b.id = c.book_id"), 2)
+        << "each copy with its book here";
+    EXPECT_EQ(schema(), schemaBefore);
+
+    // What is written here afterwards is logged and queued as always.
+    createBook("Made after");
+    EXPECT_EQ(count("SELECT count(*) FROM operation_log"), logged + 1);
+    EXPECT_EQ(count("SELECT count(*) FROM device_sync_outbox"), queued + 1);
 }
 
 TEST_F(LibraryClone, EverySyncedTableComesWithTheCopyUnderItsIdentities)

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace vellumora::testing {
 namespace {
@@ -77,6 +78,53 @@ TEST_F(ListenerStrangers, TricklingAndIdleConnectionsLeaveAGenuinePairingAnswere
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(joined.status, 200) << joined.error;
     EXPECT_LT(took, std::chrono::seconds(1));
+}
+
+// Bodies that one source begins and holds, as large as the cap lets them: the listener keeps its
+// share of the budget for the others, and pairings (small bodies) pass even a full budget.
+TEST_F(ListenerStrangers, HeldBodiesLeaveAGenuinePairingAnswered)
+{
+    const auto cap = core::devices::DevicePeerServer::limits().maxBodyBytes;
+    const std::string head = "POST /api/peers/incoming HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                             std::to_string(cap - 100) + "\r\n\r\n";
+    for (const bool oneSource : {true, false}) {
+        SCOPED_TRACE(oneSource ? "four bodies from one source" : "four bodies from four sources");
+        std::vector<std::unique_ptr<stranger::HeldConnections>> held;
+        for (int i = 0; i < 4; ++i) {
+            const auto source = "127.0.5." + std::to_string(oneSource ? 1 : 10 + i);
+            held.push_back(
+                std::make_unique<stranger::HeldConnections>("127.0.0.1", listenerPort, 1, source));
+            held.back()->sendOnEach(head);
+            held.back()->sendAll(std::string(cap - 101, ' '));
+        }
+        const auto code = offerCode();
+        const SecondInstallation laptop{"library-1"};
+        const auto started = std::chrono::steady_clock::now();
+        const auto joined = join(code, laptop);
+        EXPECT_EQ(joined.status, 200) << joined.error;
+        EXPECT_LE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    }
+}
+
+// 600 sources each hold their share of 16 connections that trickle a request: more than the table
+// holds. The sources holding the most make room, and a joiner from a fresh source still pairs.
+TEST_F(ListenerStrangers, SixHundredSourcesOfTricklersLeaveAFreshSourcePairing)
+{
+    const auto limits = core::devices::DevicePeerServer::limits();
+    const auto share = limits.connectionsPerAddress;
+    if (stranger::raisedDescriptorLimit() < 600 * share + limits.maxConnections + 1024)
+        GTEST_SKIP() << "the test process may not hold that many descriptors";
+    const auto code = offerCode();
+    const stranger::ManySources many(
+        "127.0.0.1", listenerPort, 600, share,
+        "POST /api/peers/incoming HTTP/1.1\r\nHost: x\r\nContent-Length: 500\r\n\r\n{", 3);
+    many.trickle();
+
+    const SecondInstallation laptop{"library-1"};
+    const auto started = std::chrono::steady_clock::now();
+    const auto joined = join(code, laptop);
+    EXPECT_EQ(joined.status, 200) << joined.error;
+    EXPECT_LE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 } // namespace

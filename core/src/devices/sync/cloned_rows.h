@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace vellumora::core::devices {
 
@@ -25,7 +26,7 @@ public:
 
     // Answers how many rows were taken, by table (every synced table named, 0 for none).
     static std::map<std::string, std::int64_t> take(SQLite::Database& connection,
-                                                    const std::string& document);
+                                                    std::string_view document);
 };
 
 } // namespace vellumora::core::devices

@@ -26,7 +26,8 @@ constexpr auto kCopyDeadline = std::chrono::minutes(10);
 struct HeldCopy
 {
     std::string libraryUuid;
-    std::string document;
+    std::string document; // the catalogue document from `from` on
+    std::size_t from = 0;
     std::chrono::steady_clock::time_point until;
 };
 
@@ -111,9 +112,9 @@ std::string LibraryClone::fetch(std::int32_t deviceId, const std::optional<std::
     client.set_connection_timeout(std::chrono::seconds(10));
     client.set_read_timeout(std::chrono::seconds(60));
     client.set_keep_alive(false);
-    const auto answer = boundedPost(client, kPath, signatureHeaders(signedHeaders), body,
-                                    PairingProtocol::kSealedContentType, kMaxCopyBytes,
-                                    answerDeadline(kCopyDeadline));
+    auto answer = boundedPost(client, kPath, signatureHeaders(signedHeaders), body,
+                              PairingProtocol::kSealedContentType, kMaxCopyBytes,
+                              answerDeadline(kCopyDeadline));
     if (answer.tooLarge)
         throw PairingError(kCloneBadGateway, "The copy from " + *base + " is larger than " +
                                                  std::to_string(kMaxCopyBytes) + " bytes");
@@ -135,21 +136,23 @@ std::string LibraryClone::fetch(std::int32_t deviceId, const std::optional<std::
         throw PairingError(kCloneBadGateway, "\"" + device->name + "\" refused the copy (" +
                                                  std::to_string(response.status) +
                                                  "): " + refusalReason(answer.body));
-    auto plain = unlocked.open(device->x25519PublicKey, answer.body);
-    if (!plain)
+    // A copy is a whole library: it is opened where it arrived, and held there.
+    std::string plain = std::move(answer.body);
+    if (!unlocked.openInPlace(device->x25519PublicKey, plain))
         throw PairingError(kCloneBadGateway, "The copy from \"" + device->name +
                                                  "\" is not sealed for this installation");
-    const auto newline = plain->find('\n');
-    const auto header = OrderedJson::parse(plain->substr(0, newline), nullptr, false);
+    const auto newline = plain.find('\n');
+    const auto header = OrderedJson::parse(plain.substr(0, newline), nullptr, false);
     if (newline == std::string::npos || !header.is_object() || !header.contains("library_uuid") ||
         !header["library_uuid"].is_string() ||
-        header["library_uuid"].get_ref<const std::string&>().empty())
+        header["library_uuid"].get_ref<const std::string&>().empty()) {
+        sodium_memzero(plain.data(), plain.size());
         throw PairingError(kCloneBadGateway,
                            "The copy from \"" + device->name + "\" does not name its library");
+    }
     const auto libraryUuid = header["library_uuid"].get<std::string>();
-    HeldCopies::instance().hold(deviceId, {libraryUuid, plain->substr(newline + 1),
+    HeldCopies::instance().hold(deviceId, {libraryUuid, std::move(plain), newline + 1,
                                            std::chrono::steady_clock::now() + kStagedFor});
-    sodium_memzero(plain->data(), plain->size());
     return libraryUuid;
 }
 
@@ -166,7 +169,8 @@ LibraryClone::Committed LibraryClone::commit(std::int32_t deviceId, const std::s
     Committed committed{libraryUuid};
     try {
         installation_.database->write([&](SQLite::Database& connection) {
-            const auto counts = ClonedRows::take(connection, copy->document);
+            const auto counts =
+                ClonedRows::take(connection, std::string_view(copy->document).substr(copy->from));
             committed.books = counts.at("books");
             committed.contacts = counts.at("contacts");
             // The copy speaks for its library with keys of its own, made here: secret keys never
@@ -191,7 +195,7 @@ void LibraryClone::discard(std::int32_t deviceId)
 void LibraryClone::holdForTests(std::int32_t deviceId, std::string libraryUuid,
                                 std::string document)
 {
-    HeldCopies::instance().hold(deviceId, {std::move(libraryUuid), std::move(document),
+    HeldCopies::instance().hold(deviceId, {std::move(libraryUuid), std::move(document), 0,
                                            std::chrono::steady_clock::now() + kStagedFor});
 }
 

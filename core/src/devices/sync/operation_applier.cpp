@@ -67,6 +67,15 @@ bool OperationApplier::hasColumn(const std::string& table, const std::string& co
     return columns_[key] = query.executeStep();
 }
 
+OperationApplier::LocalValue OperationApplier::localValue(const std::string& column)
+{
+    LocalValue local{localValueSql(column), std::nullopt};
+    // Another installation's number of its library row means nothing here.
+    if (local.sql == "?")
+        local.bound = libraryRow();
+    return local;
+}
+
 RowJson OperationApplier::valueFor(const SyncedTable& table, const std::string& column,
                                    const CarriedRow& row)
 {
@@ -166,11 +175,10 @@ void OperationApplier::insert(const SyncedTable& table, const std::string& ident
             marks.push_back("?");
             values.push_back(identity);
         } else if (table.isLocalColumn(column)) {
-            const auto sql = localValueSql(column);
-            marks.push_back(sql);
-            // Another installation's number of its library row means nothing here.
-            if (sql == "?")
-                values.push_back(libraryRow());
+            auto local = localValue(column);
+            marks.push_back(std::move(local.sql));
+            if (local.bound)
+                values.push_back(std::move(*local.bound));
         } else {
             marks.push_back("?");
             values.push_back(valueFor(table, column, row));

@@ -61,6 +61,18 @@ public:
                 const std::vector<std::string>& columns);
     void remove(const SyncedTable& table, const std::string& identity);
 
+    // This device's own value of the local column `column` (SyncedTable::isLocalColumn) of a row
+    // made here from another device's row: the SQL of the value and what its "?" binds, if it
+    // has one. Never what the other device's row holds there.
+    struct LocalValue
+    {
+        std::string sql;
+        std::optional<RowJson> bound;
+    };
+    LocalValue localValue(const std::string& column);
+    // Whether this device's `table` has the column `column`.
+    bool hasColumn(const std::string& table, const std::string& column);
+
     // A shelf of the other device that bears the name of this device's shelf under the same
     // parent is that shelf: both keep the lesser identity (and the row of the device that made
     // it), the other one stays known as a name of it. False when there is no such shelf here.
@@ -89,7 +101,6 @@ private:
     void checkShelf(const SyncedTable& table, const CarriedRow& row,
                     std::optional<std::int64_t> self);
     void bringBack(const SyncedTable& table, const std::string& identity, int depth);
-    bool hasColumn(const std::string& table, const std::string& column);
 
     SQLite::Database& db_;
     const SyncedTables& tables_;
