@@ -4,8 +4,6 @@
 
 #include "support/library_network.h"
 
-#include <sqlite3.h>
-
 namespace vellumora::scenarios {
 namespace {
 
@@ -77,21 +75,10 @@ TEST_F(InterruptedLending, AnAcceptanceAnOlderCoreLeftWithoutItsCopyGetsItAndOne
     ASSERT_TRUE(eventually([&] { return borrowedOn(b).size() == 1; })) << b.log();
 
     b.stop();
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(b.databaseFile().c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        // The older core's notice carried no key of its own.
-        const int done = sqlite3_exec(
-            db,
-            "DELETE FROM copies WHERE status = 'borrowed'; "
-            "UPDATE peer_borrow_requests SET copy_id = NULL WHERE direction = 'outgoing'; "
-            "UPDATE notifications SET dedupe_key = NULL WHERE event_type = 'borrow_accepted';",
-            nullptr, nullptr, &error);
-        EXPECT_EQ(done, SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
-    }
+    // The older core's notice carried no key of its own.
+    execSql(b, "DELETE FROM copies WHERE status = 'borrowed'; "
+               "UPDATE peer_borrow_requests SET copy_id = NULL WHERE direction = 'outgoing'; "
+               "UPDATE notifications SET dedupe_key = NULL WHERE event_type = 'borrow_accepted';");
     b.restart();
     ASSERT_TRUE(borrowedOn(b).empty());
     ASSERT_EQ(b.post("/api/peers/requests/outgoing/sync").status, 200);

@@ -1,14 +1,18 @@
 // Two libraries on one machine, each with its own application announcing it on the local network
 // (the real discovery daemon): both announce the machine's one address, yet each finds the other
 // and not itself, and one connects to the other from its "find a library" screen and opens its
-// catalogue. Hill's application runs in this process, River's is the discovery fixture.
+// catalogue. When one starts again on another port while an offer waits for it, the other finds it
+// there and the offer arrives. Hill's application runs in this process, River's is the discovery
+// fixture.
 
 #include "find_a_library_screen.h"
 
 #include "app/services/fake_discovery_platform.h"
 #include "app/support/build_paths.h"
 #include "app/support/own_address.h"
+#include "providers/network/peer_address_follower.h"
 #include "services/preference_store.h"
+#include "support/port_taker.h"
 #include "support/test_process.h"
 
 #include <QJsonDocument>
@@ -48,6 +52,11 @@ protected:
             QString::fromStdString(hill.libraryUuid()), keyOf(hill, "ed25519_public_key"),
             keyOf(hill, "x25519_public_key"))));
         ASSERT_TRUE(awaitTask(MdnsService::startDiscovery()));
+        announceRiver();
+    }
+    // River's application announces River at its listener's port now.
+    void announceRiver()
+    {
         river_.setProgram(testing::buildPath("tests/fixtures/mdns_peer"));
         river_.setArguments({"--name", "River Library", "--ip", kMachine, "--port",
                              QString::number(river.listenerPort()), "--library-id",
@@ -123,6 +132,64 @@ TEST_F(TwoLibrariesOnOneMachine, EachFindsTheOtherOnlyAndOneConnectsToTheOther)
     ASSERT_EQ(books.status, 200) << books.body.dump();
     ASSERT_EQ(books.body["books"].size(), 1u);
     EXPECT_EQ(books.body["books"][0]["title"], "Dune");
+}
+
+TEST_F(TwoLibrariesOnOneMachine, ALibraryBackOnAnotherPortIsFoundThereAndGetsTheOfferThatWaited)
+{
+    const auto dune = addBookWithCopy(hill, "Dune", "9780441013593");
+    hill.setModules({"network"});
+    connectOverNetwork(river, hill);
+    const auto riverOnHill = peerIdOf(hill, "River Library");
+    ASSERT_NE(riverOnHill, 0);
+
+    // River's next start, asking for no port in particular, has its port again.
+    const auto firstPort = river.listenerPort();
+    river.restartOnAnyPort();
+    EXPECT_EQ(river.listenerPort(), firstPort);
+
+    // River closes; Hill offers it Dune, which waits and is lent to nobody else meanwhile.
+    river.stop();
+    river_.stop(std::chrono::seconds(5));
+    const auto offered =
+        hill.post("/api/peers/" + std::to_string(riverOnHill) + "/offer-loan", {{"book_id", dune}});
+    ASSERT_EQ(offered.status, 200) << offered.body.dump();
+    EXPECT_EQ(offered.body["offer"]["status"], "pending");
+    EXPECT_EQ(copiesOf(hill, dune)[0]["status"], "offered");
+    EXPECT_EQ(
+        hill.post("/api/peers/" + std::to_string(riverOnHill) + "/offer-loan", {{"book_id", dune}})
+            .status,
+        409);
+    // As after a day of tries: the next one is an hour away.
+    execSql(hill, "UPDATE peer_loan_outbox SET attempts = 30, "
+                  "next_attempt_at = strftime('%Y-%m-%dT%H:%M:%S.000Z', 'now', '+1 hour')");
+
+    // Another program took River's port meanwhile: River starts on another one and announces it.
+    // (Should another test's program hold it already, it is taken all the same.)
+    const testing::PortTaker taker(kMachine, firstPort);
+    river.restartOnAnyPort();
+    ASSERT_NE(river.listenerPort(), firstPort);
+    announceRiver();
+
+    // Hill's application sees River there: River is saved at its new address, the offer that
+    // waited reaches it at once, not at its next try, and River shows online.
+    ApiService api(AuthService(), QStringLiteral("http://127.0.0.1:%1").arg(hill.localPort()));
+    PeerAddressFollower follower(api, [] { return MdnsService::peers(); });
+    follower.start();
+    ASSERT_TRUE(waitInQt(
+        [&] {
+            return !queryRows(river, "SELECT id FROM notifications WHERE event_type = "
+                                     "'loan_offer'")
+                        .empty();
+        },
+        60000))
+        << "the offer did not reach River at its new address";
+    EXPECT_EQ(peerNamed(hill, "River Library").value("url", ""), river.url());
+    EXPECT_EQ(queryRows(hill, "SELECT status FROM peer_loan_offers")[0][0], "delivered");
+    EXPECT_EQ(copiesOf(hill, dune)[0]["status"], "available");
+    EXPECT_TRUE(awaitTask(ApiService::checkPeerConnectivity(QString::fromStdString(river.url()))));
+    // River reaches Hill too.
+    const auto synced = river.post("/api/peers/sync_by_url", {{"url", hill.url()}});
+    EXPECT_EQ(synced.status, 200) << synced.body.dump();
 }
 
 } // namespace

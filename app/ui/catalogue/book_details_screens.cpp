@@ -87,7 +87,8 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                         s->contacts(), [api] { return api->getPeers(); },
                         [] { return FfiService::instance().getLoanSettings(); },
                         &AuthService::storedLibraryId);
-                }};
+                },
+                &s->libraryChanges()};
             const qint64 id = contents.args.value(QStringLiteral("id")).toLongLong();
             auto* controller = new BookDetailsController(std::move(deps), id, std::move(book));
             celebrations->setParent(controller);

@@ -3,6 +3,7 @@
 #include "platform/share_sheet.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/network/invite_link.h"
+#include "providers/network/peer_address_follower.h"
 #include "providers/theme_provider.h"
 #include "services/api/api_service.h"
 #include "services/backup/backup_scheduler_service.h"
@@ -10,6 +11,7 @@
 #include "services/catalogue/catalogue_thread.h"
 #include "services/covers/cover_image_loader.h"
 #include "services/peers/avatar_sync_service.h"
+#include "services/peers/sync_service.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "ui/acquisition/scan_screens.h"
@@ -273,6 +275,12 @@ void AppRoot::runFirstFrameTasks()
     // HTTP has no core streams here.
     if (state_->api().useFfi())
         state_->avatarSync().start();
+    // A saved library seen elsewhere on the local network is reached there at once, and its
+    // catalogue follows.
+    PeerAddressFollower& follower = state_->addressFollower();
+    QObject::connect(&follower, &PeerAddressFollower::moved, this,
+                     [this] { runDetached(state_->sync().syncAllPeers()); });
+    follower.start();
     // Task B.
     registerFlashMessages(state_->flashMessages(), state_->settings(), state_->pendingPeers());
 }

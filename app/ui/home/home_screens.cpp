@@ -71,6 +71,7 @@ DashboardController::Deps dashboardDeps(AppState* s, const std::unique_ptr<AppRo
                 celebration.showIfNeeded(streak, CelebrationService::Navigator::Shell, stillShown);
             },
         .push = [r](QString location) { return pushOn((*r).get(), std::move(location)); },
+        .changesElsewhere = &s->libraryChanges(),
     };
 }
 

@@ -81,7 +81,8 @@ void registerLoansScreens(ScreenRegistry& screens, AppState& state,
                         [nav](QString location) { runDetached(pushOn(nav, std::move(location))); },
                         subscribeLoansNudges,
                         {},
-                        nav && nav->hasScreen(QStringLiteral("PeerBookListScreen"))};
+                        nav && nav->hasScreen(QStringLiteral("PeerBookListScreen")),
+                        &s->libraryChanges()};
                     return new LoansController(std::move(deps), textArgOf(contents, "tab"),
                                                textArgOf(contents, "status"));
                 });

@@ -2,6 +2,7 @@
 
 #include "core/base/core_error.h"
 #include "core/devices/sync_signature.h"
+#include "core/store/library/settings_repository.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -11,6 +12,8 @@
 namespace vellumora::core::devices {
 
 namespace {
+
+constexpr const char* kLastPortSetting = "device_listener_last_port";
 
 struct StoredNeeds
 {
@@ -124,9 +127,37 @@ PeerListenerDemand::State PeerListenerDemand::reconcileLocked(std::unique_lock<s
         // Started again only when it is elsewhere than asked: a start on the same address with
         // port 0 keeps the running port.
         if (!running || *running != address_ || (port_ != 0 && listener_.port() != port_))
-            port_ = listener_.start(address_, port_);
+            port_ = startKeepingPort();
     }
     return stateLocked();
+}
+
+std::uint16_t PeerListenerDemand::startKeepingPort()
+{
+    std::shared_ptr<store::Database> db;
+    try {
+        db = provider_().database;
+    } catch (const CoreError&) {
+        // No library open: nothing remembers a port.
+    }
+    auto port = port_;
+    // Any port: the one this library listened on last time, so that the address other libraries
+    // saved (and its announcement) stays right across runs; any free one when it is taken.
+    if (port == 0 && db)
+        if (const auto last = store::SettingsRepository(*db).get(kLastPortSetting)) {
+            try {
+                port = listener_.start(address_, static_cast<std::uint16_t>(std::stoi(*last)));
+            } catch (const std::exception& e) {
+                std::clog << "The device listener could not have its port " << *last
+                          << " again: " << e.what() << std::endl;
+                port = 0;
+            }
+        }
+    if (port == 0 || listener_.port() != port)
+        port = listener_.start(address_, port);
+    if (db)
+        store::SettingsRepository(*db).set(kLastPortSetting, std::to_string(port));
+    return port;
 }
 
 PeerListenerDemand::State PeerListenerDemand::state() const

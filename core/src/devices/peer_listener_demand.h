@@ -26,7 +26,8 @@ namespace vellumora::core::devices {
 // Each change that may end or start a need reconciles: the discovery switch, an offer made, a
 // device linked, confirmed or removed. What ends by time (an offer, a pairing nobody finished) is
 // checked again by a watcher when it ends. The listener keeps its port from one start to the
-// next, so what other installations found stays right.
+// next, in this run and the next ones (the library remembers it), so what other installations
+// found stays right.
 class PeerListenerDemand
 {
 public:
@@ -64,6 +65,9 @@ public:
 
 private:
     State reconcileLocked(std::unique_lock<std::mutex>& lock);
+    // Starts the listener on the asked port, or for "any", on the library's last one when free;
+    // the library remembers the port it got.
+    std::uint16_t startKeepingPort();
     State stateLocked() const;
     void watch();
 

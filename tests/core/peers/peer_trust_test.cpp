@@ -8,6 +8,7 @@
 #include "protocol/calls/notification_calls.h"
 
 #include "support/loopback_caller.h"
+#include "support/port_taker.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>
@@ -149,9 +150,12 @@ TEST_F(PeerTrust, ABlockedPeerStaysBlockedAndAnAddressMovesOnlyWithProof)
     EXPECT_EQ(peerOnA(idOfB)["url"], urlB());
     ASSERT_EQ(onA("PUT", peerPath + "/status", {{"status", "active"}}).status, 200);
 
-    // B moves to another port: the new address proves B's key and is taken.
+    // B moves to another port (its own was taken meanwhile): the new address proves B's key and
+    // is taken.
     const auto oldUrl = urlB();
     ASSERT_EQ(onB("DELETE", "/api/devices/listener").status, 200);
+    const PortTaker taker("127.0.0.2", listenerB);
+    ASSERT_TRUE(taker.bound());
     const auto moved =
         onB("POST", "/api/devices/listener", {{"address", "127.0.0.2"}, {"port", 0}});
     ASSERT_EQ(moved.status, 200) << moved.body.dump();

@@ -42,6 +42,15 @@ std::string copyStatusOf(const Installation& on, std::int64_t bookId)
     return copies.empty() ? "" : copies[0].value("status", "");
 }
 
+// The rows of the page's loan section that show a copy held for an offer.
+int offeredRows(BookPage& page)
+{
+    int count = 0;
+    for (const QVariant& row : page.controller().loanRows())
+        count += row.toMap().value("title").toString() == "copy_offered_waiting";
+    return count;
+}
+
 BookLendRecipient peerRecipient(std::int64_t peerId, const QString& name)
 {
     BookLendRecipient recipient;
@@ -90,6 +99,7 @@ TEST_F(OfferingFromTheBookPage, AnOfferToALibraryThatIsAwayReachesItOnceItIsBack
     EXPECT_EQ(duneOnA.messages.last(), "info: book_lent_to Library B (loan_notification_pending)");
     // The copy waits for B: it shows as offered and is lent to nobody else meanwhile.
     EXPECT_EQ(copyStatusOf(a, dune), "offered");
+    EXPECT_TRUE(whilePageShown([&] { return offeredRows(duneOnA) == 1; }));
     offerFromThePage(duneOnA, a, bOnA);
     EXPECT_EQ(duneOnA.messages.last(), "info: no_available_copies");
 
@@ -104,6 +114,7 @@ TEST_F(OfferingFromTheBookPage, AnOfferToALibraryThatIsAwayReachesItOnceItIsBack
     })) << duneOnA.messages.join(" | ").toStdString();
     EXPECT_EQ(offersOn(b), std::vector<std::string>{"Dune"}) << "told once";
     EXPECT_EQ(copyStatusOf(a, dune), "available") << "B took the offer";
+    EXPECT_TRUE(whilePageShown([&] { return offeredRows(duneOnA) == 0; }));
 }
 
 TEST_F(OfferingFromTheBookPage, AnOfferTheOtherLibraryRefusesIsShownRefusedWithItsReason)

@@ -157,6 +157,13 @@ void Installation::restart()
     start();
 }
 
+void Installation::restartOnAnyPort()
+{
+    stop();
+    listenerPort_ = 0;
+    start();
+}
+
 bool Installation::running() const
 {
     return process_ && process_->running();

@@ -91,6 +91,9 @@ public:
     // Starts the core again on the same database, with the listener on the same address and
     // port and the relay set up again, as the application's next start does.
     void restart();
+    // The same when the application asks for no port in particular (port 0): the core chooses
+    // (the port it had last time when it is free).
+    void restartOnAnyPort();
     // After it took a copy of another library: the application keeps that library's UUID and
     // starts the core with it from then on.
     void adoptLibrary(std::string uuid) { libraryUuid_ = std::move(uuid); }

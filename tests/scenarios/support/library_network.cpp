@@ -33,6 +33,18 @@ constexpr std::initializer_list<const char*> kRelayKeys = {"relay_url", "mailbox
 
 } // namespace
 
+void execSql(const Installation& on, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(on.databaseFile().c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
 std::vector<TextRow> queryRows(const Installation& on, const std::string& sql)
 {
     sqlite3* db = nullptr;

@@ -50,6 +50,9 @@ Json loansOn(const Installation& on, const std::string& status);
 // core stored where the local API shows nothing of it.
 using TextRow = std::vector<std::optional<std::string>>;
 std::vector<TextRow> queryRows(const Installation& on, const std::string& sql);
+// Runs `sql` on `on`'s database (running or not): a state the local API cannot make, such as one
+// an older core left.
+void execSql(const Installation& on, const std::string& sql);
 
 // A scenario's hub and installations; a failing scenario prints every installation's log.
 class Scenario : public ::testing::Test

@@ -1,5 +1,7 @@
 #include "ui/catalogue/details/book_details_controller.h"
 
+#include "providers/library_change_feed.h"
+
 #include "data/repositories/book_repository.h"
 #include "data/repositories/collection_repository.h"
 #include "data/repositories/contact_repository.h"
@@ -58,6 +60,9 @@ BookDetailsController::BookDetailsController(Deps deps, std::int64_t id, std::op
         *this, this);
     // The private switch follows the setting while the page is open.
     connect(&deps_.settings, &ThemeProvider::changed, this, &BookDetailsController::changed);
+    if (deps_.changesElsewhere)
+        connect(deps_.changesElsewhere, &LibraryChangeFeed::changedElsewhere, this,
+                &BookDetailsController::reloadDetails);
     refreshHeaderBlur();
     runDetached(fetchBookDetails());
 }

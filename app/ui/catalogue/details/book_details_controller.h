@@ -27,6 +27,8 @@
 
 namespace vellumora {
 
+class LibraryChangeFeed;
+
 class ApiService;
 class AudioSectionController;
 class BookNotesPage;
@@ -114,6 +116,9 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(QString address, QString key)> backdrop;
         // A new loan dialog, loading its recipients; none: the page cannot lend.
         std::function<LoanDialogController*()> loanDialog;
+        // The core's reports of changes made elsewhere (a copy handed back or reclaimed through
+        // another library): the page follows them. None: it does not.
+        LibraryChangeFeed* changesElsewhere = nullptr;
     };
 
     BookDetailsController(Deps deps, std::int64_t id, std::optional<Book> book,

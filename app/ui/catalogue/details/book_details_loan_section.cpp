@@ -57,6 +57,16 @@ QList<BookLoanSection::Row> BookLoanSection::rows(const Input& input, const QDat
         row.urgency = urgencyOf(row.daysLeft);
         out.append(row);
     }
+    for (qsizetype i = 0; input.canLend && i < input.copies.size(); ++i) {
+        if (input.copies[i].status() != QLatin1String("offered"))
+            continue;
+        Row row;
+        row.lent = true;
+        row.offered = true;
+        if (input.copies.size() > 1)
+            row.copyNumber = int(i) + 1;
+        out.append(row);
+    }
     return out;
 }
 
@@ -66,8 +76,11 @@ QVariantMap BookLoanSection::toVariant(const Row& row, const Translate& tr, cons
     if (row.copyNumber)
         title = tr(QStringLiteral("copy_number")) + ' ' + QString::number(*row.copyNumber) +
                 QStringLiteral(" · ");
-    title += tr(row.lent ? QStringLiteral("lent_to") : QStringLiteral("borrowed_from")) + ' ' +
-             row.contactName;
+    if (row.offered)
+        title += tr(QStringLiteral("copy_offered_waiting"));
+    else
+        title += tr(row.lent ? QStringLiteral("lent_to") : QStringLiteral("borrowed_from")) + ' ' +
+                 row.contactName;
     QString dateText;
     if (row.dueDate)
         dateText =
@@ -77,7 +90,8 @@ QVariantMap BookLoanSection::toVariant(const Row& row, const Translate& tr, cons
     QString accessible = title;
     if (row.notes)
         accessible += QStringLiteral(". ") + *row.notes;
-    accessible += QStringLiteral(". ") + dateText;
+    if (!dateText.isEmpty())
+        accessible += QStringLiteral(". ") + dateText;
     if (row.overdue)
         accessible += QStringLiteral(". ") + overdueText;
     static const char* const kUrgency[] = {"none", "late", "soon", "comfortable"};

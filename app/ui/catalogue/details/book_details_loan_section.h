@@ -27,6 +27,8 @@ public:
     struct Row
     {
         bool lent = false; // a copy of ours out on loan (else one we hold)
+        // A copy held for a loan offer to another library, which has not taken it yet.
+        bool offered = false;
         std::optional<int> copyNumber;
         QString contactName;
         std::optional<QString> notes;
@@ -45,6 +47,7 @@ public:
         bool canBorrow = true;
     };
 
+    // The active loans, then the copies held for an offer (while lending is on).
     static QList<Row> rows(const Input& input, const QDateTime& now);
 
     // Whole days from `now` to the due moment, truncated toward zero; none when the text is no

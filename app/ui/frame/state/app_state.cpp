@@ -22,6 +22,7 @@
 #include "providers/hub_catalog_sync.h"
 #include "providers/hub_directory_provider.h"
 #include "providers/library_change_feed.h"
+#include "providers/network/peer_address_follower.h"
 #include "providers/network/peer_catalogue_memory.h"
 #include "providers/network/relation_merger.h"
 #include "providers/notification_provider.h"
@@ -285,6 +286,14 @@ AvatarSyncService& AppState::avatarSync()
     if (!avatarSync_)
         avatarSync_ = std::make_unique<AvatarSyncService>();
     return *avatarSync_;
+}
+
+PeerAddressFollower& AppState::addressFollower()
+{
+    if (!addressFollower_)
+        addressFollower_ =
+            std::make_unique<PeerAddressFollower>(*api_, [] { return MdnsService::peers(); });
+    return *addressFollower_;
 }
 
 OperationLogProvider& AppState::operationLog()

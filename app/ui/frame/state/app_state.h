@@ -39,6 +39,7 @@ class LoanRepository;
 class NotificationProvider;
 struct NetworkLists;
 class PeerCatalogueMemory;
+class PeerAddressFollower;
 class PendingPeersProvider;
 class RestoreService;
 struct RestoreServiceParts;
@@ -118,6 +119,8 @@ public:
     OperationLogProvider& operationLog();
     // First use: the service that keeps connected libraries' avatars current for the run.
     AvatarSyncService& avatarSync();
+    // First use: saved libraries follow their announcements on the local network for the run.
+    PeerAddressFollower& addressFollower();
     // The lists the my-network tab loaded last, shown at once by the next tab made in the run.
     NetworkLists& networkLists();
     // The catalogues of the last other libraries whose page was open, shown at once when the
@@ -215,6 +218,7 @@ private:
     std::unique_ptr<DeviceSyncProvider> deviceSync_;
     std::unique_ptr<OperationLogProvider> operationLog_;
     std::unique_ptr<AvatarSyncService> avatarSync_;
+    std::unique_ptr<PeerAddressFollower> addressFollower_;
     std::unique_ptr<AudioProvider> audio_;
     std::unique_ptr<HangmanProvider> hangman_;
     std::unique_ptr<MemoryGameProvider> memoryGame_;

@@ -1,5 +1,7 @@
 #include "ui/home/dashboard/dashboard_controller.h"
 
+#include "providers/library_change_feed.h"
+
 #include "data/repositories/book_repository.h"
 #include "data/repositories/contact_repository.h"
 #include "data/repositories/loan_repository.h"
@@ -55,6 +57,9 @@ DashboardController::DashboardController(Deps deps, int initialTab, QObject* par
         emit settingsChanged();
         emit countersChanged();
     });
+    if (d_.changesElsewhere)
+        connect(d_.changesElsewhere, &LibraryChangeFeed::changedElsewhere, this,
+                [this] { runDetached(fetchDashboardData()); });
     runDetached(fetchDashboardData());
     if (currentTab_ == 1)
         openStatistics();

@@ -20,6 +20,8 @@
 
 namespace vellumora {
 
+class LibraryChangeFeed;
+
 class ApiService;
 class BookRepository;
 class ContactRepository;
@@ -85,6 +87,9 @@ public:
         std::function<QCoro::Task<ApiResponse>()> userStatus;
         // Opens a location on top; the value the page hands back.
         std::function<QCoro::Task<QVariant>(QString location)> push;
+        // The core's reports of changes made elsewhere (a loan ended through another library, a
+        // linked device's sync): the counters and sections follow them. None: they do not.
+        LibraryChangeFeed* changesElsewhere = nullptr;
     };
 
     static constexpr std::chrono::milliseconds kCelebrationDelay{800};

@@ -1,5 +1,7 @@
 #include "ui/loans/lists/loans_controller.h"
 
+#include "providers/library_change_feed.h"
+
 #include "data/repositories/loan_repository.h"
 #include "platform/timer_scheduler.h"
 #include "providers/hub_directory_provider.h"
@@ -76,6 +78,9 @@ LoansController::LoansController(Deps deps, std::optional<QString> tab,
     armTimer();
     if (deps_.subscribeNudges)
         deps_.subscribeNudges(nudges_, this, [this] { refreshSilently(); });
+    if (deps_.changesElsewhere)
+        connect(deps_.changesElsewhere, &LibraryChangeFeed::changedElsewhere, this,
+                &LoansController::refreshSilently);
 }
 
 LoansController::~LoansController()

@@ -23,6 +23,8 @@
 
 namespace vellumora {
 
+class LibraryChangeFeed;
+
 class ApiService;
 class BorrowedCopyModel;
 class FfiService;
@@ -101,6 +103,9 @@ public:
         std::function<QDateTime()> now;
         // The peer library page is part of this build: peer names lead there.
         bool peerLibraryShown = false;
+        // The core's reports of changes made elsewhere (a book handed back, reclaimed or
+        // returned through another library): the lists follow them. None: the timer only.
+        LibraryChangeFeed* changesElsewhere = nullptr;
     };
 
     // `tab` and `status` come from the route's query.

@@ -10,7 +10,8 @@
 //                                              library has the UUID with another key
 //   PUT    /api/peers/<id>/status              {"status"}; "active" accepts a pending request
 //   PUT    /api/peers/<id>/url                 {"url", "library_uuid"?}; a new address or UUID
-//                                              only after the identity challenge (403 otherwise)
+//                                              only after the identity challenge (403 otherwise);
+//                                              the loan messages that wait for it go at once
 //   PATCH  /api/peers/<id>/display-name        {"display_name"}; "" removes the caption
 //   DELETE /api/peers/<id>
 //   POST   /api/peers/auto_approve_all         accepts every pending peer; {"approved",
@@ -46,6 +47,7 @@
 #include "core/store/sql/sql_values.h"
 
 #include <charconv>
+#include <iostream>
 
 using namespace vellumora::core;
 using http::HttpFailure;
@@ -210,6 +212,16 @@ void setUrl(const httplib::Request& request, httplib::Response& response)
         store.setUrl(id, moved.url);
         if (moved.libraryUuid)
             store.setLibraryUuid(id, *moved.libraryUuid);
+        // The library just proved itself there: what waited for it goes now, not at its next
+        // try (up to an hour later).
+        if (moved.url != known.url && known.status == "active") {
+            try {
+                peers::PeerLoans(installation()).deliverWaiting(id);
+            } catch (const std::exception& e) {
+                std::clog << "Loan messages for peer " << id << " still wait: " << e.what()
+                          << std::endl;
+            }
+        }
         replyJson(response, 200, peerJson(requirePeer(id)));
     });
 }

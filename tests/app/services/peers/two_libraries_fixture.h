@@ -57,6 +57,23 @@ protected:
         qunsetenv("VELLUMORA_RELAY_REPLY_WAIT_MS");
     }
 
+    // A connects to B and B accepts; answers A's id in B's peer list.
+    std::int64_t connectBothWays()
+    {
+        ApiService::PeerConnection c;
+        c.name = QStringLiteral("Library B");
+        c.url = urlB;
+        EXPECT_EQ(awaitTask(api->connectPeer(c)).statusCode, 200);
+        const auto peers = awaitTask(onB.get("/api/peers")).data["data"];
+        EXPECT_EQ(peers.size(), 1u);
+        if (peers.size() != 1u)
+            return 0;
+        const std::int64_t a = peers[0]["id"].get<std::int64_t>();
+        awaitTask(onB.put(QStringLiteral("/api/peers/%1/status").arg(a),
+                          nlohmann::ordered_json{{"status", "active"}}));
+        return a;
+    }
+
     std::int64_t addOnB(const std::string& title, bool isPrivate = false)
     {
         const HttpResponse created = awaitTask(onB.post(

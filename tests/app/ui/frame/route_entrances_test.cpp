@@ -6,6 +6,7 @@
 
 #include "app/support/build_paths.h"
 #include "app/ui/frame/app_scene_fixture.h"
+#include "app/ui/frame/entrance_walk.h"
 
 #include "app/ui/support/view_scene.h"
 
@@ -149,18 +150,10 @@ TEST_F(AppScene, EveryRouteHasAWayInOrSaysWhyNot)
     }
 }
 
-// Where a user meets an entrance and what they do there: the page it is on (an address), then the
-// items they press in turn by object name ("field=text" types into a field). The entrance must be
-// shown, and pressing it must land on its route.
-struct Walk
-{
-    const char* route;
-    const char* from;
-    std::vector<const char*> steps;
-    // Where a route that sends on lands (none: the route itself).
-    const char* lands = nullptr;
-};
-
+// The entrances a user meets without records of the library; those to a record are walked over a
+// core in entrances_over_a_core_test.cpp. Not walked: the login (every start behind the lock, the
+// router's tests), an invite link (opened from outside), the sync review (a linked device with
+// changes) and a directory entry (the hub's directory).
 // clang-format off
 const std::vector<Walk> kWalks = {
     {"/books", "/dashboard", {"railItem_books"}},
@@ -196,32 +189,6 @@ const std::vector<Walk> kWalks = {
 };
 // clang-format on
 
-// Scrolls the page that holds `item` until it is in the window, as a user scrolls to it.
-void bringIntoView(QQuickItem* item)
-{
-    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
-        if (!up->property("contentY").isValid() || !up->property("contentHeight").isValid())
-            continue;
-        auto* content = up->property("contentItem").value<QQuickItem*>();
-        if (!content)
-            continue;
-        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
-        const qreal room =
-            std::max<qreal>(0, up->property("contentHeight").toReal() - up->height());
-        up->setProperty("contentY", std::clamp<qreal>(top - up->height() / 3, 0, room));
-    }
-}
-
-// The centre of `item` in the window, pressed as a user presses it.
-void press(QQuickItem* item)
-{
-    bringIntoView(item);
-    QCoreApplication::processEvents();
-    QQuickWindow* window = item->window();
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
-
 TEST_F(AppScene, EachEntranceIsShownOnItsPageAndOpensItsRoute)
 {
     // Every walk is of a listed entrance.
@@ -236,43 +203,12 @@ TEST_F(AppScene, EachEntranceIsShownOnItsPageAndOpensItsRoute)
     prefs().set(WizardService::kSeenKey, true);
     // Every module whose pages have entrances, and the developer tools.
     EnvConfig::setValuesForTests({{QStringLiteral("SHOW_DEV_TOOLS"), QStringLiteral("true")}});
+    prefs().set("collectionsEnabled", true);
+    prefs().set("operationLogViewerEnabled", true);
     startRoot();
-    awaitTask(root_->state().settings().setCollectionsEnabled(true));
-    awaitTask(root_->state().settings().setOperationLogViewerEnabled(true));
     root_->window()->resize(1280, 800);
-    const RouteTable& table = root_->router().routes();
-    for (const Walk& walk : kWalks) {
-        SCOPED_TRACE(std::string(walk.route) + " from " + walk.from);
-        awaitTask(root_->router().go(QString::fromLatin1(walk.from)));
-        ASSERT_TRUE(waitUntil(
-            [this] { return !ViewScene::stillBuilding(root_->window()->contentItem()); }));
-        settle(150);
-        for (const char* step : walk.steps) {
-            const QString text = QString::fromLatin1(step);
-            const QString name = text.section(QLatin1Char('='), 0, 0);
-            QQuickItem* item = nullptr;
-            waitUntil([&] { return (item = shown(name.toLatin1().constData())) != nullptr; });
-            ASSERT_NE(item, nullptr) << step << " is not shown";
-            EXPECT_GT(item->width() * item->height(), 0.0) << step << " takes no room";
-            if (text.contains(QLatin1Char('='))) {
-                item->setProperty("text", text.section(QLatin1Char('='), 1));
-                settle();
-            } else {
-                press(item);
-                // What the press opens (a sheet, a group) moves in before the next step.
-                settle(300);
-            }
-        }
-        const QLatin1String lands(walk.lands ? walk.lands : walk.route);
-        const bool reached = waitUntil([&] {
-            const auto match = table.match(QUrl(root_->router().location()), {});
-            return match && match->route->pattern == lands;
-        });
-        EXPECT_TRUE(reached) << "landed on " << root_->router().location().toStdString();
-        // Back to a plain page, with no sheet or popover left open.
-        QTest::keyClick(root_->window(), Qt::Key_Escape);
-        settle();
-    }
+    for (const Walk& walk : kWalks)
+        walkEntrance(*root_, walk);
 }
 
 } // namespace

@@ -104,21 +104,6 @@ private:
 // it, both with their peer listeners on loopback.
 class LoansPeerRequests : public TwoLibraries
 {
-protected:
-    // A connects to B and B accepts; answers A's id in B's peer list.
-    std::int64_t connectBothWays()
-    {
-        ApiService::PeerConnection c;
-        c.name = QStringLiteral("Library B");
-        c.url = urlB;
-        EXPECT_EQ(awaitTask(api->connectPeer(c)).statusCode, 200);
-        const auto peers = awaitTask(onB.get("/api/peers")).data["data"];
-        EXPECT_EQ(peers.size(), 1u);
-        const std::int64_t a = peers[0]["id"].get<std::int64_t>();
-        awaitTask(onB.put(QStringLiteral("/api/peers/%1/status").arg(a),
-                          ordered_json{{"status", "active"}}));
-        return a;
-    }
 };
 
 TEST_P(LoansPeerRequests, ApprovingWithoutAFreeCopyIsRefusedAndThePendingStatusComesBack)

@@ -5,7 +5,9 @@
 #include "app/services/closed_port.h"
 #include "app/ui/loans/loans_screen_fixture.h"
 
+#include "providers/library_change_feed.h"
 #include "services/translation_service.h"
+#include "src/native/api/core_system.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -49,6 +51,30 @@ TEST_P(LoansScreen, TicksAndNudgesFetchOnceEachAndQueueAtMostOneMore)
     EXPECT_EQ(timers.pendingCount(), 1u);
     controller.reset();
     EXPECT_EQ(timers.pendingCount(), 0u) << "the timer goes with the screen";
+}
+
+// A loan that ends elsewhere (another library handed the book back, a linked device returned it)
+// leaves the lent tab as the core reports it, before any tick or nudge.
+TEST_P(LoansScreen, TheLentTabFollowsALoanEndedElsewhereAsItIsReported)
+{
+    if (!bridgeMode())
+        GTEST_SKIP() << "the core's change reports reach the application in its own process";
+    const std::int64_t book = createBook("Kindred");
+    const std::int64_t loan = lend(book, createContact("Ana"), dayText(-3), dayText(7));
+    LibraryChangeFeed changes([] { return native::subscribeLibraryChanges(); }, {});
+    changes.start();
+    auto withChanges = deps();
+    withChanges.changesElsewhere = &changes;
+    controller = std::make_unique<LoansController>(std::move(withChanges), QStringLiteral("lent"),
+                                                   QStringLiteral("active"));
+    ASSERT_TRUE(waitForFetches(1));
+    ASSERT_EQ(controller->lent()->count(), 1);
+
+    // Returned through the local API, not through this screen.
+    ASSERT_TRUE(awaitTask(api->returnLoan(loan)).isSuccess());
+    ASSERT_TRUE(waitForFetches(2));
+    EXPECT_EQ(controller->lent()->count(), 0);
+    EXPECT_EQ(timers.pendingCount(), 1u) << "no tick ran";
 }
 
 TEST_P(LoansScreen, AStoppedCoreFailsASilentFetchQuietlyAndAPullLoudly)
