@@ -22,6 +22,7 @@ using simdjson::dom::element;
 using simdjson::dom::element_type;
 
 constexpr std::size_t kNoCell = static_cast<std::size_t>(-1);
+constexpr std::size_t kKnownSubjectLists = 4096;
 
 [[noreturn]] void refuseCopy(const std::string& message)
 {
@@ -260,10 +261,17 @@ const LocalKey& ClonedTable::parentKey(const Slot& slot, const LocalKey& cell, c
 
 void ClonedTable::indexSubjects(std::int64_t bookId, element subjects)
 {
-    std::optional<std::string> text;
-    if (subjects.is_string())
-        text = std::string(subjects.get_string().value_unsafe());
-    for (const auto& subjectKey : store::BookRepository::subjectKeys(text)) {
+    if (!subjects.is_string())
+        return;
+    // Books of one catalogue share their lists of subjects: each list is read once.
+    const std::string text(subjects.get_string().value_unsafe());
+    auto known = subjectKeys_.find(text);
+    if (known == subjectKeys_.end()) {
+        if (subjectKeys_.size() >= kKnownSubjectLists)
+            subjectKeys_.clear();
+        known = subjectKeys_.emplace(text, store::BookRepository::subjectKeys(text)).first;
+    }
+    for (const auto& subjectKey : known->second) {
         sqlite3_bind_int64(subjects_->stmt, 1, bookId);
         subjects_->text(2, subjectKey);
         subjects_->run();

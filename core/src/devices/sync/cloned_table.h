@@ -83,6 +83,8 @@ private:
     std::size_t subjectsAt_ = 0; // books only
     std::unique_ptr<Statement> insert_;
     std::unique_ptr<Statement> subjects_;
+    // The subject keys of the lists of subjects met so far.
+    std::unordered_map<std::string, std::vector<std::string>> subjectKeys_;
 };
 
 } // namespace vellumora::core::devices
