@@ -167,6 +167,23 @@ constexpr int kWidths[] = {1280, 400};
 
 using namespace vellumora::screens;
 
+// What a floating button lies over once every list under it is scrolled to its end; the lists
+// are put back after.
+QCoro::Task<QList<Finding>> floatingAtTheEnd(QQuickItem* root)
+{
+    if (!hasFloating(root))
+        co_return {};
+    const std::function<void()> back = scrollToEnd(root);
+    co_await sleepMs(150);                                   // the lists lay out their last rows
+    const std::function<void()> further = scrollToEnd(root); // their length as now estimated
+    co_await sleepMs(150);
+    QList<Finding> found = checkFloatingOver(root);
+    further();
+    back();
+    co_await sleepMs(150);
+    co_return found;
+}
+
 QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictures)
 {
     const QString& theme = pictures.theme;
@@ -515,7 +532,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                                 width);
                 }
                 if (pictures.check && !image.isNull()) {
-                    const QList<Finding> found = checkPage(window->contentItem(), image, rules);
+                    QList<Finding> found = checkPage(window->contentItem(), image, rules);
+                    found += co_await floatingAtTheEnd(window->contentItem());
                     const QString picture = QStringLiteral("%1 %2 %3")
                                                 .arg(look.theme.isEmpty() ? "default" : look.theme,
                                                      look.language.isEmpty() ? "en" : look.language)

@@ -243,7 +243,9 @@ TEST_F(OperationApply, ReferencesBecomeThisDevicesRows)
     const auto pending = queue.pendingReview();
     ASSERT_EQ(pending.size(), 4u);
     EXPECT_EQ(Json::parse(pending[3].review)["reason"]["code"], "unknown_reference");
-    EXPECT_EQ(Json::parse(pending[3].review)["incoming"]["display"], "a loan of a book");
+    // Named all the same, by the rows that wait with it.
+    EXPECT_EQ(Json::parse(pending[3].review)["incoming"]["display"],
+              "a loan of \"Solaris\" to Alice");
     EXPECT_EQ(SyncReview(*db).approve({pending[3].id}), 0u);
 
     EXPECT_EQ(SyncReview(*db).approveAll(), 4u);

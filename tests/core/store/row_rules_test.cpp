@@ -241,6 +241,12 @@ TEST_F(RowRulesEveryWayIn, DeviceSyncMatchesHoldsAndOwns)
            {"created_at", "t"},
            {"updated_at", "t"}},
           {{"copy_id", uidOf('c')}, {"contact_id", uidOf('a')}}});
+    // Held until its copy is here, the loan is named by what waits with it.
+    for (const auto& waiting : queue.pendingReview()) {
+        if (waiting.entityType == "loan") {
+            EXPECT_THAT(waiting.review, ::testing::HasSubstr("\"title\":\"Dune\""));
+        }
+    }
     EXPECT_EQ(core::devices::SyncReview(*db).approveAll(), 4u);
     EXPECT_EQ(rows(*db, "SELECT count(*) FROM loans"), "1;");
     rulesHold(*db);

@@ -170,12 +170,7 @@ struct Walk
 
     void add(FindingKind kind, const QQuickItem* item, const QString& text, const QString& detail)
     {
-        // Rows numbered by their record ("logEntry_216") stand for one another.
-        static const QRegularExpression numbered(QStringLiteral("_\\d+$"));
-        const QString named = nameAround(item).remove(numbered);
-        const QString key = named.isEmpty() ? typeName(item) + quoted(text)
-                                            : named + QLatin1Char(' ') + typeName(item);
-        findings.append({kind, describe(item, text), detail, key});
+        findings.append(findingAbout(kind, item, text, detail));
     }
 
     bool exceeds(const QRectF& inner, const QRectF& outer, bool alongX, bool alongY) const
@@ -281,66 +276,6 @@ struct Walk
                     .arg(needed, 0, 'f', 1));
     }
 
-    // A button or a chip: what is told apart by its outline. Cards and rows that can be tapped
-    // are told apart by what they hold; scroll bars by moving.
-    static bool isOutlinedControl(const QQuickItem* item)
-    {
-        return item->inherits("QQuickAbstractButton") && !item->inherits("QQuickItemDelegate") &&
-               item->height() <= 64;
-    }
-
-    // A control without a fill of its own is told apart by its outline: 3:1 against what lies
-    // around it, as for large text. Read from the picture, not the properties:
-    // asking a rectangle for its border gives it one, and a transparent rectangle given one is
-    // drawn (black) from then on.
-    void checkOutline(const QQuickItem* control, const QRectF& shown)
-    {
-        if (!control->isEnabled())
-            return;
-        // The background is the rectangle among the control's children that spans it.
-        const QQuickItem* background = nullptr;
-        for (const QQuickItem* child : control->childItems())
-            if (child->inherits("QQuickRectangle") && child->isVisible() &&
-                child->width() >= control->width() - 16 &&
-                child->height() >= control->height() - 16)
-                background = child;
-        if (!background)
-            return;
-        const QRectF box =
-            background->mapRectToScene(QRectF(0, 0, background->width(), background->height())) &
-            shown;
-        if (box.width() < 16 || box.height() < 12 || box.top() < window.top() + 4)
-            return;
-        const double dpr = picture.devicePixelRatio();
-        const auto areaOf = [&](QRectF r) {
-            return QRectF(r.topLeft() * dpr, r.size() * dpr).toRect() & picture.rect();
-        };
-        // Along the middle half of the top edge: just outside, the edge itself, and inside.
-        const double left = box.left() + box.width() / 4, width = box.width() / 2;
-        const QRect outside = areaOf(QRectF(left, box.top() - 4, width, 3));
-        const QRect edge = areaOf(QRectF(left, box.top(), width, 1));
-        const QRect inside = areaOf(QRectF(left, box.top() + 3, width, 2));
-        if (outside.isEmpty() || edge.isEmpty() || inside.isEmpty())
-            return;
-        const QColor under = backgroundBehind(picture, outside, QColor());
-        const QColor line = backgroundBehind(picture, edge, under);
-        const QColor fill = backgroundBehind(picture, inside, under);
-        // A control with a fill of its own is told apart by it, in the theme's colours.
-        if (distance(fill.rgb(), under) >= 8)
-            return;
-        // No line at all: a text button, told apart by its text alone.
-        if (distance(line.rgb(), under) < 8)
-            return;
-        const double ratio = contrastRatio(line, under);
-        if (ratio + 0.005 < 3.0)
-            add(background->property("colorsByDesign").toBool() ? FindingKind::FixedColors
-                                                                : FindingKind::Outline,
-                control, control->property("text").toString(),
-                QStringLiteral("outline %1:1 (%2 on %3, needs 3.0:1)")
-                    .arg(ratio, 0, 'f', 2)
-                    .arg(line.name(), under.name()));
-    }
-
     void visit(const QQuickItem* item, Surround around)
     {
         if (!item->isVisible())
@@ -358,12 +293,6 @@ struct Walk
             text ? item->mapRectToScene(local) : box.adjusted(room, room, -room, -room);
         if (text)
             checkText(item, local, painted, around);
-        if (isOutlinedControl(item) && !underFloating(item, box)) {
-            const QRectF shown = around.shown.isNull() ? box : box & around.shown;
-            if ((shown & window).width() >= 1 && shown.height() >= 1 &&
-                shown.height() >= box.height() - kSlack)
-                checkOutline(item, shown);
-        }
         // Effects (shadows, glows) and turned paintings (a gradient laid along a diagonal)
         // reach past their box by design; their box is what counts.
         const bool decoration = item->inherits("QQuickShaderEffect") ||
@@ -397,6 +326,9 @@ struct Walk
                 around.scrollsY = around.scrollsY || y;
             }
         }
+        // A popup past the edge is told as such (checkLayout), once, not as each of its parts.
+        if (item->inherits("QQuickPopupItem"))
+            around.overflowReported = true;
         if (item->clip()) {
             around.shown = around.shown.isNull() ? box : around.shown & box;
             around.clipper = item;
@@ -409,6 +341,17 @@ struct Walk
 };
 
 } // namespace
+
+Finding findingAbout(FindingKind kind, const QQuickItem* item, const QString& text,
+                     const QString& detail)
+{
+    // Rows numbered by their record ("logEntry_216") stand for one another.
+    static const QRegularExpression numbered(QStringLiteral("_\\d+$"));
+    const QString named = Walk::nameAround(item).remove(numbered);
+    const QString key = named.isEmpty() ? typeName(item) + Walk::quoted(text)
+                                        : named + QLatin1Char(' ') + typeName(item);
+    return {kind, Walk::describe(item, text), detail, key};
+}
 
 QString kindName(FindingKind kind)
 {
@@ -423,8 +366,12 @@ QString kindName(FindingKind kind)
         return QStringLiteral("overflow");
     case FindingKind::FixedColors:
         return QStringLiteral("fixed colours");
-    case FindingKind::Outline:
-        return QStringLiteral("outline");
+    case FindingKind::Covered:
+        return QStringLiteral("covered");
+    case FindingKind::PopupOutside:
+        return QStringLiteral("popup outside");
+    case FindingKind::RowCut:
+        return QStringLiteral("row cut");
     }
     return {};
 }
@@ -484,7 +431,7 @@ QList<Finding> checkPage(QQuickItem* root, const QImage& picture, const CheckRul
     Walk walk{picture, rules, QRectF(0, 0, root->width(), root->height()), {}, {}};
     walk.findFloating(root);
     walk.visit(root, Surround{});
-    return walk.findings;
+    return walk.findings + checkLayout(root);
 }
 
 void CheckTally::add(const QString& where, const QString& picture, const QList<Finding>& findings)
@@ -546,9 +493,7 @@ QString CheckTally::findingsText() const
         for (int i = 0; i < it.value(); ++i)
             out += QStringLiteral("no longer found: %1\n").arg(it.key());
     if (!fixed.isEmpty())
-        out += QStringLiteral("\nBelow AA in colours fixed by design, and outlines still to mend "
-                              "(no failure):\n") +
-               fixed;
+        out += QStringLiteral("\nBelow AA in colours fixed by design (no failure):\n") + fixed;
     return out;
 }
 

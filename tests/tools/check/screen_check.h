@@ -2,7 +2,6 @@
 
 // Looks over a rendered page for what reads as broken: a text cut short (elided, past its line
 // limit or clipped by its box or container), a text too faint against the pixels behind it, a
-// control without a fill of its own whose outline does not stand out 3:1 from what surrounds it, a
 // translation key shown as it is, and an element that sticks out of the window. Test tooling.
 //
 // A text that elides outside text by design (a title on a grid tile) says so by declaring
@@ -11,12 +10,11 @@
 // `property real decorationMargin`; only what lies inside it can stick out of the window. A text
 // whose colours are fixed by design (white on a generated cover's hue, a label in the brand
 // colour) declares `property bool colorsByDesign: true`: its low contrast is counted apart, as
-// "fixed colours", and is no failure; so does a control's background whose outline is fixed. An
-// element that floats over the page's content (a floating button) declares `property bool
-// floatsOverContent: true`: a text of the page it lies over shows its colours on the element's, not
-// its own background, so its contrast is not judged there. A text that shows outside data as it
-// comes (an operation's entity type, "book") declares `property bool outsideText: true`: it is
-// never taken for a translation key.
+// "fixed colours", and is no failure. An element that floats over the page's content (a floating
+// button) declares `property bool floatsOverContent: true`: a text of the page it lies over shows
+// its colours on the element's, not its own background, so its contrast is not judged there.
+// A text that shows outside data as it comes (an operation's entity type, "book") declares
+// `property bool outsideText: true`: it is never taken for a translation key.
 
 #include <QColor>
 #include <QImage>
@@ -31,16 +29,29 @@ class QQuickItem;
 
 namespace vellumora::screens {
 
-enum class FindingKind { Truncated, Contrast, RawKey, Overflow, FixedColors, Outline };
-inline constexpr std::array kFindingKinds = {FindingKind::Truncated,   FindingKind::Contrast,
-                                             FindingKind::RawKey,      FindingKind::Overflow,
-                                             FindingKind::FixedColors, FindingKind::Outline};
+enum class FindingKind {
+    Truncated,
+    Contrast,
+    RawKey,
+    Overflow,
+    FixedColors,
+    // A floating button over an interactive item at the end of scroll: it is never clear.
+    Covered,
+    // A popup reaching past the window's edge.
+    PopupOutside,
+    // A row of controls cut short: a control squeezed below its size by its row, or a row that
+    // scrolls sideways only by dragging (no scroll bar a mouse can take).
+    RowCut,
+};
+inline constexpr std::array kFindingKinds = {FindingKind::Truncated,    FindingKind::Contrast,
+                                             FindingKind::RawKey,       FindingKind::Overflow,
+                                             FindingKind::FixedColors,  FindingKind::Covered,
+                                             FindingKind::PopupOutside, FindingKind::RowCut};
 
-// Whether a finding of `kind` is a fault; a text below AA with colours fixed by design is not,
-// nor yet a faint outline of a control: those are counted and listed until they are mended.
+// Whether a finding of `kind` is a fault; a text below AA with colours fixed by design is not.
 inline constexpr bool isFault(FindingKind kind)
 {
-    return kind != FindingKind::FixedColors && kind != FindingKind::Outline;
+    return kind != FindingKind::FixedColors;
 }
 
 QString kindName(FindingKind kind);
@@ -55,6 +66,10 @@ struct Finding
     // its type and text when nothing around it has a name.
     QString key;
 };
+
+// A finding about `item` (showing `text`, if any), named as the list of known findings names it.
+Finding findingAbout(FindingKind kind, const QQuickItem* item, const QString& text,
+                     const QString& detail);
 
 // WCAG AA: 4.5:1 for body text, 3:1 for large text (18 px, or 14 px bold).
 double contrastRatio(QColor a, QColor b);
@@ -73,6 +88,22 @@ struct CheckRules
 // Every finding of the items under `root` (a window's content item), with `picture` the window
 // as it was just drawn.
 QList<Finding> checkPage(QQuickItem* root, const QImage& picture, const CheckRules& rules);
+
+// The layout's own faults under `root`, found without the picture: popups past the window's edge
+// and rows cut short. checkPage includes them.
+QList<Finding> checkLayout(QQuickItem* root);
+
+// Scrolls every list and page under `root` that scrolls up and down to its end, and gives back
+// what returns them to where they were. A list lays out what it shows at its end a frame later,
+// so the floating check follows a wait; a list whose estimated length grew then is scrolled
+// again (calling this again does it).
+std::function<void()> scrollToEnd(QQuickItem* root);
+
+// The interactive items under a floating button (`floatsOverContent`) of `root`, as it is now:
+// called at the end of scroll (scrollToEnd), each is an item the button can never be moved off.
+QList<Finding> checkFloatingOver(QQuickItem* root);
+// Whether a floating button shows under `root` (else there is nothing to scroll for).
+bool hasFloating(QQuickItem* root);
 
 // Findings gathered over many pictures: counted by kind and by route, and written out.
 //

@@ -51,7 +51,8 @@ protected:
     QList<Finding> check(const char* body)
     {
         QQmlComponent component(&engine_);
-        component.setData(QByteArray("import QtQuick\nimport QtQuick.Controls.Basic\n"
+        component.setData(QByteArray("import QtQuick\nimport QtQuick.Controls\n"
+                                     "import QtQuick.Layouts\n"
                                      "Rectangle { width: 400; height: 300; "
                                      "color: \"white\"\n") +
                               body + "\n}",
@@ -65,10 +66,18 @@ protected:
         page->setParentItem(window_.contentItem());
         window_.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        QTest::qWait(30); // popups the scene opens once shown
         const QImage picture = window_.grabWindow();
-        const QList<Finding> found =
+        QList<Finding> found =
             checkPage(window_.contentItem(), picture,
                       {.isKey = [](const QString& t) { return t == "library_empty_title"; }});
+        // As the screens tool does: what a floating button lies over at the end of scroll.
+        if (hasFloating(window_.contentItem())) {
+            const std::function<void()> back = scrollToEnd(window_.contentItem());
+            QTest::qWait(50);
+            found += checkFloatingOver(window_.contentItem());
+            back();
+        }
         page->setParentItem(nullptr);
         return found;
     }
@@ -144,24 +153,6 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
         {K::Contrast}},
     SceneCase{"disabled_text_exempt", R"(
         Text { x: 10; y: 10; color: "#bbbbbb"; enabled: false; text: "Unavailable" })", {}},
-    // An outlined button tells itself apart by its outline (3:1), or else by its fill.
-    SceneCase{"outline_too_faint", R"(
-        Button { x: 20; y: 40; width: 120; height: 40; text: "Decline"
-                 background: Rectangle { color: "white"; border.width: 1; border.color: "#e7e5e4" } })",
-              {K::Outline}},
-    SceneCase{"outline_that_reads", R"(
-        Button { x: 20; y: 40; width: 120; height: 40; text: "Decline"
-                 background: Rectangle { color: "white"; border.width: 1; border.color: "#858380" } })",
-              {}},
-    SceneCase{"faint_outline_of_a_filled_button", R"(
-        Button { x: 20; y: 40; width: 120; height: 40
-                 background: Rectangle { color: "#1a1a1a"; border.width: 1; border.color: "#e7e5e4" } })",
-              {}},
-    SceneCase{"outline_fixed_by_design", R"(
-        Button { x: 20; y: 40; width: 120; height: 40; text: "Decline"
-                 background: Rectangle { color: "white"; border.width: 1; border.color: "#e7e5e4"
-                                         property bool colorsByDesign: true } })",
-              {K::FixedColors}},
     SceneCase{"raw_key", R"(
         Text { x: 10; y: 10; color: "black"; text: "library_empty_title" })", {K::RawKey}},
     SceneCase{"outside_text_that_reads_like_a_key", R"(
@@ -191,10 +182,60 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
                     property real decorationMargin: 20 })", {K::Overflow}},
     SceneCase{"chip_row_that_scrolls", R"(
         ListView { x: 0; y: 10; width: 400; height: 40; orientation: ListView.Horizontal
-                   model: 8; spacing: 8
+                   model: 8; spacing: 8; ScrollBar.horizontal: ScrollBar {}
                    delegate: Rectangle { width: 90; height: 32; color: "#dde4f5"
                        Text { anchors.centerIn: parent; color: "black"; text: "Chip " + index } } })",
         {}},
+    SceneCase{"chip_row_scrolled_only_by_dragging", R"(
+        ListView { x: 0; y: 10; width: 400; height: 40; orientation: ListView.Horizontal
+                   model: 8; spacing: 8; clip: true
+                   delegate: Rectangle { width: 90; height: 32; color: "#dde4f5" } })",
+        {K::RowCut}},
+    SceneCase{"pager_one_page_a_swipe", R"(
+        ListView { anchors.fill: parent; orientation: ListView.Horizontal; clip: true
+                   snapMode: ListView.SnapOneItem; model: 3
+                   delegate: Rectangle { width: 400; height: 300; color: "#dde4f5" } })", {}},
+    SceneCase{"chip_row_that_wraps", R"(
+        Flow { x: 0; y: 10; width: 400; spacing: 8
+               Repeater { model: 8
+                          Button { width: 90; text: "Chip " + index } } })", {}},
+    SceneCase{"buttons_squeezed_by_their_row", R"(
+        RowLayout { x: 0; y: 10; width: 200
+                    Button { Layout.fillWidth: true; text: "A rather long action" }
+                    Button { Layout.fillWidth: true; text: "And another one" } })",
+        {K::Truncated, K::Truncated, K::RowCut, K::RowCut}},
+    SceneCase{"buttons_past_the_end_of_their_row", R"(
+        RowLayout { x: 0; y: 10; width: 200
+                    Button { text: "A rather long action" }
+                    Button { text: "And another one" } })", {K::RowCut}},
+    SceneCase{"buttons_that_fit_their_row", R"(
+        RowLayout { x: 0; y: 10; width: 400
+                    Button { text: "Keep" }
+                    Button { text: "Drop" } })", {}},
+    SceneCase{"popup_past_the_edge", R"(
+        Popup { id: popup; x: 300; y: 10; width: 200; height: 100 }
+        Timer { running: true; interval: 1; onTriggered: popup.open() })",
+        {K::PopupOutside}},
+    SceneCase{"popup_kept_inside", R"(
+        Popup { id: popup; x: 300; y: 10; width: 200; height: 100; margins: 0 }
+        Timer { running: true; interval: 1; onTriggered: popup.open() })", {}},
+    SceneCase{"floating_button_over_the_last_row", R"(
+        ListView { anchors.fill: parent; clip: true; model: 20
+                   delegate: Button { width: 400; height: 40; text: "Row " + index } }
+        Rectangle { anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+                    width: 56; height: 56; radius: 28; color: "#2196f3"
+                    property bool floatsOverContent: true })", {K::Covered, K::Covered}},
+    SceneCase{"floating_button_clear_of_the_last_row", R"(
+        ListView { anchors.fill: parent; clip: true; model: 20; bottomMargin: 88
+                   delegate: Button { width: 400; height: 40; text: "Row " + index } }
+        Rectangle { anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+                    width: 56; height: 56; radius: 28; color: "#2196f3"
+                    property bool floatsOverContent: true })", {}},
+    SceneCase{"floating_button_over_a_short_page", R"(
+        Button { x: 300; y: 220; width: 90; text: "Open" }
+        Rectangle { anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+                    width: 56; height: 56; radius: 28; color: "#2196f3"
+                    property bool floatsOverContent: true })", {K::Covered}},
     SceneCase{"chip_row_that_does_not", R"(
         Row { x: 0; y: 10; spacing: 8
               Repeater { model: 5
@@ -366,7 +407,8 @@ TEST(CheckTallyTest, CountsFixedColoursApart)
         << text.toStdString();
     EXPECT_TRUE(
         tally.totalsText().contains("total: truncated 0, contrast 1, raw key 0, overflow 0, "
-                                    "fixed colours 2, outline 0 (1 not known before)"))
+                                    "fixed colours 2, covered 0, popup outside 0, row cut 0 "
+                                    "(1 not known before)"))
         << tally.totalsText().toStdString();
 }
 

@@ -118,9 +118,12 @@ ThemeCard {
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
+                // All five stars, however narrow the card: the pages give way.
+                Layout.minimumWidth: starRating.implicitWidth
                 spacing: 4
                 Caption { text: card.itemOf("rating") ? card.itemOf("rating").label : "" }
                 StarRatingWidget {
+                    id: starRating
                     objectName: "starRating"
                     rating: card.controller && card.controller.rating > 0 ? card.controller.rating : null
                     onRatingChosen: (newRating) => card.controller.setRating(newRating)

@@ -83,6 +83,7 @@ ColumnLayout {
         contentWidth: chips.implicitWidth
         flickableDirection: Flickable.HorizontalFlick
         clip: true
+        ScrollBar.horizontal: ScrollBar {} // a mouse's way along the row
         Row {
             id: chips
             spacing: 8

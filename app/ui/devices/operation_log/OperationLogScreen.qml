@@ -66,6 +66,7 @@ Page {
                 flickableDirection: Flickable.HorizontalFlick
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
+                ScrollBar.horizontal: ScrollBar {} // a mouse's way along the row
                 RowLayout {
                     id: stats
                     spacing: 10
@@ -126,6 +127,7 @@ Page {
                 flickableDirection: Flickable.HorizontalFlick
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
+                ScrollBar.horizontal: ScrollBar {} // a mouse's way along the row
                 RowLayout {
                     id: chips
                     spacing: 8

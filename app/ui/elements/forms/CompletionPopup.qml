@@ -14,6 +14,8 @@ Popup {
     signal chosen(string text)
 
     padding: 4
+    // Kept inside the window: near its edge the list moves or shortens rather than running past.
+    margins: 8
     height: Math.min(list.contentHeight, maximumRows * 40) + topPadding + bottomPadding
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
 

@@ -62,6 +62,7 @@ ColumnLayout {
                 orientation: ListView.Horizontal
                 spacing: 16
                 clip: true
+                ScrollBar.horizontal: ScrollBar {} // a mouse's way along the row
                 model: root.section.books
                 delegate: PremiumBookCard {
                     required property var modelData

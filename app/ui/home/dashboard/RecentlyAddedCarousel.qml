@@ -89,6 +89,7 @@ Item {
                 orientation: ListView.Horizontal
                 spacing: 8
                 clip: true
+                ScrollBar.horizontal: ScrollBar {} // a mouse's way along the row
                 model: root.carousel ? root.carousel.covers : []
                 delegate: Item {
                     id: cover

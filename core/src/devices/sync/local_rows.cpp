@@ -311,8 +311,13 @@ std::optional<CarriedRow> LocalRows::referenced(const SyncedTable& from, const C
             *fromLog = false;
             return std::move(found->row);
         }
-        *fromLog = true;
-        return deletedRow(**table, *it->second);
+        if (auto gone = deletedRow(**table, *it->second)) {
+            *fromLog = true;
+            return gone;
+        }
+        // Not here yet: as the operation that brings it carries it, when one waits.
+        *fromLog = false;
+        return waitingRow(**table, *it->second);
     }
     // A row this device deleted with its parent names that parent by this device's number only
     // (a number from another device means nothing here).

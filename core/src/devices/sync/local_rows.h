@@ -64,9 +64,10 @@ public:
     GoesWith goesWith(const SyncedTable& table, std::int64_t id);
 
     // The review's words for a row of `table`: "entity_type" and, as far as they are known here
-    // (or were, before this device deleted them), "title" and "author" (of the book, or of its
-    // book), "name" (a contact, a shelf, a collection, a loan's contact), "path" (a shelf's
-    // names from the top, " > " between them) and "display", a short English line.
+    // (or were, before this device deleted them, or come with an operation waiting), "title" and
+    // "author" (of the book, or of its book), "name" (a contact, a shelf, a collection, a loan's
+    // contact), "path" (a shelf's names from the top, " > " between them) and "display", a short
+    // English line.
     RowJson words(const SyncedTable& table, const CarriedRow& row);
     // What names the row a reference of `table`'s `column` holds `identity` of: a shelf's path,
     // a book's title, a contact's name, a copy's book title; null for none or one not known here.
@@ -80,8 +81,8 @@ public:
     SQLite::Statement& statement(const std::string& sql);
 
 private:
-    // The row a reference of `row` names, here or as this device deleted it (`fromLog` says
-    // which; given true, `row` holds this device's numbers).
+    // The row a reference of `row` names: here, as this device deleted it (`fromLog` says so;
+    // given true, `row` holds this device's numbers), or as an operation waiting here brings it.
     std::optional<CarriedRow> referenced(const SyncedTable& from, const CarriedRow& row,
                                          const std::string& column, const SyncedTable** table,
                                          bool* fromLog);
