@@ -20,7 +20,7 @@ bool GuardedServer::bulkKey(const Connection& c, std::string& key) const
     const auto path = target.substr(0, target.find('?'));
     const auto method = line.substr(0, space);
     const bool bulk = c.reader.bodyReceived() > limits_.smallBodyBytes ||
-                      (bulk_ && bulk_(std::string(method), std::string(path)));
+                      (bulk_ && bulk_(std::string(method), std::string(target)));
     if (bulk)
         key = std::string(method) + " " + std::string(path);
     return bulk;

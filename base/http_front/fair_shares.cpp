@@ -217,6 +217,9 @@ void GuardedServer::releaseBody(Connection& c)
 
 void GuardedServer::releaseAnswer(Connection& c, std::size_t bytes)
 {
+    // Only the connection's owner changes what it holds: nothing held, nothing to lock for.
+    if (bytes == 0 || c.heldAnswer == 0)
+        return;
     std::lock_guard lock(mutex_);
     bytes = std::min(bytes, c.heldAnswer);
     if (bytes == 0)

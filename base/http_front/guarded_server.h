@@ -101,7 +101,7 @@ public:
     // Names the requests whose answers may be large (a whole catalogue, an archive). They and
     // those with large bodies are bulk: they wait for one of the bulk threads, and each reserves
     // in the answer budget what its route's last answer took before its handler runs.
-    using BulkRoute = std::function<bool(const std::string& method, const std::string& path)>;
+    using BulkRoute = std::function<bool(const std::string& method, const std::string& target)>;
     void setBulkRoutes(BulkRoute bulk) { bulk_ = std::move(bulk); }
     // Runs after each handler, as the HTTP library's own (which this server uses itself).
     GuardedServer& set_post_routing_handler(Handler handler);

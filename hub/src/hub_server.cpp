@@ -105,7 +105,8 @@ HubServer::HubServer(HubServerOptions options)
         throw std::invalid_argument("a TLS certificate needs its key, and a key its certificate");
     server_ = std::make_unique<http_front::GuardedServer>(options_.limits);
     // Catalogues are the large answers.
-    server_->setBulkRoutes([](const std::string& method, const std::string& path) {
+    server_->setBulkRoutes([](const std::string& method, const std::string& target) {
+        const auto path = target.substr(0, target.find('?'));
         return method == "GET" && path.size() > 8 && path.ends_with("/catalog");
     });
     if (!options_.tlsCertPath.empty()) {

@@ -70,8 +70,8 @@ std::uint16_t DevicePeerServer::start(const std::string& address, std::uint16_t 
     routes_.installOn(*server);
     peerRoutes_.installOn(*server);
     // A peer's whole catalogue is the one large answer.
-    server->setBulkRoutes([](const std::string& method, const std::string& path) {
-        return method == "GET" && path == "/api/books";
+    server->setBulkRoutes([](const std::string& method, const std::string& target) {
+        return method == "GET" && target.substr(0, target.find('?')) == "/api/books";
     });
 
     const int bound = server->listenOn(address, port);

@@ -75,9 +75,12 @@ std::unique_ptr<http_front::GuardedServer> LocalServer::makeServer() const
     limits.connectionsPerAddress = 0;
     auto server = std::make_unique<http_front::GuardedServer>(limits);
     // Whole catalogues: a few at a time, each within the answer budget before it is made.
-    server->setBulkRoutes([](const std::string& method, const std::string& path) {
+    server->setBulkRoutes([](const std::string& method, const std::string& target) {
+        const auto path = target.substr(0, target.find('?'));
+        // A page of the list (?limit=) is small.
         return method == "GET" &&
-               (path == "/api/books" || path == "/api/books/catalogue" || path == "/api/export");
+               ((path == "/api/books" && target.find("limit=") == std::string::npos) ||
+                path == "/api/books/catalogue" || path == "/api/export");
     });
     // A web page's request is refused from its head: none of its body is read.
     server->setHeadCheck(

@@ -206,7 +206,7 @@ TEST(GuardedServer, SmallRoutesAreAnsweredWhileBulkRequestsWait)
     limits.threads = 4;
     Front front(limits);
     front.server.setBulkRoutes(
-        [](const std::string&, const std::string& path) { return path == "/slow"; });
+        [](const std::string&, const std::string& target) { return target == "/slow"; });
     std::vector<std::thread> bulk;
     std::atomic<int> served{0};
     for (int i = 0; i < 6; ++i)
