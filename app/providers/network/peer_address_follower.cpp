@@ -7,6 +7,7 @@
 #include "utils/async/detached.h"
 #include "utils/log_redaction.h"
 
+#include <QPointer>
 #include <QStringList>
 
 namespace vellumora {
@@ -54,11 +55,11 @@ QCoro::Task<void> PeerAddressFollower::look()
     if (seen == lastSeen_ && !stale && asked_.isEmpty())
         co_return;
     looking_ = true;
-    const std::weak_ptr<bool> alive = alive_;
+    const QPointer<PeerAddressFollower> self{this};
     if (seen != lastSeen_ || stale) {
         try {
             const ApiResponse answer = co_await api_.getPeers();
-            if (alive.expired())
+            if (!self)
                 co_return;
             if (answer.hasStatus(200)) {
                 members_.clear();
@@ -70,7 +71,7 @@ QCoro::Task<void> PeerAddressFollower::look()
                 lastSeen_ = seen;
             }
         } catch (const std::exception& e) {
-            if (alive.expired())
+            if (!self)
                 co_return;
             qDebug().noquote() << "mDNS: saved libraries not read: " << e.what();
         }
@@ -97,11 +98,11 @@ QCoro::Task<void> PeerAddressFollower::look()
 QCoro::Task<void> PeerAddressFollower::move(std::int64_t peerId, QString url, QString libraryId,
                                             QString name)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const QPointer<PeerAddressFollower> self{this};
     const QString what = QStringLiteral("mDNS: port update \"%1\" → %2").arg(name, url);
     try {
         const ApiResponse answer = co_await api_.updatePeerUrl(peerId, url, libraryId);
-        if (alive.expired())
+        if (!self)
             co_return;
         moving_.remove(peerId);
         if (!answer.isSuccess()) {
@@ -114,7 +115,7 @@ QCoro::Task<void> PeerAddressFollower::move(std::int64_t peerId, QString url, QS
         peersReadAt_ = QDateTime();
         emit moved(peerId, url);
     } catch (const std::exception& e) {
-        if (alive.expired())
+        if (!self)
             co_return;
         moving_.remove(peerId);
         qDebug().noquote() << what << " failed: " << redactForLog(QString::fromUtf8(e.what()));

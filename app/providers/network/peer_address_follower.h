@@ -66,7 +66,6 @@ private:
     QSet<std::int64_t> moving_;
     // The address each library was last asked to move to, and when.
     QHash<std::int64_t, std::pair<QString, QDateTime>> asked_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace vellumora

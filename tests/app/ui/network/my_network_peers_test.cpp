@@ -6,6 +6,7 @@
 #include "network_screen_fixture.h"
 
 #include "app/support/log_capture.h"
+#include "support/port_taker.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -120,6 +121,9 @@ TEST_P(MyNetworkPeers, ALibraryOnANewPortIsFollowedThere)
     openScreen();
     ASSERT_TRUE(waitFor([&] { return row("relation", uuidB)->mark == "online"; }));
     awaitTask(onB.deleteResource("/api/devices/listener"));
+    // Another program takes B's port while it is closed, so B listens on another one.
+    const vellumora::testing::PortTaker taker("127.0.0.2", static_cast<std::uint16_t>(portOfB()));
+    ASSERT_TRUE(taker.bound());
     const HttpResponse moved = awaitTask(onB.post(
         "/api/devices/listener", nlohmann::ordered_json{{"address", "127.0.0.2"}, {"port", 0}}));
     const QString newUrl = QStringLiteral("http://127.0.0.2:%1").arg(moved.data["port"].get<int>());
