@@ -142,6 +142,12 @@ inline QCoro::Task<void> runRouteStep(RouteStep step, QString name)
         const QString field = name.mid(5).section(QLatin1Char('='), 0, 0);
         const QString text = name.section(QLatin1Char('='), 1);
         QQuickItem* item = findShown(window->contentItem(), field);
+        // As a user types: into the field that has the keys (a form field's own input), so that
+        // what opens on typing (a completion list) opens.
+        if (item) {
+            auto* input = item->property("input").value<QQuickItem*>();
+            (input ? input : item)->forceActiveFocus(Qt::OtherFocusReason);
+        }
         // A plain text field also hears that the user edited it.
         const bool typed =
             item && (QMetaObject::invokeMethod(item, "edited", Q_ARG(QString, text)) ||

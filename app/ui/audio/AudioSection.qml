@@ -131,7 +131,8 @@ ColumnLayout {
     Flickable {
         objectName: "audioVersions"
         Layout.fillWidth: true
-        Layout.preferredHeight: 32
+        // The chips, then room for the bar under them.
+        Layout.preferredHeight: 32 + 10
         visible: block.shownState === "player" && block.section !== null
                  && block.section.versions.length > 1
         contentWidth: chips.implicitWidth
@@ -139,6 +140,7 @@ ColumnLayout {
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        ScrollBar.horizontal: RowScrollBar {}
 
         Row {
             id: chips

@@ -31,17 +31,9 @@ Item {
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: bar.back()
         }
-        PlainLabel {
+        BarTitle {
             objectName: "devicePageTitle"
-            Layout.fillWidth: true
             text: bar.title
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            color: "white"
-            font: Theme.text.titleLarge.font
-            // A title too long for the bar is set smaller before it would elide.
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 13
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }

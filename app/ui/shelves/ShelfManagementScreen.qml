@@ -32,16 +32,9 @@ Page {
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: screen.router.pop()
             }
-            PlainLabel {
-                Layout.fillWidth: true
+            BarTitle {
                 Layout.leftMargin: 8
                 text: Texts.tr("manage_shelves", Texts.language)
-                elide: Text.ElideRight
-                color: "white"
-                font: Theme.text.titleLarge.font
-                // A title too long for the bar is set smaller before it would elide.
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 13
             }
             ToolButton {
                 objectName: "shelfManagementAdd"

@@ -25,9 +25,11 @@ Rectangle {
         contentWidth: row.implicitWidth
         flickableDirection: Flickable.HorizontalFlick
         clip: true
+        ScrollBar.horizontal: RowScrollBar {}
         RowLayout {
             id: row
-            height: parent.height
+            // Room for the bar under the crumbs.
+            height: parent.height - 8
             spacing: 4
             AbstractButton {
                 objectName: "breadcrumbRoot"

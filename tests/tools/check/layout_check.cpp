@@ -6,6 +6,7 @@
 #include <QQuickItem>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vellumora::screens {
 
@@ -116,7 +117,29 @@ struct Layout
     QRectF window;
     QList<Finding> findings;
 
-    // A sideways list wider than it shows reached by dragging only: a mouse has no bar to take.
+    // Whether a sideways list wider than it shows says so: a scroll bar shown at rest. Reached by
+    // dragging only, a mouse has no bar to take; with a bar shown only while the pointer is on it,
+    // the row looks cut at the edge.
+    static bool showsSidewaysBar(const QQuickItem* flickable)
+    {
+        for (const QQuickItem* around :
+             {flickable, static_cast<const QQuickItem*>(flickable->parentItem())}) {
+            if (!around)
+                continue;
+            for (const QQuickItem* child : around->childItems()) {
+                if (!child->inherits("QQuickScrollBar") ||
+                    child->property("orientation").toInt() != Qt::Horizontal)
+                    continue;
+                // Shown, though perhaps scrolled out of the window with the row's lower edge.
+                const auto* handle = child->property("contentItem").value<QQuickItem*>();
+                if (handle && child->isVisible() && child->opacity() >= 0.02 &&
+                    handle->isVisible() && handle->opacity() >= 0.02)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     static bool hasSidewaysBar(const QQuickItem* flickable)
     {
         for (const QQuickItem* around :
@@ -129,6 +152,26 @@ struct Layout
                     return true;
         }
         return false;
+    }
+
+    // A text that fontSizeMode set smaller than its font keeps the box of the larger size; unless
+    // it is centred in that box, its glyphs sit above the row's centre line.
+    void checkCentre(const QQuickItem* text, const QQuickItem* row)
+    {
+        const double top = text->property("topPadding").toDouble();
+        const double room = text->height() - top - text->property("bottomPadding").toDouble();
+        const double glyphs = text->property("contentHeight").toDouble();
+        const int align = text->property("verticalAlignment").toInt();
+        const double y = top + (align & Qt::AlignBottom    ? room - glyphs
+                                : align & Qt::AlignVCenter ? (room - glyphs) / 2
+                                                           : 0);
+        const double glyphCentre = text->mapToScene(QPointF(0, y + glyphs / 2)).y();
+        const double rowCentre = row->mapToScene(QPointF(0, row->height() / 2)).y();
+        if (std::abs(glyphCentre - rowCentre) > 2.0)
+            findings << findingAbout(FindingKind::OffCentre, text,
+                                     text->property("text").toString(),
+                                     QStringLiteral("glyphs centred at %1, their row at %2")
+                                         .arg(number(glyphCentre), number(rowCentre)));
     }
 
     void visit(const QQuickItem* item)
@@ -155,12 +198,19 @@ struct Layout
             // A pager (one page a swipe) comes with its own way on: dots, next and back.
             const bool pager = item->inherits("QQuickListView") &&
                                item->property("snapMode").toInt() == 2; // ListView.SnapOneItem
-            if (sideways && !pager && contentW > item->width() + kSlack && !hasSidewaysBar(item))
-                findings << findingAbout(FindingKind::RowCut, item, {},
-                                         QStringLiteral("%1 wide in %2, scrolled by dragging only")
-                                             .arg(number(contentW), number(item->width())));
+            if (sideways && !pager && contentW > item->width() + kSlack && !showsSidewaysBar(item))
+                findings << findingAbout(
+                    FindingKind::RowCut, item, {},
+                    QStringLiteral("%1 wide in %2, %3")
+                        .arg(number(contentW), number(item->width()),
+                             hasSidewaysBar(item) ? QStringLiteral("its scroll bar hidden at rest")
+                                                  : QStringLiteral("scrolled by dragging only")));
         }
         const QQuickItem* parent = item->parentItem();
+        if (parent && item->inherits("QQuickText") &&
+            inheritsAny(parent, {"QQuickRowLayout", "QQuickRow"}) &&
+            item->property("fontSizeMode").toInt() != 0 && inView(item, shown))
+            checkCentre(item, parent);
         if (parent && inheritsAny(parent, {"QQuickRowLayout", "QQuickGridLayout"}) &&
             inheritsAny(item, {"QQuickAbstractButton", "QQuickComboBox"}) && inView(item, shown) &&
             // Squeezed by a row that wants more room than it has, not sized so by its page.

@@ -372,6 +372,8 @@ QString kindName(FindingKind kind)
         return QStringLiteral("popup outside");
     case FindingKind::RowCut:
         return QStringLiteral("row cut");
+    case FindingKind::OffCentre:
+        return QStringLiteral("off centre");
     }
     return {};
 }

@@ -40,13 +40,17 @@ enum class FindingKind {
     // A popup reaching past the window's edge.
     PopupOutside,
     // A row of controls cut short: a control squeezed below its size by its row, or a row that
-    // scrolls sideways only by dragging (no scroll bar a mouse can take).
+    // scrolls sideways without a scroll bar shown at rest (none a mouse can take, or one shown
+    // only while the pointer is on it: the row looks cut at the edge).
     RowCut,
+    // A text set smaller to fit its room (a bar's title) whose glyphs leave its row's centre
+    // line: the smaller size kept the taller box's top.
+    OffCentre,
 };
-inline constexpr std::array kFindingKinds = {FindingKind::Truncated,    FindingKind::Contrast,
-                                             FindingKind::RawKey,       FindingKind::Overflow,
-                                             FindingKind::FixedColors,  FindingKind::Covered,
-                                             FindingKind::PopupOutside, FindingKind::RowCut};
+inline constexpr std::array kFindingKinds = {
+    FindingKind::Truncated,    FindingKind::Contrast,    FindingKind::RawKey,
+    FindingKind::Overflow,     FindingKind::FixedColors, FindingKind::Covered,
+    FindingKind::PopupOutside, FindingKind::RowCut,      FindingKind::OffCentre};
 
 // Whether a finding of `kind` is a fault; a text below AA with colours fixed by design is not.
 inline constexpr bool isFault(FindingKind kind)

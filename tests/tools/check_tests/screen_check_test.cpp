@@ -182,10 +182,20 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
                     property real decorationMargin: 20 })", {K::Overflow}},
     SceneCase{"chip_row_that_scrolls", R"(
         ListView { x: 0; y: 10; width: 400; height: 40; orientation: ListView.Horizontal
-                   model: 8; spacing: 8; ScrollBar.horizontal: ScrollBar {}
+                   model: 8; spacing: 8
+                   ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AlwaysOn }
                    delegate: Rectangle { width: 90; height: 32; color: "#dde4f5"
                        Text { anchors.centerIn: parent; color: "black"; text: "Chip " + index } } })",
         {}},
+    SceneCase{"chip_row_whose_bar_shows_only_on_hover", R"(
+        ListView { x: 0; y: 10; width: 400; height: 40; orientation: ListView.Horizontal
+                   model: 8; spacing: 8; clip: true; ScrollBar.horizontal: ScrollBar {}
+                   delegate: Rectangle { width: 90; height: 32; color: "#dde4f5" } })",
+        {K::RowCut}},
+    SceneCase{"chip_row_that_fits_beside_its_hidden_bar", R"(
+        ListView { x: 0; y: 10; width: 400; height: 40; orientation: ListView.Horizontal
+                   model: 3; spacing: 8; clip: true; ScrollBar.horizontal: ScrollBar {}
+                   delegate: Rectangle { width: 90; height: 32; color: "#dde4f5" } })", {}},
     SceneCase{"chip_row_scrolled_only_by_dragging", R"(
         ListView { x: 0; y: 10; width: 400; height: 40; orientation: ListView.Horizontal
                    model: 8; spacing: 8; clip: true
@@ -212,6 +222,19 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
         RowLayout { x: 0; y: 10; width: 400
                     Button { text: "Keep" }
                     Button { text: "Drop" } })", {}},
+    SceneCase{"bar_title_set_smaller_above_the_centre_line", R"(
+        RowLayout { x: 0; y: 0; width: 200; height: 56
+                    Text { Layout.fillWidth: true; font.pixelSize: 22; color: "black"
+                           fontSizeMode: Text.HorizontalFit; minimumPixelSize: 10
+                           text: "A title much too long for the bar" }
+                    Button { text: "Save" } })", {K::OffCentre}},
+    SceneCase{"bar_title_set_smaller_and_kept_centred", R"(
+        RowLayout { x: 0; y: 0; width: 200; height: 56
+                    Text { Layout.fillWidth: true; Layout.fillHeight: true; font.pixelSize: 22
+                           color: "black"; verticalAlignment: Text.AlignVCenter
+                           fontSizeMode: Text.HorizontalFit; minimumPixelSize: 10
+                           text: "A title much too long for the bar" }
+                    Button { text: "Save" } })", {}},
     SceneCase{"popup_past_the_edge", R"(
         Popup { id: popup; x: 300; y: 10; width: 200; height: 100 }
         Timer { running: true; interval: 1; onTriggered: popup.open() })",
@@ -405,10 +428,10 @@ TEST(CheckTallyTest, CountsFixedColoursApart)
     ASSERT_GE(section, 0) << text.toStdString();
     EXPECT_GT(text.indexOf("fixed colours: generatedTitle", section), section)
         << text.toStdString();
-    EXPECT_TRUE(
-        tally.totalsText().contains("total: truncated 0, contrast 1, raw key 0, overflow 0, "
-                                    "fixed colours 2, covered 0, popup outside 0, row cut 0 "
-                                    "(1 not known before)"))
+    EXPECT_TRUE(tally.totalsText().contains(
+        "total: truncated 0, contrast 1, raw key 0, overflow 0, "
+        "fixed colours 2, covered 0, popup outside 0, row cut 0, off centre 0 "
+        "(1 not known before)"))
         << tally.totalsText().toStdString();
 }
 

@@ -32,17 +32,9 @@ Item {
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: bar.controller.back()
         }
-        PlainLabel {
+        BarTitle {
             objectName: "addBookTitle"
-            Layout.fillWidth: true
             text: bar.controller.screenTitle
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            color: "white"
-            font: Theme.text.titleLarge.font
-            // A title too long for the bar is set smaller before it would elide.
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 13
         }
         ContextualHelpIconButton {
             readonly property var helpSet: HelpTopics.page(bar.helpPage)

@@ -22,6 +22,9 @@ Flickable {
     flickableDirection: Flickable.HorizontalFlick
     boundsBehavior: Flickable.StopAtBounds
     clip: true
+    // Under the 40 px row there is room for the bar: a row wider than the window (a long count,
+    // the reset chip) shows that it goes on.
+    ScrollBar.horizontal: RowScrollBar {}
 
     RowLayout {
         id: row

@@ -78,12 +78,13 @@ ColumnLayout {
     Flickable {
         objectName: "externalSearchSources"
         Layout.fillWidth: true
-        Layout.preferredHeight: 36
+        // The chips, then room for the bar under them.
+        Layout.preferredHeight: 32 + 10
         visible: filters.controller.sourceChipsShown
         contentWidth: chips.implicitWidth
         flickableDirection: Flickable.HorizontalFlick
         clip: true
-        ScrollBar.horizontal: ScrollBar {} // a mouse's way along the row
+        ScrollBar.horizontal: RowScrollBar {}
         Row {
             id: chips
             spacing: 8

@@ -120,6 +120,7 @@ BottomSheet {
             spacing: 10
             clip: true
             cacheBuffer: 0
+            ScrollBar.horizontal: RowScrollBar {}
             model: sheet.groupSheet.books
             delegate: Item {
                 id: stripCover

@@ -106,7 +106,8 @@ Page {
             objectName: "curatedCategories"
             Layout.fillWidth: true
             Layout.topMargin: 12
-            Layout.preferredHeight: 40
+            // The chips centred, with room for the bar under them.
+            Layout.preferredHeight: 48
             visible: count > 0
             orientation: ListView.Horizontal
             spacing: 8
@@ -115,6 +116,7 @@ Page {
             rightMargin: 16
             clip: true
             boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.horizontal: RowScrollBar {}
             model: screen.controller ? screen.controller.categories : []
             delegate: AppChip {
                 id: chip

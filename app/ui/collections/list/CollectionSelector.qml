@@ -46,8 +46,9 @@ ColumnLayout {
 
         CompletionPopup {
             id: completion
-            y: input.height - 16
-            width: input.width
+            field: input
+            // Under the box, over the room its hint keeps.
+            below: input.height - 16
             options: selector.controller.options
             onChosen: text => {
                 close()

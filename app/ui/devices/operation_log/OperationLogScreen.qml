@@ -61,12 +61,13 @@ Page {
 
             Flickable {
                 Layout.fillWidth: true
-                implicitHeight: stats.implicitHeight
+                // The counters, then room for the bar under them.
+                implicitHeight: stats.implicitHeight + 10
                 contentWidth: stats.implicitWidth
                 flickableDirection: Flickable.HorizontalFlick
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
-                ScrollBar.horizontal: ScrollBar {} // a mouse's way along the row
+                ScrollBar.horizontal: RowScrollBar {}
                 RowLayout {
                     id: stats
                     spacing: 10
@@ -122,12 +123,12 @@ Page {
 
             Flickable {
                 Layout.fillWidth: true
-                implicitHeight: chips.implicitHeight
+                implicitHeight: chips.implicitHeight + 10
                 contentWidth: chips.implicitWidth
                 flickableDirection: Flickable.HorizontalFlick
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
-                ScrollBar.horizontal: ScrollBar {} // a mouse's way along the row
+                ScrollBar.horizontal: RowScrollBar {}
                 RowLayout {
                     id: chips
                     spacing: 8

@@ -4,15 +4,35 @@ import QtQuick
 import QtQuick.Controls
 import Vellumora.Ui
 
-// The suggestions under a text field: a short list of texts; choosing one emits `chosen`.
+// The suggestions under a text field: a short list of texts; choosing one emits `chosen`. Laid
+// along `field` (its x and width), `below` under its top; near the window's foot, where the list
+// has no room below, it opens above the field instead of being pushed up over it.
 Popup {
     id: popup
 
     property var options: []
     property int maximumRows: 6
+    property Item field: null
+    property real below: field ? field.height : 0
+    property bool opensAbove: false
 
     signal chosen(string text)
 
+    function place() {
+        if (!field || !field.Window.window)
+            return
+        const top = field.mapToItem(null, 0, 0).y
+        opensAbove = top + below + height > field.Window.window.height - margins
+                     && top - height - 4 >= margins
+    }
+
+    // Declared inside a form field, the popup would take the field's trailing row as its parent.
+    parent: field
+    x: 0
+    y: opensAbove ? -height - 4 : below
+    width: field ? field.width : implicitWidth
+    onAboutToShow: place()
+    onHeightChanged: if (opened) place()
     padding: 4
     // Kept inside the window: near its edge the list moves or shortens rather than running past.
     margins: 8

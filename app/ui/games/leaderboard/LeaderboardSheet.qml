@@ -118,6 +118,7 @@ Item {
             spacing: 8
             clip: true
             boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.horizontal: RowScrollBar {}
             model: sheet.controller ? sheet.controller.chips : []
             delegate: AppChip {
                 required property var modelData

@@ -58,11 +58,12 @@ ColumnLayout {
                 anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 19 }
                 leftMargin: 16
                 rightMargin: 16
-                height: 240
+                // The cards, then their bar in the gap above the button.
+                height: 240 + 10
                 orientation: ListView.Horizontal
                 spacing: 16
                 clip: true
-                ScrollBar.horizontal: ScrollBar {} // a mouse's way along the row
+                ScrollBar.horizontal: RowScrollBar {}
                 model: root.section.books
                 delegate: PremiumBookCard {
                     required property var modelData

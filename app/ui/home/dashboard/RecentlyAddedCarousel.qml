@@ -85,11 +85,12 @@ Item {
             }
             ListView {
                 Layout.fillWidth: true
-                Layout.preferredHeight: root.coverHeight
+                // The covers, then room for their bar.
+                Layout.preferredHeight: root.coverHeight + 10
                 orientation: ListView.Horizontal
                 spacing: 8
                 clip: true
-                ScrollBar.horizontal: ScrollBar {} // a mouse's way along the row
+                ScrollBar.horizontal: RowScrollBar {}
                 model: root.carousel ? root.carousel.covers : []
                 delegate: Item {
                     id: cover

@@ -35,11 +35,13 @@ ColumnLayout {
     ListView {
         objectName: bar.name + "StatusChips"
         Layout.fillWidth: true
-        Layout.preferredHeight: 34
+        // The chips, then room for the bar under them.
+        Layout.preferredHeight: 34 + 10
         orientation: ListView.Horizontal
         spacing: 8
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.horizontal: RowScrollBar {}
         model: bar.model.statusChips
         delegate: AbstractButton {
             id: chip

@@ -28,18 +28,9 @@ Item {
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: bar.back()
         }
-        Label {
+        BarTitle {
             objectName: "pageTitle"
-            Layout.fillWidth: true
             text: bar.title
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            color: "white"
-            font: Theme.text.titleLarge.font
-            // A title too long for the bar is set smaller before it would elide.
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 13
         }
         RowLayout {
             id: actionRow

@@ -33,17 +33,9 @@ Page {
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: screen.controller.goBack()
             }
-            PlainLabel {
+            BarTitle {
                 objectName: "libraryCatalogTitle"
-                Layout.fillWidth: true
                 text: screen.controller ? screen.controller.title : ""
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                color: "white"
-                font: Theme.text.titleLarge.font
-                // A title too long for the bar is set smaller before it would elide.
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 13
             }
             ToolButton {
                 objectName: "libraryCatalogSearchToggle"

@@ -85,7 +85,8 @@ Item {
                 // The search field, or the search button and the filter chips.
                 Item {
                     Layout.fillWidth: true
-                    implicitHeight: 40
+                    // The chips, then room for their bar under them.
+                    implicitHeight: searchField.visible ? 40 : 48
                     AppTextField {
                         id: searchField
                         objectName: "networkSearchField"
@@ -111,6 +112,7 @@ Item {
                     Flickable {
                         anchors.fill: parent
                         visible: view.controller !== null && !view.controller.isSearching
+                        ScrollBar.horizontal: RowScrollBar {}
                         contentWidth: chips.implicitWidth
                         contentHeight: height
                         flickableDirection: Flickable.HorizontalFlick
@@ -118,7 +120,7 @@ Item {
                         clip: true
                         RowLayout {
                             id: chips
-                            height: parent.height
+                            height: 40
                             spacing: 8
                             ToolButton {
                                 objectName: "networkSearchButton"

@@ -112,12 +112,14 @@ ThemeCard {
 
         Flickable {
             Layout.fillWidth: true
-            implicitHeight: 34
+            // The chips, then room for the bar under them.
+            implicitHeight: 30 + 10
             visible: card.controller.chips.length > 0
             contentWidth: chipRow.implicitWidth
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            ScrollBar.horizontal: RowScrollBar {}
             Row {
                 id: chipRow
                 spacing: 8

@@ -47,7 +47,7 @@ Page {
                 spacing: 8
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.horizontal: ScrollBar {} // a mouse's way along the row
+                ScrollBar.horizontal: RowScrollBar {}
                 model: screen.controller ? screen.controller.filters : []
                 delegate: AppChip {
                     required property var modelData
