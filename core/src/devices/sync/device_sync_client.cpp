@@ -120,20 +120,23 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
         // Before anything of either queue moves: each side says whether its library changed
         // under the link and how far it holds the other's queue, so that both are brought level
         // and neither numbers anything the other has seen.
-        {
+        if (LinkLevel::spoken()) {
             const auto offer = db.read([deviceId](SQLite::Database& connection) {
                 return LinkLevel::offer(connection, deviceId);
             });
             const auto answer = exchange(device, *base, Json{{"level", offer}});
-            if (answer.contains("level")) {
-                try {
-                    db.write([&](SQLite::Database& connection) {
+            try {
+                db.write([&](SQLite::Database& connection) {
+                    if (answer.contains("level"))
                         LinkLevel::take(connection, deviceId, answer["level"]);
-                    });
-                } catch (const CoreError& e) {
-                    throw DeviceSyncError(
-                        kBadGateway, std::string("The device's answer is not usable: ") + e.what());
-                }
+                    else
+                        // A build from before the exchange: the link stays marked, and the
+                        // sync says that the device must be updated to bring it level.
+                        result.levelUnanswered = LinkLevel::unanswered(connection, deviceId);
+                });
+            } catch (const CoreError& e) {
+                throw DeviceSyncError(
+                    kBadGateway, std::string("The device's answer is not usable: ") + e.what());
             }
         }
         if (push) {
