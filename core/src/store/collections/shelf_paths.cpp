@@ -43,9 +43,8 @@ void ShelfPaths::follow()
     std::vector<std::string> keys;
     for (const auto& [key, change] : changes)
         keys.push_back(key);
-    BookRepository::rewriteSubjects(db_, keys, [&](const std::string&, const std::string& key) {
-        return changes.at(key);
-    });
+    BookRepository::rewriteSubjects(
+        db_, keys, [&](const std::string&, const std::string& key) { return changes.at(key); });
 }
 
 } // namespace vellumora::core::store
