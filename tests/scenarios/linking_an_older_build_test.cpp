@@ -47,9 +47,8 @@ protected:
         return cards.empty() ? std::string() : cards[0].level.toStdString();
     }
 
-    Installation& office = add("Office Library", {.address = "127.0.0.2",
-                                                  .relay = false,
-                                                  .environment = kOlderBuild});
+    Installation& office =
+        add("Office Library", {.address = "127.0.0.2", .relay = false, .environment = kOlderBuild});
     Installation& laptop = add("Laptop Library", {.address = "127.0.0.3", .relay = false});
     DeviceLink devices;
 };
