@@ -124,10 +124,10 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
         {
             // The rows that either knows as one are told along (matched_rows.h).
             const auto offer = db.read([deviceId](SQLite::Database& connection) {
-                Json offer{{"matched", MatchedRows::offer(connection)}};
+                Json ours{{"matched", MatchedRows::offer(connection)}};
                 if (LinkLevel::spoken())
-                    offer["level"] = LinkLevel::offer(connection, deviceId);
-                return offer;
+                    ours["level"] = LinkLevel::offer(connection, deviceId);
+                return ours;
             });
             const auto answer = exchange(device, *base, offer);
             try {
