@@ -71,9 +71,8 @@ BottomSheet {
             ToolButton {
                 objectName: "reviewClose"
                 contentItem: MaterialIcon { name: "close"; color: Theme.onSurface }
-                ToolTip.text: Texts.tr("close", Texts.language)
+                PlainToolTip { text: Texts.tr("close", Texts.language) }
                 Accessible.name: Texts.tr("close", Texts.language)
-                ToolTip.visible: hovered
                 onClicked: {
                     sheet.writeBack()
                     sheet.finish(true)

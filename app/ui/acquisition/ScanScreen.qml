@@ -51,9 +51,8 @@ Page {
                 ToolButton {
                     objectName: "scanBack"
                     enabled: screen.controller !== null && !screen.controller.saving
-                    ToolTip.text: Texts.tr("back", Texts.language)
+                    PlainToolTip { text: Texts.tr("back", Texts.language) }
                     Accessible.name: Texts.tr("back", Texts.language)
-                    ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "arrow_back"; color: Theme.onSurface }
                     onClicked: screen.back()
                 }

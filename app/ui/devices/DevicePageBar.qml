@@ -25,9 +25,10 @@ Item {
 
         ToolButton {
             objectName: "devicePageBack"
-            ToolTip.text: Texts.tr(bar.cancels ? "tooltip_cancel_pairing" : "back", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip {
+                text: Texts.tr(bar.cancels ? "tooltip_cancel_pairing" : "back", Texts.language)
+            }
+            Accessible.name: Texts.tr(bar.cancels ? "tooltip_cancel_pairing" : "back", Texts.language)
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: bar.back()
         }

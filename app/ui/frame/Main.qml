@@ -41,13 +41,6 @@ ApplicationWindow {
         firstPageOverFrames: true
     }
 
-    // A press closes the tool tip the controls share (ToolTip.visible: hovered): a tap is no
-    // hover, and the tip would stay drawn until the pointer left the control.
-    Connections {
-        target: PointerPresses
-        function onPressed() { rootStack.ToolTip.toolTip.close() }
-    }
-
     Loader {
         anchors.fill: parent
         active: window.celebrations !== null

@@ -60,8 +60,7 @@ Item {
         width: 40
         height: 40
         Accessible.name: Texts.tr("tooltip_edit_avatar", Texts.language)
-        ToolTip.text: Texts.tr("tooltip_edit_avatar", Texts.language)
-        ToolTip.visible: hovered
+        PlainToolTip { text: Texts.tr("tooltip_edit_avatar", Texts.language) }
         background: Rectangle { radius: 20; color: Theme.primary; border.width: 3; border.color: Theme.surface }
         contentItem: MaterialIcon { name: "edit"; size: 18; color: "white" }
         onClicked: avatarItem.editRequested()

@@ -38,9 +38,8 @@ BottomSheet {
             }
             ToolButton {
                 objectName: "profileAvatarClose"
-                ToolTip.text: Texts.tr("close", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("close", Texts.language) }
+                Accessible.name: Texts.tr("close", Texts.language)
                 contentItem: MaterialIcon { name: "close"; size: 22; color: Theme.onSurfaceVariant }
                 onClicked: sheet.finish(undefined)
             }

@@ -47,8 +47,7 @@ ThemeCard {
                 width: 36
                 height: 36
                 Accessible.name: Texts.tr("edit_yearly_goal", Texts.language)
-                ToolTip.text: Texts.tr("edit_yearly_goal", Texts.language)
-                ToolTip.visible: hovered
+                PlainToolTip { text: Texts.tr("edit_yearly_goal", Texts.language) }
                 background: Rectangle { radius: 18; color: Theme.fade(goalCard.teal, 0.12) }
                 contentItem: MaterialIcon { name: "edit"; size: 18; color: goalCard.teal }
                 onClicked: goalCard.editRequested()

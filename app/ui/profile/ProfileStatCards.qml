@@ -110,9 +110,8 @@ ColumnLayout {
         visible: !cards.controller.statEditMode
         ToolButton {
             objectName: "profileEditCards"
-            ToolTip.text: Texts.tr("tooltip_edit_sections", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip { text: Texts.tr("tooltip_edit_sections", Texts.language) }
+            Accessible.name: Texts.tr("tooltip_edit_sections", Texts.language)
             contentItem: MaterialIcon { name: "edit"; size: 20; color: Theme.onSurfaceVariant }
             onClicked: cards.controller.setStatEditMode(true)
         }

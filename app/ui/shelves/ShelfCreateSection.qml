@@ -59,9 +59,8 @@ ColumnLayout {
             }
             ToolButton {
                 objectName: "shelfParentButton"
-                ToolTip.text: Texts.tr("root_tag", Texts.language)
+                PlainToolTip { text: Texts.tr("root_tag", Texts.language) }
                 Accessible.name: Texts.tr("root_tag", Texts.language)
-                ToolTip.visible: hovered
                 contentItem: MaterialIcon {
                     name: "account_tree"
                     color: section.picker && section.picker.hasParent ? Theme.primary
@@ -99,9 +98,8 @@ ColumnLayout {
                 objectName: "createShelfButton"
                 highlighted: true
                 enabled: section.picker !== null && !section.picker.creating
-                ToolTip.text: Texts.tr("create_new_tag", Texts.language)
+                PlainToolTip { text: Texts.tr("create_new_tag", Texts.language) }
                 Accessible.name: Texts.tr("create_new_tag", Texts.language)
-                ToolTip.visible: hovered
                 contentItem: Item {
                     implicitWidth: 24
                     implicitHeight: 24

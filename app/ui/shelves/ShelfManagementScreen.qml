@@ -26,9 +26,8 @@ Page {
             ToolButton {
                 objectName: "shelfManagementBack"
                 visible: screen.router !== null && screen.router.canPop
-                ToolTip.text: Texts.tr("back", Texts.language)
+                PlainToolTip { text: Texts.tr("back", Texts.language) }
                 Accessible.name: Texts.tr("back", Texts.language)
-                ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: screen.router.pop()
             }
@@ -38,17 +37,15 @@ Page {
             }
             ToolButton {
                 objectName: "shelfManagementAdd"
-                ToolTip.text: Texts.tr("create_shelf", Texts.language)
+                PlainToolTip { text: Texts.tr("create_shelf", Texts.language) }
                 Accessible.name: Texts.tr("create_shelf", Texts.language)
-                ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "add"; color: "white" }
                 onClicked: screen.controller.createAtRoot()
             }
             ToolButton {
                 objectName: "shelfManagementRefresh"
-                ToolTip.text: Texts.tr("refresh", Texts.language)
+                PlainToolTip { text: Texts.tr("refresh", Texts.language) }
                 Accessible.name: Texts.tr("refresh", Texts.language)
-                ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "refresh"; color: "white" }
                 onClicked: screen.controller.reload()
             }

@@ -35,9 +35,8 @@ BottomSheet {
             }
             ToolButton {
                 objectName: "shelfPickerClose"
-                ToolTip.text: Texts.tr("close", Texts.language)
+                PlainToolTip { text: Texts.tr("close", Texts.language) }
                 Accessible.name: Texts.tr("close", Texts.language)
-                ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "close"; color: Theme.onSurfaceVariant }
                 onClicked: sheet.picker.dismiss()
             }
@@ -58,9 +57,8 @@ BottomSheet {
                 objectName: "shelfSearchClear"
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                 visible: sheet.picker !== null && sheet.picker.searchQuery.length > 0
-                ToolTip.text: Texts.tr("clear", Texts.language)
+                PlainToolTip { text: Texts.tr("clear", Texts.language) }
                 Accessible.name: Texts.tr("clear", Texts.language)
-                ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "clear"; size: 20; color: Theme.onSurfaceVariant }
                 onClicked: sheet.picker.clearSearch()
             }

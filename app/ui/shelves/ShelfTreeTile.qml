@@ -70,17 +70,15 @@ AbstractButton {
         }
         ToolButton {
             objectName: "shelfTileEdit"
-            ToolTip.text: Texts.tr("edit", Texts.language)
+            PlainToolTip { text: Texts.tr("edit", Texts.language) }
             Accessible.name: Texts.tr("edit", Texts.language)
-            ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "edit"; size: 20; color: Theme.onSurfaceVariant }
             onClicked: tile.edit()
         }
         ToolButton {
             objectName: "shelfTileMore"
-            ToolTip.text: Texts.tr("more_actions", Texts.language)
+            PlainToolTip { text: Texts.tr("more_actions", Texts.language) }
             Accessible.name: Texts.tr("more_actions", Texts.language)
-            ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "more_vert"; size: 20; color: Theme.onSurfaceVariant }
             onClicked: tile.actions()
         }

@@ -7,7 +7,9 @@
 //  - a control that shows its `text` through the style's own label (buttons, delegates, menu
 //    items, tool tips) either shows only our own texts (a literal, a translation, a choice between
 //    them) or brings its own content item, which the first rule then covers;
-//  - an attached ToolTip.text holds only our own texts.
+//  - no control uses the attached ToolTip, whose label renders markup and whose one tip all
+//    controls share: each control declares a PlainToolTip of its own, shown while the pointer is
+//    on that control.
 
 #include "support/build_tree.h"
 
@@ -190,13 +192,12 @@ std::vector<std::string> faults(const fs::path& file, const std::string& name)
                 fault(d.line, d.type + " shows text that is not ours through the style's label "
                                        "(give it a PlainLabel as contentItem)");
     }
-    static const std::regex toolTip(R"(ToolTip\.text\s*:([^\n;]*))");
+    static const std::regex toolTip(R"(\b(Plain)?ToolTip\.\w+\s*:)");
     for (auto it = std::sregex_iterator(source.begin(), source.end(), toolTip);
          it != std::sregex_iterator(); ++it)
-        if (!ownText((*it)[1]))
-            fault(static_cast<int>(
-                      std::count(source.begin(), source.begin() + it->position(0), '\n') + 1),
-                  "ToolTip.text shows text that is not ours (use a ToolTip with a PlainLabel)");
+        fault(static_cast<int>(std::count(source.begin(), source.begin() + it->position(0), '\n') +
+                               1),
+              "an attached ToolTip (declare a PlainToolTip inside the control)");
     return out;
 }
 
@@ -224,8 +225,9 @@ TEST(PlainTextLint, TheRulesCatchWhatRendersAsRichText)
         {"Item { Button { text: Texts.tr(\"ok\", Texts.language) } }", 0},
         {"Item { ToolButton { text: checked ? \"on\" : Texts.tr(k ? \"a\" : \"b\", l) } }", 0},
         {"Item { Button { text: \"+ \" + label } }", 1},
-        {"Item {\n ToolTip.text: Texts.tr(\"help\", Texts.language)\n}", 0},
-        {"Item {\n ToolTip.text: chip.name\n}", 1},
+        {"Item {\n ToolTip.text: Texts.tr(\"help\", Texts.language)\n}", 1},
+        {"Item {\n PlainToolTip.visible: hovered\n}", 1},
+        {"Button { PlainToolTip { text: chip.name } }", 0},
         {"Item { function f() { if (a) { return 1 } } Text { textFormat: Text.StyledText } }", 0},
     };
     for (const auto& c : cases) {

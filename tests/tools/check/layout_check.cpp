@@ -174,10 +174,36 @@ struct Layout
                                          .arg(number(glyphCentre), number(rowCentre)));
     }
 
+    // Whether the pointer is on `item`: a control's own hover, or a hover handler's on it.
+    static bool hoveredNow(const QQuickItem* item)
+    {
+        if (item->property("hovered").toBool())
+            return true;
+        const QObjectList& own = item->children();
+        return std::any_of(own.begin(), own.end(), [](const QObject* o) {
+            return o->inherits("QQuickHoverHandler") && o->property("hovered").toBool();
+        });
+    }
+
+    // A tool tip declared in `item` that shows while the pointer is elsewhere.
+    void checkToolTips(const QQuickItem* item)
+    {
+        for (const QObject* own : item->children()) {
+            if (!own->inherits("QQuickToolTip") || !own->property("visible").toBool())
+                continue;
+            const auto* owner = own->property("parent").value<QQuickItem*>();
+            if (owner && !hoveredNow(owner))
+                findings << findingAbout(FindingKind::ToolTipStays, owner,
+                                         own->property("text").toString(),
+                                         QStringLiteral("shown with the pointer elsewhere"));
+        }
+    }
+
     void visit(const QQuickItem* item)
     {
         if (!item->isVisible() || item->opacity() < 0.02)
             return;
+        checkToolTips(item);
         QRectF shown;
         if (item->inherits("QQuickPopupItem") && inView(item, shown)) {
             const QRectF box = sceneBox(item);

@@ -374,6 +374,8 @@ QString kindName(FindingKind kind)
         return QStringLiteral("row cut");
     case FindingKind::OffCentre:
         return QStringLiteral("off centre");
+    case FindingKind::ToolTipStays:
+        return QStringLiteral("tool tip stays");
     }
     return {};
 }

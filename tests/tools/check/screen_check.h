@@ -46,11 +46,14 @@ enum class FindingKind {
     // A text set smaller to fit its room (a bar's title) whose glyphs leave its row's centre
     // line: the smaller size kept the taller box's top.
     OffCentre,
+    // A tool tip shown while the pointer is not on the control it names.
+    ToolTipStays,
 };
-inline constexpr std::array kFindingKinds = {
-    FindingKind::Truncated,    FindingKind::Contrast,    FindingKind::RawKey,
-    FindingKind::Overflow,     FindingKind::FixedColors, FindingKind::Covered,
-    FindingKind::PopupOutside, FindingKind::RowCut,      FindingKind::OffCentre};
+inline constexpr std::array kFindingKinds = {FindingKind::Truncated,    FindingKind::Contrast,
+                                             FindingKind::RawKey,       FindingKind::Overflow,
+                                             FindingKind::FixedColors,  FindingKind::Covered,
+                                             FindingKind::PopupOutside, FindingKind::RowCut,
+                                             FindingKind::OffCentre,    FindingKind::ToolTipStays};
 
 // Whether a finding of `kind` is a fault; a text below AA with colours fixed by design is not.
 inline constexpr bool isFault(FindingKind kind)
@@ -93,8 +96,9 @@ struct CheckRules
 // as it was just drawn.
 QList<Finding> checkPage(QQuickItem* root, const QImage& picture, const CheckRules& rules);
 
-// The layout's own faults under `root`, found without the picture: popups past the window's edge
-// and rows cut short. checkPage includes them.
+// The layout's own faults under `root`, found without the picture: popups past the window's edge,
+// rows cut short, shrunk titles off their row's centre and tool tips of controls the pointer is
+// not on. checkPage includes them.
 QList<Finding> checkLayout(QQuickItem* root);
 
 // Scrolls every list and page under `root` that scrolls up and down to its end, and gives back

@@ -235,6 +235,10 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
                            fontSizeMode: Text.HorizontalFit; minimumPixelSize: 10
                            text: "A title much too long for the bar" }
                     Button { text: "Save" } })", {}},
+    SceneCase{"tool_tip_kept_by_focus_not_hover", R"(
+        TextField { id: field; x: 10; y: 10; width: 200; focus: true
+                    ToolTip { text: "The server's address"; visible: field.activeFocus } })",
+        {K::ToolTipStays}},
     SceneCase{"popup_past_the_edge", R"(
         Popup { id: popup; x: 300; y: 10; width: 200; height: 100 }
         Timer { running: true; interval: 1; onTriggered: popup.open() })",
@@ -430,7 +434,7 @@ TEST(CheckTallyTest, CountsFixedColoursApart)
         << text.toStdString();
     EXPECT_TRUE(tally.totalsText().contains(
         "total: truncated 0, contrast 1, raw key 0, overflow 0, "
-        "fixed colours 2, covered 0, popup outside 0, row cut 0, off centre 0 "
+        "fixed colours 2, covered 0, popup outside 0, row cut 0, off centre 0, tool tip stays 0 "
         "(1 not known before)"))
         << tally.totalsText().toStdString();
 }

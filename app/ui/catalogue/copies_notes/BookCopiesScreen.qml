@@ -29,9 +29,8 @@ Page {
             spacing: 4
             ToolButton {
                 objectName: "copiesBack"
-                ToolTip.text: Texts.tr("back", Texts.language)
+                PlainToolTip { text: Texts.tr("back", Texts.language) }
                 Accessible.name: Texts.tr("back", Texts.language)
-                ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: if (screen.router) screen.router.pop()
             }

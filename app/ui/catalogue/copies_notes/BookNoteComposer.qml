@@ -84,10 +84,8 @@ RowLayout {
         implicitWidth: composer.growing ? 50 : 48
         implicitHeight: implicitWidth
         flat: true
-        ToolTip.text: Texts.tr("tooltip_add_note", Texts.language)
-        ToolTip.visible: hovered
-        ToolTip.delay: 600
-        Accessible.name: ToolTip.text
+        PlainToolTip { text: Texts.tr("tooltip_add_note", Texts.language); delay: 600 }
+        Accessible.name: Texts.tr("tooltip_add_note", Texts.language)
         background: Rectangle {
             radius: width / 2
             color: noteField.text.trim() !== "" ? Theme.primary : Theme.fade(Theme.primary, 0.12)

@@ -53,10 +53,8 @@ Page {
             spacing: 4
             ToolButton {
                 objectName: "bookNotesBack"
-                ToolTip.text: Texts.tr("back", Texts.language)
+                PlainToolTip { text: Texts.tr("back", Texts.language); delay: 1000 }
                 Accessible.name: Texts.tr("back", Texts.language)
-                ToolTip.visible: hovered
-                ToolTip.delay: 1000
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: screen.back()
             }

@@ -91,9 +91,8 @@ Rectangle {
                     objectName: "coverTakePhoto"
                     visible: field.controller.canTakePhoto
                     enabled: !field.looking
-                    ToolTip.text: Texts.tr("cover_take_photo_tooltip", Texts.language)
+                    PlainToolTip { text: Texts.tr("cover_take_photo_tooltip", Texts.language) }
                     Accessible.name: Texts.tr("cover_take_photo_tooltip", Texts.language)
-                    ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "photo_camera"; size: 20; color: Theme.primary }
                     onClicked: field.controller.takePhoto()
                 }
@@ -101,9 +100,8 @@ Rectangle {
                     objectName: "coverChooseFile"
                     visible: field.controller.canPickCover
                     enabled: !field.looking
-                    ToolTip.text: Texts.tr("cover_choose_file", Texts.language)
+                    PlainToolTip { text: Texts.tr("cover_choose_file", Texts.language) }
                     Accessible.name: Texts.tr("cover_choose_file", Texts.language)
-                    ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "photo_library"; size: 20; color: Theme.primary }
                     onClicked: field.controller.pickCover()
                 }

@@ -22,6 +22,8 @@ Rectangle {
         color: Theme.error
     }
     HoverHandler { id: hover }
-    ToolTip.visible: hover.hovered
-    ToolTip.text: Texts.tr("cover_upload_pending_tooltip", Texts.language)
+    PlainToolTip {
+        text: Texts.tr("cover_upload_pending_tooltip", Texts.language)
+        visible: hover.hovered
+    }
 }

@@ -25,9 +25,7 @@ ColumnLayout {
             Layout.preferredWidth: 1
             iconName: "edit"
             text: Texts.tr("menu_edit", Texts.language)
-            ToolTip.visible: hovered
-            ToolTip.delay: 1000
-            ToolTip.text: Texts.tr("menu_edit", Texts.language)
+            PlainToolTip { text: Texts.tr("menu_edit", Texts.language); delay: 1000 }
             onClicked: area.controller.edit()
         }
         ThemedButton {
@@ -38,9 +36,7 @@ ColumnLayout {
             iconName: "library_books"
             text: Texts.tr("menu_copies_short", Texts.language)
                   + ((area.actions.showCopiesBadge ?? false) ? "  ·  " + area.actions.copyCount : "")
-            ToolTip.visible: hovered
-            ToolTip.delay: 1000
-            ToolTip.text: Texts.tr("menu_manage_copies", Texts.language)
+            PlainToolTip { text: Texts.tr("menu_manage_copies", Texts.language); delay: 1000 }
             onClicked: area.controller.manageCopies()
         }
     }
@@ -93,9 +89,7 @@ ColumnLayout {
             icon.source: ""
             text: "−"
             flat: true
-            ToolTip.visible: hovered
-            ToolTip.delay: 1000
-            ToolTip.text: Texts.tr("delete_copy_title", Texts.language)
+            PlainToolTip { text: Texts.tr("delete_copy_title", Texts.language); delay: 1000 }
             onClicked: area.controller.quickRemoveCopy()
         }
         PlainLabel {
@@ -107,9 +101,7 @@ ColumnLayout {
             objectName: "quickAddCopy"
             text: "+"
             flat: true
-            ToolTip.visible: hovered
-            ToolTip.delay: 1000
-            ToolTip.text: Texts.tr("add_copy_title", Texts.language)
+            PlainToolTip { text: Texts.tr("add_copy_title", Texts.language); delay: 1000 }
             onClicked: area.controller.quickAddCopy()
         }
     }

@@ -208,9 +208,7 @@ Page {
         width: 46
         height: 46
         flat: true
-        ToolTip.visible: hovered
-        ToolTip.delay: 1000
-        ToolTip.text: Texts.tr("back", Texts.language)
+        PlainToolTip { text: Texts.tr("back", Texts.language); delay: 1000 }
         Accessible.name: Texts.tr("back", Texts.language)
         background: Rectangle {
             radius: 23

@@ -88,8 +88,7 @@ Page {
                 onEdited: value => screen.controller.isbn = value
                 leading: ToolButton {
                     objectName: "scanIsbnButton"
-                    ToolTip.text: Texts.tr("scan_isbn_title", Texts.language)
-                    ToolTip.visible: hovered
+                    PlainToolTip { text: Texts.tr("scan_isbn_title", Texts.language) }
                     contentItem: MaterialIcon { name: "document_scanner"; color: Theme.primary }
                     onClicked: screen.controller.scanIsbn()
                 }
@@ -107,9 +106,8 @@ Page {
                         objectName: "lookupIsbnButton"
                         anchors.fill: parent
                         visible: !screen.controller.fetchingDetails
-                        ToolTip.text: Texts.tr("lookup_isbn", Texts.language)
+                        PlainToolTip { text: Texts.tr("lookup_isbn", Texts.language) }
                         Accessible.name: Texts.tr("lookup_isbn", Texts.language)
-                        ToolTip.visible: hovered
                         contentItem: MaterialIcon { name: "search"; color: Theme.primary }
                         onClicked: screen.controller.lookUpNow()
                     }

@@ -26,9 +26,8 @@ Item {
 
         ToolButton {
             objectName: "addBookBack"
-            ToolTip.text: Texts.tr("back", Texts.language)
+            PlainToolTip { text: Texts.tr("back", Texts.language) }
             Accessible.name: Texts.tr("back", Texts.language)
-            ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: bar.controller.back()
         }
@@ -47,9 +46,8 @@ Item {
         ToolButton {
             objectName: "searchOnlineButton"
             visible: bar.narrow
-            ToolTip.text: Texts.tr("btn_search_online", Texts.language)
+            PlainToolTip { text: Texts.tr("btn_search_online", Texts.language) }
             Accessible.name: Texts.tr("btn_search_online", Texts.language)
-            ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "travel_explore"; color: "white" }
             onClicked: bar.controller.searchOnline()
         }

@@ -34,9 +34,8 @@ ColumnLayout {
         }
         ToolButton {
             objectName: "addAuthorButton"
-            ToolTip.text: Texts.tr("tooltip_add_author", Texts.language)
+            PlainToolTip { text: Texts.tr("tooltip_add_author", Texts.language) }
             Accessible.name: Texts.tr("tooltip_add_author", Texts.language)
-            ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "add_circle"; color: Theme.primary }
             onClicked: {
                 completion.close()

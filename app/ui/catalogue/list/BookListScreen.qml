@@ -45,25 +45,22 @@ Item {
                 }
                 ToolButton {
                     objectName: "reorderSortByAuthor"
-                    ToolTip.text: Texts.tr("sort_by_author_az", Texts.language)
+                    PlainToolTip { text: Texts.tr("sort_by_author_az", Texts.language) }
                     Accessible.name: Texts.tr("sort_by_author_az", Texts.language)
-                    ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "sort_by_alpha"; color: "white" }
                     onClicked: screen.controller.autoSortByAuthor()
                 }
                 ToolButton {
                     objectName: "reorderSave"
-                    ToolTip.text: Texts.tr("save_shelf_order", Texts.language)
+                    PlainToolTip { text: Texts.tr("save_shelf_order", Texts.language) }
                     Accessible.name: Texts.tr("save_shelf_order", Texts.language)
-                    ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "check"; color: "white" }
                     onClicked: screen.controller.saveOrder()
                 }
                 ToolButton {
                     objectName: "reorderCancel"
-                    ToolTip.text: Texts.tr("cancel", Texts.language)
+                    PlainToolTip { text: Texts.tr("cancel", Texts.language) }
                     Accessible.name: Texts.tr("cancel", Texts.language)
-                    ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "close"; color: "white" }
                     onClicked: screen.controller.cancelReorder()
                 }

@@ -35,9 +35,8 @@ ColumnLayout {
         }
         ToolButton {
             objectName: "externalSearchFilters"
-            ToolTip.text: Texts.tr("advanced_filters", Texts.language)
+            PlainToolTip { text: Texts.tr("advanced_filters", Texts.language) }
             Accessible.name: Texts.tr("advanced_filters", Texts.language)
-            ToolTip.visible: hovered
             contentItem: MaterialIcon {
                 name: filters.controller.filtersShown ? "filter_list_off" : "filter_list"
                 color: filters.controller.filtersShown ? Theme.primary : Theme.onSurfaceVariant
@@ -102,8 +101,10 @@ ColumnLayout {
                     checked: modelData.selected
                     iconName: modelData.warning ? "warning_amber" : ""
                     font.weight: modelData.selected ? Font.DemiBold : Font.Normal
-                    ToolTip.text: Texts.tr("google_books_no_api_key_badge", Texts.language)
-                    ToolTip.visible: modelData.warning && hovered
+                    PlainToolTip {
+                        text: Texts.tr("google_books_no_api_key_badge", Texts.language)
+                        visible: chip.modelData.warning && parent.hovered
+                    }
                     onClicked: filters.controller.selectSource(index)
                 }
             }
@@ -166,8 +167,7 @@ ColumnLayout {
                     textRole: "label"
                     currentIndex: filters.controller.languageIndex
                     Accessible.name: Texts.tr("language_filter", Texts.language)
-                    ToolTip.text: Texts.tr("language_filter", Texts.language)
-                    ToolTip.visible: hovered
+                    PlainToolTip { text: Texts.tr("language_filter", Texts.language) }
                     background: Rectangle {
                         radius: 8
                         color: Theme.fade(Theme.onSurface, Theme.dark ? 0.06 : 0.035)

@@ -28,9 +28,8 @@ Page {
             ToolButton {
                 objectName: "importSharedListBack"
                 visible: screen.router !== null && screen.router.canPop
-                ToolTip.text: Texts.tr("back", Texts.language)
+                PlainToolTip { text: Texts.tr("back", Texts.language) }
                 Accessible.name: Texts.tr("back", Texts.language)
-                ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: screen.router.pop()
             }

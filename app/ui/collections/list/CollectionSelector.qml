@@ -34,9 +34,8 @@ ColumnLayout {
         }
         ToolButton {
             objectName: "addCollectionButton"
-            ToolTip.text: Texts.tr("add_collection", Texts.language)
+            PlainToolTip { text: Texts.tr("add_collection", Texts.language) }
             Accessible.name: Texts.tr("add_collection", Texts.language)
-            ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "add_circle"; color: Theme.primary }
             onClicked: {
                 completion.close()

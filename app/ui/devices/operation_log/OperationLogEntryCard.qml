@@ -91,9 +91,10 @@ ThemeCard {
                 objectName: "logEntryExpand_" + card.entryId
                 implicitWidth: 32
                 implicitHeight: 32
-                ToolTip.text: card.expanded ? Texts.tr("tooltip_collapse_details", Texts.language) : Texts.tr("tooltip_expand_details", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip {
+                    text: card.expanded ? Texts.tr("tooltip_collapse_details", Texts.language) : Texts.tr("tooltip_expand_details", Texts.language)
+                }
+                Accessible.name: card.expanded ? Texts.tr("tooltip_collapse_details", Texts.language) : Texts.tr("tooltip_expand_details", Texts.language)
                 contentItem: MaterialIcon {
                     name: card.expanded ? "expand_less" : "expand_more"
                     size: 20

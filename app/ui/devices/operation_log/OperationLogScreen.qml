@@ -26,9 +26,10 @@ Page {
         ToolButton {
             objectName: "logSearchToggle"
             readonly property bool on: screen.controller !== null && screen.controller.searchMode
-            ToolTip.text: on ? Texts.tr("cancel", Texts.language) : Texts.tr("admin_log_search_hint", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip {
+                text: parent.on ? Texts.tr("cancel", Texts.language) : Texts.tr("admin_log_search_hint", Texts.language)
+            }
+            Accessible.name: on ? Texts.tr("cancel", Texts.language) : Texts.tr("admin_log_search_hint", Texts.language)
             contentItem: MaterialIcon { name: parent.on ? "close" : "search"; color: "white" }
             onClicked: screen.controller.toggleSearch()
         }
@@ -113,9 +114,8 @@ Page {
                     visible: search.text.length > 0
                     implicitWidth: 36
                     implicitHeight: 36
-                    ToolTip.text: Texts.tr("admin_log_clear_search", Texts.language)
-                    ToolTip.visible: hovered
-                    Accessible.name: ToolTip.text
+                    PlainToolTip { text: Texts.tr("admin_log_clear_search", Texts.language) }
+                    Accessible.name: Texts.tr("admin_log_clear_search", Texts.language)
                     contentItem: MaterialIcon { name: "close"; size: 18; color: Theme.onSurfaceVariant }
                     onClicked: screen.controller.clearSearch()
                 }
@@ -228,9 +228,8 @@ Page {
             ToolButton {
                 objectName: "logPreviousPage"
                 enabled: screen.controller !== null && screen.controller.canPrevious
-                ToolTip.text: Texts.tr("tooltip_prev_page", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("tooltip_prev_page", Texts.language) }
+                Accessible.name: Texts.tr("tooltip_prev_page", Texts.language)
                 contentItem: MaterialIcon {
                     name: "chevron_left"
                     color: parent.enabled ? Theme.primary : Theme.fade(Theme.onSurface, 0.3)
@@ -246,9 +245,8 @@ Page {
             ToolButton {
                 objectName: "logNextPage"
                 enabled: screen.controller !== null && screen.controller.canNext
-                ToolTip.text: Texts.tr("tooltip_next_page", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("tooltip_next_page", Texts.language) }
+                Accessible.name: Texts.tr("tooltip_next_page", Texts.language)
                 contentItem: MaterialIcon {
                     name: "chevron_right"
                     color: parent.enabled ? Theme.primary : Theme.fade(Theme.onSurface, 0.3)

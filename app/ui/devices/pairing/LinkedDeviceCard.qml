@@ -128,9 +128,8 @@ ItemDelegate {
                 objectName: "removeDevice_" + card.deviceId
                 Layout.alignment: Qt.AlignTop
                 visible: card.confirmed
-                ToolTip.text: Texts.tr("tooltip_remove_device", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("tooltip_remove_device", Texts.language) }
+                Accessible.name: Texts.tr("tooltip_remove_device", Texts.language)
                 contentItem: MaterialIcon { name: "delete_outline"; color: Theme.error }
                 onClicked: card.removeRequested(card.deviceId)
             }

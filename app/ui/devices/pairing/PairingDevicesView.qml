@@ -77,8 +77,7 @@ Item {
                 Layout.fillWidth: true
                 iconName: "qr_code"
                 text: Texts.tr("pairing_generate_code", Texts.language)
-                ToolTip.text: Texts.tr("tooltip_generate_pairing", Texts.language)
-                ToolTip.visible: hovered
+                PlainToolTip { text: Texts.tr("tooltip_generate_pairing", Texts.language) }
                 onClicked: view.controller.generateCode()
             }
             ThemedButton {
@@ -87,8 +86,7 @@ Item {
                 kind: "outlined"
                 iconName: "keyboard"
                 text: Texts.tr("pairing_enter_code", Texts.language)
-                ToolTip.text: Texts.tr("tooltip_enter_pairing", Texts.language)
-                ToolTip.visible: hovered
+                PlainToolTip { text: Texts.tr("tooltip_enter_pairing", Texts.language) }
                 onClicked: view.controller.startEnterCode()
             }
             // Not a second device of this library but this library itself, moved or copied.

@@ -105,9 +105,8 @@ Item {
                         }
                         ToolButton {
                             objectName: "pairingScanPeers"
-                            ToolTip.text: Texts.tr("tooltip_scan_peers", Texts.language)
-                            ToolTip.visible: hovered
-                            Accessible.name: ToolTip.text
+                            PlainToolTip { text: Texts.tr("tooltip_scan_peers", Texts.language) }
+                            Accessible.name: Texts.tr("tooltip_scan_peers", Texts.language)
                             contentItem: MaterialIcon { name: "refresh"; color: Theme.onErrorContainer }
                             onClicked: view.controller.refreshInstallations()
                         }

@@ -64,9 +64,8 @@ ColumnLayout {
             }
             ToolButton {
                 objectName: "recoveryCodeCopy"
-                ToolTip.text: Texts.tr("recovery_code_copy", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("recovery_code_copy", Texts.language) }
+                Accessible.name: Texts.tr("recovery_code_copy", Texts.language)
                 contentItem: MaterialIcon { name: "content_copy"; size: 22; color: Theme.primary }
                 onClicked: body.controller.copy()
             }

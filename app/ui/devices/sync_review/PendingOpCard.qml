@@ -169,8 +169,7 @@ ThemeCard {
                 tint: "#2E7D32"
                 enabled: card.canApprove
                 text: card.approveLabel
-                ToolTip.text: Texts.tr("tooltip_approve_op", Texts.language)
-                ToolTip.visible: hovered
+                PlainToolTip { text: Texts.tr("tooltip_approve_op", Texts.language) }
                 onClicked: card.approveRequested(card.opId)
             }
             ThemedButton {
@@ -179,8 +178,7 @@ ThemeCard {
                 kind: card.conflict ? "outlined" : "text"
                 ink: card.conflict ? Theme.onSurface : Theme.error
                 text: card.rejectLabel
-                ToolTip.text: Texts.tr("tooltip_reject_op", Texts.language)
-                ToolTip.visible: hovered
+                PlainToolTip { text: Texts.tr("tooltip_reject_op", Texts.language) }
                 onClicked: card.rejectRequested(card.opId)
             }
         }

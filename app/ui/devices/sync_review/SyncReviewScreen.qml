@@ -131,8 +131,7 @@ Page {
                     tint: "#2E7D32"
                     iconName: "check_circle"
                     text: Texts.tr("sync_review_approve_all", Texts.language)
-                    ToolTip.text: Texts.tr("sync_review_approve_all", Texts.language)
-                    ToolTip.visible: hovered
+                    PlainToolTip { text: Texts.tr("sync_review_approve_all", Texts.language) }
                     onClicked: screen.controller.approveAll()
                 }
                 ThemedButton {
@@ -143,8 +142,7 @@ Page {
                     kind: "outlined"
                     Layout.preferredHeight: approveAll.implicitHeight
                     text: Texts.tr("sync_review_reject_all", Texts.language)
-                    ToolTip.text: Texts.tr("sync_review_reject_all", Texts.language)
-                    ToolTip.visible: hovered
+                    PlainToolTip { text: Texts.tr("sync_review_reject_all", Texts.language) }
                     onClicked: screen.controller.rejectAll()
                     contentItem: Row {
                         spacing: 8

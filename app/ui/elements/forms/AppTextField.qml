@@ -77,9 +77,8 @@ TextField {
         implicitWidth: 36
         implicitHeight: 36
         visible: field.clearable && field.text.length > 0
-        ToolTip.text: Texts.tr("clear", Texts.language)
-        ToolTip.visible: hovered
-        Accessible.name: ToolTip.text
+        PlainToolTip { text: Texts.tr("clear", Texts.language) }
+        Accessible.name: Texts.tr("clear", Texts.language)
         contentItem: MaterialIcon { name: "close"; size: 18; color: Theme.onSurfaceVariant }
         onClicked: {
             field.clear()

@@ -13,9 +13,7 @@ ToolButton {
     required property AppRouter router
 
     objectName: "contextualHelpButton"
-    ToolTip.text: Texts.tr("help", Texts.language)
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
+    PlainToolTip { text: Texts.tr("help", Texts.language); delay: 600 }
     Accessible.name: Texts.tr("help", Texts.language)
     contentItem: MaterialIcon { name: "help_outline"; color: "white" }
     onClicked: openHelp()

@@ -52,9 +52,8 @@ BottomSheet {
             ToolButton {
                 objectName: "contextualHelpClose"
                 Layout.alignment: Qt.AlignTop
-                ToolTip.text: Texts.tr("close", Texts.language)
+                PlainToolTip { text: Texts.tr("close", Texts.language) }
                 Accessible.name: Texts.tr("close", Texts.language)
-                ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "close"; color: Theme.onSurfaceVariant }
                 onClicked: sheet.close()
             }

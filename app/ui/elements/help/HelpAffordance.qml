@@ -16,9 +16,7 @@ ToolButton {
     implicitWidth: visible ? 32 : 0
     implicitHeight: visible ? 32 : 0
     padding: 0
-    ToolTip.text: Texts.tr("help", Texts.language)
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
+    PlainToolTip { text: Texts.tr("help", Texts.language); delay: 600 }
     Accessible.name: Texts.tr("help", Texts.language)
     contentItem: MaterialIcon { name: "help_outline"; size: 20; color: Theme.primary }
     onClicked: {

@@ -69,9 +69,8 @@ HeaderGradient {
         ToolButton {
             objectName: "stickyTabsSearch"
             visible: header.searchAvailable
-            ToolTip.text: Texts.tr("search_books", Texts.language)
+            PlainToolTip { text: Texts.tr("search_books", Texts.language) }
             Accessible.name: Texts.tr("search_books", Texts.language)
-            ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "search"; color: "white" }
             onClicked: header.onOpenSearch()
         }
@@ -85,7 +84,7 @@ HeaderGradient {
         Behavior on opacity { NumberAnimation { duration: 200 } }
 
         ToolButton {
-            ToolTip.text: Texts.tr("cancel", Texts.language)
+            PlainToolTip { text: Texts.tr("cancel", Texts.language) }
             Accessible.name: Texts.tr("cancel", Texts.language)
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: header.onCloseSearch()
@@ -104,7 +103,7 @@ HeaderGradient {
         ToolButton {
             objectName: "stickyTabsClear"
             visible: search.text.length > 0
-            ToolTip.text: Texts.tr("cancel", Texts.language)
+            PlainToolTip { text: Texts.tr("cancel", Texts.language) }
             Accessible.name: Texts.tr("cancel", Texts.language)
             contentItem: MaterialIcon { name: "close"; color: "white" }
             onClicked: {

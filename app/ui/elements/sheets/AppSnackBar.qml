@@ -82,9 +82,8 @@ Rectangle {
         ToolButton {
             objectName: "appSnackBarClose"
             visible: bar.host.persistent
-            ToolTip.text: Texts.tr("close", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip { text: Texts.tr("close", Texts.language) }
+            Accessible.name: Texts.tr("close", Texts.language)
             contentItem: MaterialIcon { name: "close"; size: 18; color: bar.ink }
             onClicked: bar.host.hide()
         }

@@ -92,8 +92,7 @@ Page {
                         checkable: true
                         text: checked ? "visibility_off" : "visibility"
                         font.family: "Material Icons"
-                        ToolTip.visible: hovered
-                        ToolTip.text: Texts.tr("tooltip_toggle_password", Texts.language)
+                        PlainToolTip { text: Texts.tr("tooltip_toggle_password", Texts.language) }
                     }
                 }
                 AppTextField {
@@ -202,14 +201,21 @@ Page {
                 font: Theme.text.titleLarge.font
                 color: Theme.text.titleLarge.color
             }
+            // The field's label above it, shown while typing too (a tip would go with the
+            // pointer).
+            PlainLabel {
+                Layout.fillWidth: true
+                text: Texts.tr("server_url_label", Texts.language)
+                font: Theme.text.labelLarge.font
+                color: Theme.onSurfaceVariant
+            }
             AppTextField {
                 id: serverUrl
 
                 objectName: "serverUrlField"
                 Layout.fillWidth: true
                 placeholderText: "http://localhost:8000"
-                ToolTip.visible: activeFocus
-                ToolTip.text: Texts.tr("server_url_label", Texts.language)
+                Accessible.name: Texts.tr("server_url_label", Texts.language)
             }
             PlainLabel {
                 Layout.fillWidth: true

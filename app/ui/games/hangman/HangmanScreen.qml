@@ -78,9 +78,8 @@ Page {
         ToolButton {
             objectName: "hangmanLeaderboardButton"
             focusPolicy: Qt.NoFocus
-            ToolTip.text: Texts.tr("hangman_leaderboard", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip { text: Texts.tr("hangman_leaderboard", Texts.language) }
+            Accessible.name: Texts.tr("hangman_leaderboard", Texts.language)
             contentItem: MaterialIcon { name: "emoji_events"; color: "white" }
             onClicked: if (screen.controller) screen.controller.showLeaderboard()
         }

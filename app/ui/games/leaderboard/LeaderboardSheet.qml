@@ -38,9 +38,8 @@ Item {
             }
             ToolButton {
                 objectName: "leaderboardReset"
-                ToolTip.text: Texts.tr("reset_scores", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("reset_scores", Texts.language) }
+                Accessible.name: Texts.tr("reset_scores", Texts.language)
                 contentItem: MaterialIcon { name: "delete_outline"; color: Theme.onSurfaceVariant }
                 onClicked: resetDialog.open()
             }
@@ -59,9 +58,10 @@ Item {
                     objectName: "leaderboardRefresh"
                     anchors.fill: parent
                     visible: sheet.controller !== null && !sheet.controller.refreshing
-                    ToolTip.text: sheet.controller ? Texts.tr(sheet.controller.refreshingKey, Texts.language) : ""
-                    ToolTip.visible: hovered
-                    Accessible.name: ToolTip.text
+                    PlainToolTip {
+                        text: sheet.controller ? Texts.tr(sheet.controller.refreshingKey, Texts.language) : ""
+                    }
+                    Accessible.name: sheet.controller ? Texts.tr(sheet.controller.refreshingKey, Texts.language) : ""
                     contentItem: MaterialIcon { name: "refresh"; color: Theme.onSurfaceVariant }
                     onClicked: sheet.controller.refresh()
                 }
@@ -195,9 +195,10 @@ Item {
                         objectName: "leaderboardEmptyRefresh"
                         Layout.alignment: Qt.AlignHCenter
                         visible: sheet.controller !== null && !sheet.controller.refreshing
-                        ToolTip.text: sheet.controller ? Texts.tr(sheet.controller.refreshingKey, Texts.language) : ""
-                        ToolTip.visible: hovered
-                        Accessible.name: ToolTip.text
+                        PlainToolTip {
+                            text: sheet.controller ? Texts.tr(sheet.controller.refreshingKey, Texts.language) : ""
+                        }
+                        Accessible.name: sheet.controller ? Texts.tr(sheet.controller.refreshingKey, Texts.language) : ""
                         contentItem: MaterialIcon { name: "refresh"; color: Theme.primary }
                         onClicked: sheet.controller.refresh()
                     }

@@ -39,9 +39,8 @@ Page {
         ToolButton {
             objectName: "puzzleLeaderboardButton"
             focusPolicy: Qt.NoFocus
-            ToolTip.text: Texts.tr("sliding_puzzle_scores_title", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip { text: Texts.tr("sliding_puzzle_scores_title", Texts.language) }
+            Accessible.name: Texts.tr("sliding_puzzle_scores_title", Texts.language)
             contentItem: MaterialIcon { name: "emoji_events"; color: "white" }
             onClicked: if (screen.controller) screen.controller.showLeaderboard()
         }

@@ -27,9 +27,8 @@ Page {
             ToolButton {
                 objectName: "animationsTestBack"
                 visible: screen.router !== null && screen.router.canPop
-                ToolTip.text: Texts.tr("back", Texts.language)
+                PlainToolTip { text: Texts.tr("back", Texts.language) }
                 Accessible.name: Texts.tr("back", Texts.language)
-                ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "arrow_back"; color: Theme.onPrimary }
                 onClicked: screen.router.pop()
             }

@@ -49,9 +49,10 @@ ThemeCard {
                 implicitWidth: 36
                 implicitHeight: 36
                 Accessible.name: Texts.tr("gamification_how_it_works", Texts.language)
-                ToolTip.text: Texts.tr("gamification_how_it_works", Texts.language)
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
+                PlainToolTip {
+                    text: Texts.tr("gamification_how_it_works", Texts.language)
+                    delay: 600
+                }
                 contentItem: MaterialIcon {
                     name: card.controller.helpOpen ? "close" : "help_outline"
                     size: 20

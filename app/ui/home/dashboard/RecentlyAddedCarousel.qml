@@ -77,8 +77,9 @@ Item {
                     implicitWidth: 32; implicitHeight: 32
                     contentItem: MaterialIcon { name: "expand_less"; color: Theme.onSurfaceVariant; horizontalAlignment: Text.AlignHCenter }
                     Accessible.name: Texts.tr("carousel_collapse_tooltip", Texts.language) + ". " + Texts.tr("carousel_hide_long_press_tooltip", Texts.language)
-                    PlainToolTip.visible: hovered
-                    PlainToolTip.text: Texts.tr("carousel_collapse_tooltip", Texts.language) + " · " + Texts.tr("carousel_hide_long_press_tooltip", Texts.language)
+                    PlainToolTip {
+                        text: Texts.tr("carousel_collapse_tooltip", Texts.language) + " · " + Texts.tr("carousel_hide_long_press_tooltip", Texts.language)
+                    }
                     onClicked: root.carousel.setCollapsed(true)
                     onPressAndHold: root.carousel.dismiss()
                 }

@@ -79,9 +79,8 @@ ColumnLayout {
         ToolButton {
             objectName: "sectionsEdit"
             visible: !root.layout.editing
-            ToolTip.text: Texts.tr("tooltip_edit_sections", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip { text: Texts.tr("tooltip_edit_sections", Texts.language) }
+            Accessible.name: Texts.tr("tooltip_edit_sections", Texts.language)
             contentItem: MaterialIcon { name: "edit"; color: Theme.onSurfaceVariant }
             onClicked: root.layout.editing = true
         }

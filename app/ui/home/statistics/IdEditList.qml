@@ -205,9 +205,8 @@ ColumnLayout {
                     }
                     ToolButton {
                         objectName: "toggle_" + row.modelData.id
-                        ToolTip.text: Texts.tr("tooltip_toggle_section", Texts.language)
-                        ToolTip.visible: hovered
-                        Accessible.name: ToolTip.text
+                        PlainToolTip { text: Texts.tr("tooltip_toggle_section", Texts.language) }
+                        Accessible.name: Texts.tr("tooltip_toggle_section", Texts.language)
                         contentItem: MaterialIcon {
                             name: row.modelData.hidden ? "visibility_off" : "visibility"
                             color: row.modelData.hidden ? Theme.onSurfaceVariant : Theme.primary

@@ -113,9 +113,8 @@ Page {
                 onAccepted: screen.controller.submitIsbn(text)
                 ToolButton {
                     objectName: "searchIsbnButton"
-                    ToolTip.text: Texts.tr("tooltip_search_isbn", Texts.language)
+                    PlainToolTip { text: Texts.tr("tooltip_search_isbn", Texts.language) }
                     Accessible.name: Texts.tr("tooltip_search_isbn", Texts.language)
-                    ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "search"; color: Theme.primary }
                     onClicked: screen.controller.search()
                 }

@@ -261,9 +261,8 @@ Page {
                 }
                 ToolButton {
                     objectName: "buyerSheetClose"
-                    ToolTip.text: Texts.tr("close", Texts.language)
+                    PlainToolTip { text: Texts.tr("close", Texts.language) }
                     Accessible.name: Texts.tr("close", Texts.language)
-                    ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "close"; color: Theme.onSurfaceVariant }
                     onClicked: buyerSheet.finish(undefined)
                 }

@@ -27,9 +27,8 @@ Page {
 
         ToolButton {
             objectName: "editContactButton"
-            ToolTip.text: Texts.tr("tooltip_edit_contact", Texts.language)
+            PlainToolTip { text: Texts.tr("tooltip_edit_contact", Texts.language) }
             Accessible.name: Texts.tr("tooltip_edit_contact", Texts.language)
-            ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "edit"; color: "white" }
             onClicked: screen.controller.edit()
         }

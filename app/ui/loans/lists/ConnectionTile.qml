@@ -53,17 +53,15 @@ LoansCard {
         }
         ToolButton {
             objectName: "acceptConnection"
-            ToolTip.text: Texts.tr("tooltip_accept", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip { text: Texts.tr("tooltip_accept", Texts.language) }
+            Accessible.name: Texts.tr("tooltip_accept", Texts.language)
             contentItem: MaterialIcon { name: "check_circle"; size: 28; color: "#43A047" }
             onClicked: tile.accepted(tile.key)
         }
         ToolButton {
             objectName: "rejectConnection"
-            ToolTip.text: Texts.tr("tooltip_reject", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip { text: Texts.tr("tooltip_reject", Texts.language) }
+            Accessible.name: Texts.tr("tooltip_reject", Texts.language)
             contentItem: MaterialIcon { name: "cancel"; size: 28; color: "#E53935" }
             onClicked: tile.rejected(tile.key)
         }

@@ -131,9 +131,11 @@ AbstractButton {
                     iconName: "check"
                     tint: "#43A047"
                     text: tile.narrow ? "" : Texts.tr("btn_mark_returned", Texts.language)
-                    ToolTip.text: Texts.tr("btn_mark_returned", Texts.language)
-                    ToolTip.visible: tile.narrow && hovered
-                    Accessible.name: ToolTip.text
+                    PlainToolTip {
+                        text: Texts.tr("btn_mark_returned", Texts.language)
+                        visible: tile.narrow && parent.hovered
+                    }
+                    Accessible.name: Texts.tr("btn_mark_returned", Texts.language)
                     font.pixelSize: 12 * Theme.textScale
                     leftPadding: tile.narrow ? 8 : 12
                     rightPadding: tile.narrow ? 8 : 12

@@ -22,9 +22,8 @@ Item {
 
         ToolButton {
             objectName: "pageBack"
-            ToolTip.text: Texts.tr("back", Texts.language)
+            PlainToolTip { text: Texts.tr("back", Texts.language) }
             Accessible.name: Texts.tr("back", Texts.language)
-            ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: bar.back()
         }

@@ -30,9 +30,8 @@ Page {
         id: refreshAction
         ToolButton {
             objectName: "loansRefresh"
-            ToolTip.text: Texts.tr("action_refresh", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip { text: Texts.tr("action_refresh", Texts.language) }
+            Accessible.name: Texts.tr("action_refresh", Texts.language)
             contentItem: MaterialIcon { name: "refresh"; color: "white" }
             onClicked: screen.controller.refresh()
         }

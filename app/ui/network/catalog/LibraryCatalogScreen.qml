@@ -27,9 +27,8 @@ Page {
             spacing: 2
             ToolButton {
                 objectName: "libraryCatalogBack"
-                ToolTip.text: Texts.tr("back", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("back", Texts.language) }
+                Accessible.name: Texts.tr("back", Texts.language)
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: screen.controller.goBack()
             }
@@ -40,9 +39,8 @@ Page {
             ToolButton {
                 objectName: "libraryCatalogSearchToggle"
                 readonly property bool open: screen.controller !== null && screen.controller.searchVisible
-                ToolTip.text: Texts.tr(open ? "cancel" : "search_books", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr(parent.open ? "cancel" : "search_books", Texts.language) }
+                Accessible.name: Texts.tr(open ? "cancel" : "search_books", Texts.language)
                 contentItem: MaterialIcon { name: parent.open ? "close" : "search"; color: "white" }
                 onClicked: screen.controller.toggleSearch()
             }

@@ -39,9 +39,11 @@ AbstractButton {
             implicitHeight: 36
             radius: 18
             color: "#FF9800"
-            ToolTip.text: Texts.tr("contact_type_borrower", Texts.language)
-            ToolTip.visible: borrowerHover.hovered
-            ToolTip.delay: 400
+            PlainToolTip {
+                text: Texts.tr("contact_type_borrower", Texts.language)
+                visible: borrowerHover.hovered
+                delay: 400
+            }
             MaterialIcon { anchors.centerIn: parent; name: "person"; size: 20; color: "white" }
             HoverHandler { id: borrowerHover }
         }
@@ -62,9 +64,7 @@ AbstractButton {
             Layout.alignment: Qt.AlignVCenter
             implicitWidth: 44
             implicitHeight: 44
-            ToolTip.text: Texts.tr("delete", Texts.language)
-            ToolTip.visible: hovered
-            ToolTip.delay: 400
+            PlainToolTip { text: Texts.tr("delete", Texts.language); delay: 400 }
             Accessible.name: Texts.tr("delete", Texts.language)
             contentItem: MaterialIcon { name: "delete_outline"; size: 20; color: Theme.error }
             onClicked: tile.deleteRequested()

@@ -60,24 +60,21 @@ AbstractButton {
         }
         ToolButton {
             objectName: "approveFollowButton"
-            ToolTip.text: Texts.tr("directory_approve", Texts.language)
-            ToolTip.visible: hovered
+            PlainToolTip { text: Texts.tr("directory_approve", Texts.language) }
             Accessible.name: Texts.tr("directory_approve", Texts.language)
             contentItem: MaterialIcon { name: "check_circle_outline"; size: 22; color: "#43A047" }
             onClicked: tile.approved()
         }
         ToolButton {
             objectName: "rejectFollowButton"
-            ToolTip.text: Texts.tr("directory_reject", Texts.language)
-            ToolTip.visible: hovered
+            PlainToolTip { text: Texts.tr("directory_reject", Texts.language) }
             Accessible.name: Texts.tr("directory_reject", Texts.language)
             contentItem: MaterialIcon { name: "highlight_off"; size: 22; color: "#E53935" }
             onClicked: tile.rejected()
         }
         ToolButton {
             objectName: "blockFollowButton"
-            ToolTip.text: Texts.tr("directory_block", Texts.language)
-            ToolTip.visible: hovered
+            PlainToolTip { text: Texts.tr("directory_block", Texts.language) }
             Accessible.name: Texts.tr("directory_block", Texts.language)
             contentItem: MaterialIcon { name: "block"; size: 22; color: "#FB8C00" }
             onClicked: tile.blocked()

@@ -93,9 +93,7 @@ AbstractButton {
             Layout.alignment: Qt.AlignVCenter
             implicitWidth: 44
             implicitHeight: 44
-            ToolTip.text: Texts.tr("connect", Texts.language)
-            ToolTip.visible: hovered
-            ToolTip.delay: 400
+            PlainToolTip { text: Texts.tr("connect", Texts.language); delay: 400 }
             Accessible.name: Texts.tr("connect", Texts.language)
             contentItem: MaterialIcon { name: "person_add"; size: 22; color: Theme.primary }
             onClicked: tile.connectRequested()

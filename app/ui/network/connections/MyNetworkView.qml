@@ -102,8 +102,7 @@ Item {
                             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                             implicitWidth: 36
                             implicitHeight: 36
-                            ToolTip.text: Texts.tr("close", Texts.language)
-                            ToolTip.visible: hovered
+                            PlainToolTip { text: Texts.tr("close", Texts.language) }
                             Accessible.name: Texts.tr("close", Texts.language)
                             contentItem: MaterialIcon { name: "close"; size: 18; color: Theme.onSurfaceVariant }
                             onClicked: view.controller.closeSearch()
@@ -126,8 +125,7 @@ Item {
                                 objectName: "networkSearchButton"
                                 implicitWidth: 36
                                 implicitHeight: 36
-                                ToolTip.text: Texts.tr("search", Texts.language)
-                                ToolTip.visible: hovered
+                                PlainToolTip { text: Texts.tr("search", Texts.language) }
                                 Accessible.name: Texts.tr("search", Texts.language)
                                 contentItem: MaterialIcon { name: "search"; size: 20; color: Theme.onSurfaceVariant }
                                 onClicked: view.controller.openSearch()

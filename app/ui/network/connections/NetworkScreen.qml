@@ -40,17 +40,15 @@ Page {
         Row {
             ToolButton {
                 objectName: "networkFindLibrary"
-                ToolTip.text: Texts.tr("network_find_library", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("network_find_library", Texts.language) }
+                Accessible.name: Texts.tr("network_find_library", Texts.language)
                 contentItem: MaterialIcon { name: "person_search"; color: "white" }
                 onClicked: screen.controller.findLibrary()
             }
             ToolButton {
                 objectName: "networkSearchBooks"
-                ToolTip.text: Texts.tr("network_find_book", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("network_find_book", Texts.language) }
+                Accessible.name: Texts.tr("network_find_book", Texts.language)
                 contentItem: MaterialIcon { name: "manage_search"; color: "white" }
                 onClicked: screen.controller.searchNetworkBooks()
             }

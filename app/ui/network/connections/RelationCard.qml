@@ -53,9 +53,11 @@ AbstractButton {
             Layout.alignment: Qt.AlignVCenter
             implicitWidth: 40
             implicitHeight: 40
-            ToolTip.text: Texts.tr(card.kindLabel, Texts.language)
-            ToolTip.visible: avatarHover.hovered
-            ToolTip.delay: 400
+            PlainToolTip {
+                text: Texts.tr(card.kindLabel, Texts.language)
+                visible: avatarHover.hovered
+                delay: 400
+            }
 
             LibraryAvatar {
                 anchors.fill: parent
@@ -161,9 +163,7 @@ AbstractButton {
             Layout.alignment: Qt.AlignVCenter
             implicitWidth: 40
             implicitHeight: 40
-            ToolTip.text: Texts.tr("peer_actions", Texts.language)
-            ToolTip.visible: hovered
-            ToolTip.delay: 400
+            PlainToolTip { text: Texts.tr("peer_actions", Texts.language); delay: 400 }
             Accessible.name: Texts.tr("peer_actions", Texts.language)
             contentItem: MaterialIcon { name: "more_vert"; size: 22; color: Theme.onSurfaceVariant }
             onClicked: card.actionsRequested()

@@ -44,10 +44,8 @@ Page {
                 anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
                 implicitWidth: 40
                 implicitHeight: 40
-                ToolTip.text: Texts.tr("tooltip_search_peer", Texts.language)
-                ToolTip.visible: hovered
-                ToolTip.delay: 400
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("tooltip_search_peer", Texts.language); delay: 400 }
+                Accessible.name: Texts.tr("tooltip_search_peer", Texts.language)
                 contentItem: MaterialIcon { name: "arrow_forward"; size: 22; color: Theme.primary }
                 onClicked: screen.controller.search(field.text)
             }

@@ -98,9 +98,10 @@ Item {
                         implicitHeight: 42
                         id: filterButton
                         readonly property bool active: view.controller !== null && view.controller.filterActive
-                        ToolTip.text: Texts.tr("directory_filter_tooltip", Texts.language)
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 400
+                        PlainToolTip {
+                            text: Texts.tr("directory_filter_tooltip", Texts.language)
+                            delay: 400
+                        }
                         Accessible.name: Texts.tr("directory_filter_tooltip", Texts.language)
                         background: Rectangle {
                             radius: 21

@@ -38,9 +38,10 @@ Rectangle {
             kind: "text"
             ink: Theme.onTertiaryContainer
             text: Texts.tr("directory_same_city_view_action", Texts.language)
-            ToolTip.text: Texts.tr("directory_same_city_view_tooltip", Texts.language)
-            ToolTip.visible: hovered
-            ToolTip.delay: 400
+            PlainToolTip {
+                text: Texts.tr("directory_same_city_view_tooltip", Texts.language)
+                delay: 400
+            }
             onClicked: banner.viewRequested()
         }
     }

@@ -73,9 +73,7 @@ ScaleOnTap {
                 objectName: "inviteBannerClose"
                 implicitWidth: 36
                 implicitHeight: 36
-                ToolTip.text: Texts.tr("close", Texts.language)
-                ToolTip.visible: hovered
-                ToolTip.delay: 400
+                PlainToolTip { text: Texts.tr("close", Texts.language); delay: 400 }
                 Accessible.name: Texts.tr("close", Texts.language)
                 contentItem: MaterialIcon { name: "close"; size: 18; color: Theme.onSurfaceVariant }
                 onClicked: banner.dismissed()

@@ -66,9 +66,7 @@ ThemeCard {
                 implicitWidth: 36
                 implicitHeight: 36
                 Accessible.name: Texts.tr("action_refresh", Texts.language)
-                ToolTip.text: Texts.tr("action_refresh", Texts.language)
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
+                PlainToolTip { text: Texts.tr("action_refresh", Texts.language); delay: 600 }
                 contentItem: MaterialIcon { name: "refresh"; size: 20; color: Theme.onSurfaceVariant }
                 onClicked: card.controller.refresh()
             }

@@ -65,18 +65,16 @@ Page {
             ToolButton {
                 objectName: "notificationsMarkAllRead"
                 visible: screen.controller !== null && screen.controller.showMarkAllRead
-                ToolTip.text: Texts.tr("notifications_mark_all_read", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("notifications_mark_all_read", Texts.language) }
+                Accessible.name: Texts.tr("notifications_mark_all_read", Texts.language)
                 contentItem: MaterialIcon { name: "done_all"; color: Theme.primary }
                 onClicked: screen.controller.markAllRead()
             }
             ToolButton {
                 objectName: "notificationsClearAll"
                 visible: screen.controller !== null && screen.controller.showClearAll
-                ToolTip.text: Texts.tr("notifications_clear_all", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("notifications_clear_all", Texts.language) }
+                Accessible.name: Texts.tr("notifications_clear_all", Texts.language)
                 contentItem: MaterialIcon { name: "cleaning_services"; color: Theme.onSurfaceVariant }
                 onClicked: clearDialog.open()
             }

@@ -57,8 +57,7 @@ ColumnLayout {
         rightPadding: 10
         Accessible.role: Accessible.Button
         Accessible.name: header.controller.nodeIdLabel
-        ToolTip.text: Texts.tr("copy", Texts.language)
-        ToolTip.visible: hovered
+        PlainToolTip { text: Texts.tr("copy", Texts.language) }
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         background: Rectangle {
             radius: height / 2

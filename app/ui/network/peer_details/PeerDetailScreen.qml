@@ -28,18 +28,16 @@ Page {
             anchors { fill: parent; leftMargin: 4; rightMargin: 8 }
             ToolButton {
                 objectName: "peerDetailBack"
-                ToolTip.text: Texts.tr("back", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("back", Texts.language) }
+                Accessible.name: Texts.tr("back", Texts.language)
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: if (screen.controller) screen.controller.goBack()
             }
             Item { Layout.fillWidth: true }
             ToolButton {
                 objectName: "peerEditCaption"
-                ToolTip.text: Texts.tr("peer_edit_caption", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("peer_edit_caption", Texts.language) }
+                Accessible.name: Texts.tr("peer_edit_caption", Texts.language)
                 contentItem: MaterialIcon { name: "edit"; color: "white" }
                 onClicked: if (screen.controller) screen.controller.editCaption()
             }

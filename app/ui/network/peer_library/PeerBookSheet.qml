@@ -23,9 +23,8 @@ BottomSheet {
             objectName: "peerBookSheetClose"
             anchors { top: parent.top; right: parent.right; rightMargin: 8; topMargin: -20 }
             z: 2
-            ToolTip.text: Texts.tr("close", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip { text: Texts.tr("close", Texts.language) }
+            Accessible.name: Texts.tr("close", Texts.language)
             contentItem: MaterialIcon { name: "close"; color: Theme.onSurfaceVariant }
             onClicked: sheet.close()
         }

@@ -25,9 +25,8 @@ Rectangle {
 
         ToolButton {
             objectName: "peerLibraryBack"
-            ToolTip.text: Texts.tr("back", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip { text: Texts.tr("back", Texts.language) }
+            Accessible.name: Texts.tr("back", Texts.language)
             contentItem: MaterialIcon { name: "arrow_back"; color: bar.ink }
             onClicked: bar.controller.goBack()
         }
@@ -77,9 +76,8 @@ Rectangle {
         }
         ToolButton {
             objectName: "peerLibrarySearchToggle"
-            ToolTip.text: Texts.tr("search", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip { text: Texts.tr("search", Texts.language) }
+            Accessible.name: Texts.tr("search", Texts.language)
             contentItem: MaterialIcon {
                 name: bar.controller.isSearching ? "close" : "search"
                 color: bar.ink
@@ -102,9 +100,8 @@ Rectangle {
                 objectName: "peerLibraryRefresh"
                 anchors.fill: parent
                 visible: !bar.controller.syncBusy
-                ToolTip.text: Texts.tr("sync_library", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                PlainToolTip { text: Texts.tr("sync_library", Texts.language) }
+                Accessible.name: Texts.tr("sync_library", Texts.language)
                 contentItem: MaterialIcon { name: "sync"; color: bar.ink }
                 onClicked: bar.controller.refresh()
             }
@@ -112,9 +109,8 @@ Rectangle {
         ToolButton {
             objectName: "peerLibraryViewSwitch"
             visible: bar.controller.viewSwitchShown
-            ToolTip.text: Texts.tr("toggle_view", Texts.language)
-            ToolTip.visible: hovered
-            Accessible.name: ToolTip.text
+            PlainToolTip { text: Texts.tr("toggle_view", Texts.language) }
+            Accessible.name: Texts.tr("toggle_view", Texts.language)
             contentItem: MaterialIcon { name: bar.controller.viewIcon; color: bar.ink }
             onClicked: bar.controller.cycleView()
         }

@@ -115,9 +115,7 @@ Rectangle {
                         objectName: "googleKeySave"
                         enabled: !options.editor.savingKey
                         Accessible.name: Texts.tr("save", Texts.language)
-                        ToolTip.text: Texts.tr("save", Texts.language)
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
+                        PlainToolTip { text: Texts.tr("save", Texts.language); delay: 600 }
                         contentItem: MaterialIcon {
                             name: "save"
                             size: 22

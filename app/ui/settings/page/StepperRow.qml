@@ -48,9 +48,7 @@ Item {
             implicitWidth: 40
             implicitHeight: 40
             Accessible.name: Texts.tr("decrease_by_one", Texts.language)
-            ToolTip.text: Texts.tr("decrease_by_one", Texts.language)
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
+            PlainToolTip { text: Texts.tr("decrease_by_one", Texts.language); delay: 600 }
             contentItem: MaterialIcon {
                 name: "remove_circle_outline"
                 size: 24
@@ -86,9 +84,7 @@ Item {
             implicitWidth: 40
             implicitHeight: 40
             Accessible.name: Texts.tr("increase_by_one", Texts.language)
-            ToolTip.text: Texts.tr("increase_by_one", Texts.language)
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
+            PlainToolTip { text: Texts.tr("increase_by_one", Texts.language); delay: 600 }
             contentItem: MaterialIcon {
                 name: "add_circle_outline"
                 size: 24

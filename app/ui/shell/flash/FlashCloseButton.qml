@@ -6,9 +6,7 @@ import Vellumora.Ui
 AbstractButton {
     implicitWidth: 28
     implicitHeight: 28
-    ToolTip.text: Texts.tr("flash_dismiss_tooltip", Texts.language)
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
+    PlainToolTip { text: Texts.tr("flash_dismiss_tooltip", Texts.language); delay: 600 }
     Accessible.name: Texts.tr("flash_dismiss_tooltip", Texts.language)
     background: Rectangle {
         radius: 6

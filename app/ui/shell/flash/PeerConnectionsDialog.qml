@@ -97,9 +97,8 @@ Dialog {
                     objectName: "peerDialogDismiss_" + entry.modelData.peerId
                     implicitWidth: 28
                     implicitHeight: 28
-                    ToolTip.text: Texts.tr("flash_dismiss_tooltip", Texts.language)
+                    PlainToolTip { text: Texts.tr("flash_dismiss_tooltip", Texts.language) }
                     Accessible.name: Texts.tr("flash_dismiss_tooltip", Texts.language)
-                    ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "close"; size: 16; color: Theme.onSurfaceVariant }
                     onClicked: {
                         dialog.controller.dismissPeer(entry.modelData.peerId)

@@ -43,12 +43,10 @@ Rectangle {
                 objectName: isMore ? "bottomItem_more" : "bottomItem_" + modelData.route.substring(1)
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                ToolTip.text: Texts.tr(modelData.labelKey, Texts.language)
+                PlainToolTip { text: Texts.tr(entry.modelData.labelKey, Texts.language); delay: 600 }
                 // Named as the rail's entries are: a screen reader says where the button leads.
                 Accessible.role: Accessible.Button
                 Accessible.name: Texts.tr(modelData.labelKey, Texts.language)
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
                 hoverEnabled: true
                 onClicked: isMore ? bar.moreRequested() : bar.controller.goTo(modelData.route)
 

@@ -9,10 +9,8 @@ ToolButton {
     required property ShellController controller
 
     objectName: "notificationBell"
-    ToolTip.text: Texts.tr("notifications_title", Texts.language)
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
-    Accessible.name: ToolTip.text
+    PlainToolTip { text: Texts.tr("notifications_title", Texts.language); delay: 600 }
+    Accessible.name: Texts.tr("notifications_title", Texts.language)
     onClicked: {
         popover.active = true
         popover.item.open()

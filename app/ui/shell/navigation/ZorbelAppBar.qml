@@ -253,16 +253,14 @@ Item {
         ToolButton {
             objectName: "barScanButton"
             visible: bar.showScanAndSearch && !bar.compact
-            ToolTip.text: Texts.tr("scan_isbn", Texts.language)
-            ToolTip.visible: hovered
+            PlainToolTip { text: Texts.tr("scan_isbn", Texts.language) }
             contentItem: MaterialIcon { name: "qr_code_scanner"; color: "white" }
             onClicked: bar.controller.scanFromBar()
         }
         ToolButton {
             objectName: "barSearchOnlineButton"
             visible: bar.showScanAndSearch && !bar.compact
-            ToolTip.text: Texts.tr("search_online", Texts.language)
-            ToolTip.visible: hovered
+            PlainToolTip { text: Texts.tr("search_online", Texts.language) }
             contentItem: MaterialIcon { name: "travel_explore"; color: "white" }
             onClicked: bar.controller.searchOnlineFromBar()
         }
@@ -283,9 +281,7 @@ Item {
         ToolButton {
             objectName: "settingsButton"
             visible: !bar.compact
-            ToolTip.text: Texts.tr("tooltip_open_settings", Texts.language)
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
+            PlainToolTip { text: Texts.tr("tooltip_open_settings", Texts.language); delay: 600 }
             contentItem: MaterialIcon { name: "settings"; color: "white" }
             onClicked: bar.controller.goTo("/settings")
         }
@@ -393,8 +389,7 @@ Item {
         id: menuButton
         ToolButton {
             objectName: "drawerMenuButton"
-            ToolTip.text: Texts.tr("tooltip_open_menu", Texts.language)
-            ToolTip.visible: hovered
+            PlainToolTip { text: Texts.tr("tooltip_open_menu", Texts.language) }
             contentItem: MaterialIcon { name: "menu"; color: "white" }
             onClicked: bar.controller.drawerRequested()
         }
@@ -403,8 +398,7 @@ Item {
         id: backButton
         ToolButton {
             objectName: "barBackButton"
-            ToolTip.text: Texts.tr("back", Texts.language)
-            ToolTip.visible: hovered
+            PlainToolTip { text: Texts.tr("back", Texts.language) }
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: bar.router.pop()
         }

@@ -58,8 +58,7 @@ Page {
                 enabled: screen.controller && !screen.controller.isFirst
                 opacity: enabled ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 200 } }
-                ToolTip.visible: hovered
-                ToolTip.text: Texts.tr("back", Texts.language)
+                PlainToolTip { text: Texts.tr("back", Texts.language) }
                 Accessible.name: Texts.tr("back", Texts.language)
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: screen.controller.previous()
