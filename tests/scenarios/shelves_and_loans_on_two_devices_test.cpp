@@ -189,6 +189,39 @@ TEST_F(ShelvesAndLoansOnTwoDevices, ShelvesOfOneNameMadeBeforeLinkingAreOneShelf
     EXPECT_EQ(tree(laptop), tree(office));
 }
 
+// The office moves "SF" (with "Space" below it) under "Fiction" while the laptop puts a new book
+// on "SF > Space". On both, the books on the moved shelves name them by their new paths, the
+// laptop's new book too, and the tree counts them where they are.
+TEST_F(ShelvesAndLoansOnTwoDevices, AShelfMovedOnOneDeviceTakesItsBooksAlongOnTheOther)
+{
+    makeShelf(office, "Fiction");
+    makeShelf(office, "Space", makeShelf(office, "SF"));
+    ASSERT_EQ(office.post("/api/books", {{"title", "Dune"}, {"subjects", {"SF > Space"}}}).status,
+              201);
+    ASSERT_EQ(office.post("/api/books", {{"title", "Emma"}, {"subjects", {"Fiction"}}}).status,
+              201);
+    linkAndShare();
+    ASSERT_EQ(
+        laptop.post("/api/books", {{"title", "Solaris"}, {"subjects", {"SF > Space"}}}).status,
+        201);
+    moveShelf(office, "SF", "Fiction");
+    syncBoth();
+    approveAllOn(laptop);
+    syncBoth();
+    approveAllOn(office);
+
+    const std::vector<std::string> expected{"Fiction (1)", "Fiction > SF (0)",
+                                            "Fiction > SF > Space (2)"};
+    for (Installation* on : {&office, &laptop}) {
+        EXPECT_EQ(tree(*on), expected) << on->name();
+        for (const char* title : {"Dune", "Solaris"})
+            EXPECT_EQ(bookTitled(*on, title)["subjects"], Json::array({"Fiction > SF > Space"}))
+                << on->name() << ": " << title;
+        EXPECT_EQ(bookTitled(*on, "Emma")["subjects"], Json::array({"Fiction"})) << on->name();
+        EXPECT_THAT(cardsOn(*on), ::testing::IsEmpty()) << on->name();
+    }
+}
+
 // The laptop never set up its library (no library row). The office's copy and its loan reach
 // it as the laptop's own, never under the office's number of its library row.
 TEST_F(ShelvesAndLoansOnTwoDevices, AJoinerWithoutALibraryRowOwnsTheCopiesAndLoansItReceives)

@@ -56,6 +56,21 @@ struct InstallationOptions
     std::optional<std::filesystem::path> librarySql;
 };
 
+// A listener port no other scenario program takes while this one holds it.
+class PortClaim
+{
+public:
+    explicit PortClaim(const std::string& address);
+    ~PortClaim();
+    PortClaim(const PortClaim&) = delete;
+    PortClaim& operator=(const PortClaim&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
 class Installation
 {
 public:
@@ -121,6 +136,7 @@ private:
     std::unique_ptr<ScenarioProcess> process_;
     std::uint16_t port_ = 0;
     std::uint16_t listenerPort_ = 0;
+    std::unique_ptr<PortClaim> listenerClaim_;
     bool setUp_ = false;
 };
 
