@@ -89,16 +89,7 @@ protected:
 
     static std::string rows(core::store::Database& db, const std::string& sql)
     {
-        return db.read([&](SQLite::Database& c) {
-            SQLite::Statement stmt(c, sql);
-            std::string out;
-            while (stmt.executeStep()) {
-                for (int i = 0; i < stmt.getColumnCount(); ++i)
-                    out += (i ? "|" : "") + stmt.getColumn(i).getString();
-                out += ";";
-            }
-            return out;
-        });
+        return rowsText(db, sql);
     }
 
     // Every rule holds in `db`.

@@ -6,6 +6,7 @@
 #include "core/devices/pairing_protocol.h"
 #include "core/devices/signature_headers.h"
 #include "core/devices/sync/link_level.h"
+#include "core/devices/sync/matched_rows.h"
 #include "core/devices/sync/sync_exchange.h"
 #include "core/devices/sync/sync_queue.h"
 #include "core/devices/sync_signature.h"
@@ -121,14 +122,19 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
         // under the link and how far it holds the other's queue, so that both are brought level
         // and neither numbers anything the other has seen.
         {
+            // The rows that either knows as one are told along (matched_rows.h).
             const auto offer = db.read([deviceId](SQLite::Database& connection) {
-                return LinkLevel::offer(connection, deviceId);
+                return Json{{"level", LinkLevel::offer(connection, deviceId)},
+                            {"matched", MatchedRows::offer(connection)}};
             });
-            const auto answer = exchange(device, *base, Json{{"level", offer}});
-            if (answer.contains("level")) {
+            const auto answer = exchange(device, *base, offer);
+            if (answer.contains("level") || answer.contains("matched")) {
                 try {
                     db.write([&](SQLite::Database& connection) {
-                        LinkLevel::take(connection, deviceId, answer["level"]);
+                        if (answer.contains("level"))
+                            LinkLevel::take(connection, deviceId, answer["level"]);
+                        if (answer.contains("matched"))
+                            MatchedRows::take(connection, answer["matched"]);
                     });
                 } catch (const CoreError& e) {
                     throw DeviceSyncError(

@@ -108,9 +108,10 @@ std::int64_t OperationApplier::libraryRow()
     return *library_;
 }
 
-bool OperationApplier::matchShelf(const SyncedTable& table, const std::string& identity,
+bool OperationApplier::matchShelf(const SyncedTable& table, const std::string& carried,
                                   const CarriedRow& row)
 {
+    const auto identity = rows_.resolve(carried);
     const auto name = nameOf(row);
     if (table.table != "tags" || !name)
         return false;
@@ -155,9 +156,11 @@ void OperationApplier::checkShelf(const SyncedTable& table, const CarriedRow& ro
                                      shelfKeyNumber(valueFor(table, "parent_id", row)), self);
 }
 
-void OperationApplier::insert(const SyncedTable& table, const std::string& identity,
+void OperationApplier::insert(const SyncedTable& table, const std::string& carried,
                               const CarriedRow& row)
 {
+    // A row sent with an identity that the devices matched since is made with the lesser one.
+    const auto identity = rows_.resolve(carried);
     if (matchShelf(table, identity, row))
         return;
     checkShelf(table, row, std::nullopt);

@@ -3,6 +3,7 @@
 #include "core/base/core_error.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/sync/link_level.h"
+#include "core/devices/sync/matched_rows.h"
 #include "core/devices/sync/sync_queue.h"
 
 #include <set>
@@ -89,6 +90,14 @@ SyncExchange::Json SyncExchange::answer(store::Database& db, std::int32_t caller
         reply["level"] = db.write([&](SQLite::Database& connection) {
             auto offer = LinkLevel::offer(connection, callerId);
             LinkLevel::take(connection, callerId, request["level"]);
+            return offer;
+        });
+    }
+
+    if (request.contains("matched")) {
+        reply["matched"] = db.write([&](SQLite::Database& connection) {
+            auto offer = MatchedRows::offer(connection);
+            MatchedRows::take(connection, request["matched"]);
             return offer;
         });
     }
