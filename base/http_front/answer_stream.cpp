@@ -97,14 +97,23 @@ bool GuardedServer::takeStream(const httplib::Request& request, httplib::Respons
     return true;
 }
 
+void GuardedServer::endStream(Connection& c)
+{
+    if (!c.stream)
+        return;
+    // Its pieces were freed one by one, each too small to be given back to the system alone.
+    if (c.stream->produced >= kTrimAfter)
+        trimWanted_ = true;
+    c.stream.reset();
+}
+
 bool GuardedServer::pull(Connection& c)
 {
     auto& stream = *c.stream;
     thread_local std::string piece;
     thread_local std::string framed;
     bool failed = false;
-    for (int made = 0; !stream.done && c.unsent() < kStreamAhead && made < kPiecesPerTurn;
-         ++made) {
+    for (int made = 0; !stream.done && c.unsent() < kStreamAhead && made < kPiecesPerTurn; ++made) {
         // What the piece will hold is reserved before it is made.
         reserveAnswer(c, kAnswerPiece);
         c.answerEstimate += kAnswerPiece;

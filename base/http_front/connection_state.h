@@ -24,6 +24,8 @@ inline constexpr std::size_t kLingerBytes = 8u * 1024u * 1024u;
 // An answer body from this size on is sent from the handler's answer rather than copied.
 inline constexpr std::size_t kLargeAnswer = 1u << 20;
 
+// Freeing this much at once is worth giving the memory back to the system.
+inline constexpr std::size_t kTrimAfter = 4u << 20;
 // A streamed answer's reader holds at most this many bytes of it not yet sent.
 inline constexpr std::size_t kStreamAhead = 2 * GuardedServer::kAnswerPiece;
 

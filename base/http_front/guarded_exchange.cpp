@@ -152,7 +152,7 @@ void GuardedServer::serve(const ConnectionPtr& connection, std::uint32_t events)
             return close(connection);
         if (c.unsent() > 0 || (c.stream && !c.stream->done))
             return arm(connection, EPOLLOUT);
-        c.stream.reset();
+        endStream(c);
         if (c.closeAfterAnswer)
             return c.lingerAfterAnswer ? linger(connection) : close(connection);
         if (!c.reader.started()) {
@@ -384,7 +384,7 @@ GuardedServer::Step GuardedServer::answer(const ConnectionPtr& connection)
         arm(connection, EPOLLOUT);
         return Step::gone;
     }
-    c.stream.reset();
+    endStream(c);
     if (c.closeAfterAnswer) {
         close(connection);
         return Step::gone;

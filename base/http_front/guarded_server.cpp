@@ -521,7 +521,7 @@ void GuardedServer::close(const ConnectionPtr& connection)
     c.outSent = 0;
     dropBody(c);
     // A streamed answer's maker goes with all it holds.
-    c.stream.reset();
+    endStream(c);
     c.reader.reset();
     ::close(c.fd);
     if (listed)

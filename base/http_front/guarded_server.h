@@ -192,6 +192,8 @@ private:
     // Makes pieces of a streamed answer while its reader holds less than a few of them; false
     // when the stream failed (and the connection must close).
     bool pull(Connection& connection);
+    // Drops the connection's streamed answer, if any, with what its maker holds.
+    void endStream(Connection& connection);
     void finishAnswers(const std::vector<ConnectionPtr>& connections);
     void arm(const ConnectionPtr& connection, std::uint32_t events);
     void close(const ConnectionPtr& connection);

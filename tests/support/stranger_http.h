@@ -113,7 +113,8 @@ struct Answer
     std::string body;
 };
 
-// Reads one answer (status line, headers, a body of its Content-Length) within `wait`.
+// Reads one answer (status line, headers, a body of its Content-Length or in chunks) within
+// `wait`.
 inline Answer readAnswer(int fd, std::chrono::milliseconds wait, std::string* rest = nullptr)
 {
     using Clock = std::chrono::steady_clock;
@@ -122,6 +123,7 @@ inline Answer readAnswer(int fd, std::chrono::milliseconds wait, std::string* re
     Answer answer;
     std::size_t bodyAt = std::string::npos;
     std::size_t length = 0;
+    bool chunked = false;
     for (;;) {
         if (bodyAt == std::string::npos) {
             const auto end = data.find("\r\n\r\n");
@@ -140,9 +142,30 @@ inline Answer readAnswer(int fd, std::chrono::milliseconds wait, std::string* re
                 for (const char* name : {"Content-Length: ", "content-length: "})
                     if (const auto at = answer.head.find(name); at != std::string::npos)
                         length = std::strtoul(answer.head.c_str() + at + 16, nullptr, 10);
+                for (const char* name :
+                     {"Transfer-Encoding: chunked", "transfer-encoding: chunked"})
+                    chunked = chunked || answer.head.find(name) != std::string::npos;
             }
         }
-        if (bodyAt != std::string::npos && data.size() >= bodyAt + length) {
+        if (bodyAt != std::string::npos && chunked) {
+            // Chunks are undone as they arrive; the answer ends with the empty chunk.
+            for (;;) {
+                const auto line = data.find("\r\n", bodyAt);
+                if (line == std::string::npos)
+                    break;
+                const auto size = std::strtoul(data.c_str() + bodyAt, nullptr, 16);
+                if (data.size() < line + 2 + size + 2)
+                    break;
+                answer.body.append(data, line + 2, size);
+                bodyAt = line + 2 + size + 2;
+                if (size == 0) {
+                    if (rest)
+                        *rest = data.substr(bodyAt);
+                    return answer;
+                }
+            }
+        }
+        if (bodyAt != std::string::npos && !chunked && data.size() >= bodyAt + length) {
             answer.body = data.substr(bodyAt, length);
             if (rest)
                 *rest = data.substr(bodyAt + length);
@@ -159,9 +182,9 @@ inline Answer readAnswer(int fd, std::chrono::milliseconds wait, std::string* re
             break;
         data.append(buffer, static_cast<std::size_t>(n));
     }
-    if (bodyAt != std::string::npos)
+    if (bodyAt != std::string::npos && !chunked)
         answer.body = data.substr(bodyAt);
-    else
+    else if (bodyAt == std::string::npos)
         answer.status = 0;
     return answer;
 }

@@ -14,8 +14,9 @@
 #include "core/store/books/book_repository.h"
 #include "core/store/books/whole_catalogue.h"
 #include "core/store/library/library_data.h"
-#include "core/store/sql/list_order.h"
 #include "core/store/sql/record_errors.h"
+
+#include "base/http_front/guarded_server.h"
 
 #include "protocol/records/book_records.h"
 
@@ -32,6 +33,9 @@ using store::BookExtras;
 using store::BookRepository;
 
 namespace {
+
+// Books read at once for a piece of the whole list.
+constexpr std::size_t kBooksPerBatch = 128;
 
 // "limit": a whole number of books, 0 or more.
 std::optional<std::int64_t> parseLimit(const std::string& text)
@@ -71,47 +75,60 @@ void listBooks(const httplib::Request& request, httplib::Response& response)
     }
 
     http::withDatabase(response, [&](store::Database& db) {
-        // Written book by book as JSON text: a whole catalogue as one JSON tree would cost its
-        // size again.
-        std::string body = R"({"books":[)";
-        db.read([&](SQLite::Database& connection) {
-            if (query.limit) {
-                // A page: the position index and the page's own extras, never the whole table.
+        if (query.limit) {
+            // A page: the position index and the page's own extras, never the whole table.
+            std::string body = R"({"books":[)";
+            db.read([&](SQLite::Database& connection) {
                 BookRepository::forEachIn(
                     connection, query, {}, [&](const vellumora::protocol::CoreBook& book) {
+                        if (body.back() != '[')
+                            body.push_back(',');
                         http::BookJson::append(body, book, BookExtras::of(connection, *book.id));
-                        body.push_back(',');
                     });
-                return;
-            }
-            const auto extras = BookExtras::all(connection);
-            const BookExtras none;
-            const auto append = [&](const vellumora::protocol::CoreBook& book) {
-                const auto it = extras.find(*book.id);
-                http::BookJson::append(body, book, it == extras.end() ? none : it->second);
-                body.push_back(',');
-            };
-            if (query.title || query.tag) {
-                BookRepository::forEachIn(connection, query, {}, append);
-                return;
-            }
-            // The whole catalogue: one pass over the table, put in list order afterwards. Books
-            // average under 1 KiB in this form; room that is never written costs no memory.
-            body.reserve(static_cast<std::size_t>(BookRepository::countIn(connection)) * 1024 + 16);
-            store::ListOrder order;
-            BookRepository::forEachStoredIn(connection,
-                                            [&](const vellumora::protocol::CoreBook& b) {
-                                                order.add(b, body.size());
-                                                append(b);
-                                            });
-            order.apply(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
-        });
-        // Each book was followed by a comma; the last one closes the list instead.
-        if (body.back() == ',')
-            body.pop_back();
-        body += "]}";
+            });
+            body += "]}";
+            response.status = 200;
+            response.set_content(std::move(body), "application/json");
+            return;
+        }
+        // The whole list (100k books make tens of megabytes of JSON): which books, and in what
+        // order, come from one snapshot; the books themselves are written a batch at a time as
+        // the reader takes them, so that a slow reader never holds more than a few pieces.
+        auto ids = std::make_shared<const std::vector<std::int32_t>>(
+            db.read([&](SQLite::Database& connection) {
+                return BookRepository::idsIn(connection, query);
+            }));
         response.status = 200;
-        response.set_content(std::move(body), "application/json");
+        vellumora::http_front::GuardedServer::streamAnswer(
+            response, "application/json",
+            [ids, listed = std::weak_ptr<store::Database>(CoreContext::instance().database()),
+             at = std::size_t{0}, first = true](std::string& piece) mutable {
+                if (at == 0)
+                    piece = R"({"books":[)";
+                // Never held between pieces: a restore must be able to close the library.
+                const auto library = CoreContext::instance().database();
+                if (library != listed.lock())
+                    throw CoreError("The library changed while its books were being sent");
+                while (piece.size() < vellumora::http_front::GuardedServer::kAnswerPiece &&
+                       at < ids->size()) {
+                    const auto batch = std::min<std::size_t>(kBooksPerBatch, ids->size() - at);
+                    library->read([&](SQLite::Database& connection) {
+                        BookRepository::forIdsIn(connection, std::span(ids->data() + at, batch),
+                                                 [&](const vellumora::protocol::CoreBook& book) {
+                                                     if (!std::exchange(first, false))
+                                                         piece.push_back(',');
+                                                     http::BookJson::append(
+                                                         piece, book,
+                                                         BookExtras::of(connection, *book.id));
+                                                 });
+                    });
+                    at += batch;
+                }
+                if (at < ids->size())
+                    return true;
+                piece += "]}";
+                return false;
+            });
     });
 }
 
