@@ -234,7 +234,12 @@ TEST(AnswerStream, AReaderThatGoesOrStopsTakesItsPiecesWithIt)
             const int fd = stranger::connectFrom("127.0.0.1", front.port);
             const std::string ask = "GET /chunked HTTP/1.1\r\nHost: x\r\n\r\n";
             ::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL);
-            EXPECT_EQ(stranger::readAnswer(fd, 2s).status, 200);
+            // Its head and a little of the body, as a reader that then stops.
+            std::string start(4096, 0);
+            pollfd wait{fd, POLLIN, 0};
+            ASSERT_EQ(::poll(&wait, 1, 2000), 1);
+            ASSERT_GT(::recv(fd, start.data(), start.size(), 0), 12);
+            EXPECT_EQ(start.substr(0, 12), "HTTP/1.1 200");
             makers = front.makers();
             EXPECT_FALSE(makers.expired()) << "the answer is still being made";
             if (closes)
