@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string_view>
 
 // Large answers made a piece at a time as their readers take them: a slow reader holds a few
 // pieces, never the whole answer, and one that goes takes its pieces with it.
@@ -102,7 +103,7 @@ void GuardedServer::endStream(Connection& c)
     if (!c.stream)
         return;
     // Its pieces were freed one by one, each too small to be given back to the system alone.
-    if (c.stream->produced >= kTrimAfter)
+    if (c.stream->produced > kStreamAhead)
         trimWanted_ = true;
     c.stream.reset();
 }
@@ -110,13 +111,15 @@ void GuardedServer::endStream(Connection& c)
 bool GuardedServer::pull(Connection& c)
 {
     auto& stream = *c.stream;
-    thread_local std::string piece;
-    thread_local std::string framed;
     bool failed = false;
     for (int made = 0; !stream.done && c.unsent() < kStreamAhead && made < kPiecesPerTurn; ++made) {
-        // What the piece will hold is reserved before it is made.
+        // What the piece will hold is reserved before it is made. The piece is the maker's own
+        // for as long as it is made: a buffer kept per thread would stay with each of the many
+        // threads once the answers are gone.
         reserveAnswer(c, kAnswerPiece);
         c.answerEstimate += kAnswerPiece;
+        std::string piece;
+        piece.reserve(kAnswerPiece + kAnswerPiece / 2);
         const bool more = nextPiece(stream, piece, failed);
         releaseAnswer(c, std::exchange(c.answerEstimate, 0));
         if (failed || (stream.length && stream.produced > *stream.length) ||
@@ -124,27 +127,23 @@ bool GuardedServer::pull(Connection& c)
             return false;
         stream.done = !more;
         stream.lastPiece = Clock::now();
-        const std::string* out = &piece;
-        if (!stream.length) {
-            std::array<char, 24> size{};
-            framed.clear();
-            if (!piece.empty()) {
-                const int n = std::snprintf(size.data(), size.size(), "%zx\r\n", piece.size());
-                framed.append(size.data(), static_cast<std::size_t>(n));
-                framed.append(piece);
-                framed.append("\r\n");
-            }
-            if (stream.done)
-                framed.append("0\r\n\r\n");
-            out = &framed;
+        if (stream.length) {
+            if (!piece.empty() && !send(c, piece.data(), piece.size()))
+                return false;
+            continue;
         }
-        if (!out->empty() && !send(c, out->data(), out->size()))
+        if (!piece.empty()) {
+            std::array<char, 24> size{};
+            const int n = std::snprintf(size.data(), size.size(), "%zx\r\n", piece.size());
+            piece.append("\r\n");
+            if (!send(c, size.data(), static_cast<std::size_t>(n)) ||
+                !send(c, piece.data(), piece.size()))
+                return false;
+        }
+        static constexpr std::string_view kLastChunk = "0\r\n\r\n";
+        if (stream.done && !send(c, kLastChunk.data(), kLastChunk.size()))
             return false;
     }
-    if (piece.capacity() > 4 * kAnswerPiece)
-        std::string().swap(piece);
-    if (framed.capacity() > 4 * kAnswerPiece)
-        std::string().swap(framed);
     // The reader must take the answer at the slowest rate let in, and keep taking it.
     const auto atSlowest = std::chrono::milliseconds(
         stream.produced * 1000 / std::max<std::size_t>(1, limits_.slowestBytesPerSecond));

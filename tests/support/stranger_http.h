@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -42,6 +43,44 @@ inline std::string zlibPacked(const std::string& plain, int windowBits)
     deflateEnd(&z);
     return out;
 }
+
+// `size` bytes of a JSON object padded with spaces, gzip-packed a piece at a time (the bomb
+// itself weighs a few hundred kilobytes).
+inline std::string gzipBomb(std::size_t size)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY);
+    std::string out;
+    std::string piece(1u << 20, ' ');
+    piece[0] = '{';
+    std::vector<char> buffer(1u << 16);
+    for (std::size_t done = 0; done < size; done += piece.size()) {
+        z.next_in = reinterpret_cast<Bytef*>(piece.data());
+        z.avail_in = static_cast<uInt>(piece.size());
+        const int flush = done + piece.size() >= size ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, flush);
+            out.append(buffer.data(), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0);
+        piece[0] = ' ';
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+// What a process (its id, or "self") holds in memory now, in bytes: its resident set.
+inline std::size_t residentBytes(const std::string& process = "self")
+{
+    std::ifstream status("/proc/" + process + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
 inline std::string gzipped(const std::string& plain)
 {
     return zlibPacked(plain, 16 + 15);

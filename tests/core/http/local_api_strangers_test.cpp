@@ -9,12 +9,10 @@
 #include "support/stranger_http.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -43,42 +41,7 @@ protected:
     std::string host;
 };
 
-// What the process holds in memory now, in bytes.
-std::size_t residentBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoull(line.substr(6)) * 1024;
-    return 0;
-}
-
-// `size` bytes of a JSON object padded with spaces, gzip-packed a piece at a time (the bomb
-// itself weighs a few hundred kilobytes).
-std::string gzipBomb(std::size_t size)
-{
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY);
-    std::string out;
-    std::string piece(1u << 20, ' ');
-    piece[0] = '{';
-    std::vector<char> buffer(1u << 16);
-    for (std::size_t done = 0; done < size; done += piece.size()) {
-        z.next_in = reinterpret_cast<Bytef*>(piece.data());
-        z.avail_in = static_cast<uInt>(piece.size());
-        const int flush = done + piece.size() >= size ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
-            z.avail_out = static_cast<uInt>(buffer.size());
-            deflate(&z, flush);
-            out.append(buffer.data(), buffer.size() - z.avail_out);
-        } while (z.avail_out == 0);
-        piece[0] = ' ';
-    }
-    deflateEnd(&z);
-    return out;
-}
+using stranger::residentBytes;
 
 TEST_F(LocalApiStrangers, ACrossSiteOrRebindingPostIsRefusedBeforeItsBody)
 {
@@ -119,7 +82,7 @@ TEST_F(LocalApiStrangers, SlowReadersAndGzipBombsStayWithinTheBudgets)
                 "SELECT 'Book ' || i, replace(hex(zeroblob(5000)), '0', 's'), i, 't', 't' "
                 "FROM n");
     });
-    const auto bomb = gzipBomb(300u << 20);
+    const auto bomb = stranger::gzipBomb(300u << 20);
     const core::http::LocalServerSettings settings;
     const std::size_t bodyBudget = 2 * settings.maxBodyBytes;
     const std::size_t answerBudget = http_front::ServerLimits{}.answerBudget;
