@@ -5,6 +5,13 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -49,7 +56,53 @@ void writeLibrary(const std::filesystem::path& file, const std::filesystem::path
         throw std::runtime_error("writing the library from " + dump.string() + ": " + why);
 }
 
+bool freeOn(const std::string& address, std::uint16_t port)
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(port);
+    const bool free = probe >= 0 && ::inet_pton(AF_INET, address.c_str(), &where.sin_addr) == 1 &&
+                      ::bind(probe, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+    if (probe >= 0)
+        ::close(probe);
+    return free;
+}
+
 } // namespace
+
+// Scenario programs run side by side, each with libraries on 127.0.0.2, .3 …, and a library
+// keeps its listener's port across restarts. A port the kernel handed out (port 0) goes back
+// to its pool while the core is stopped, and another program's library may get it then; so
+// each listener's first port comes from below the kernel's pool, claimed with a lock file
+// that the other programs skip while this installation lives.
+PortClaim::PortClaim(const std::string& address)
+{
+    const auto folder = std::filesystem::temp_directory_path() / "vellumora-scenario-ports";
+    std::filesystem::create_directories(folder);
+    constexpr int kFirst = 20000, kCount = 12000;
+    const int start = static_cast<int>(::getpid() * 37 % kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const auto candidate = static_cast<std::uint16_t>(kFirst + (start + i) % kCount);
+        const auto lock = folder / (address + "-" + std::to_string(candidate));
+        const int fd = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && freeOn(address, candidate)) {
+            fd_ = fd;
+            port_ = candidate;
+            return;
+        }
+        ::close(fd);
+    }
+    throw std::runtime_error("no free listener port on " + address);
+}
+
+PortClaim::~PortClaim()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
 
 Installation::Installation(std::string name, const ScenarioHub& hub, InstallationOptions options)
     : name_(std::move(name)), libraryUuid_(uuidFor(name_)), hub_(hub), options_(std::move(options))
@@ -70,14 +123,15 @@ void Installation::start()
     if (options_.inProcess) {
         port_ = options_.inProcess->start(*this, hub_);
     } else {
+        auto environment = options_.environment;
+        environment["VELLUMORA_ALLOW_LOOPBACK_PEERS"] = "1";
+        environment["SSL_CERT_FILE"] = hub_.certificate().string();
         process_ = std::make_unique<ScenarioProcess>(
             testing::buildDir() / "bin" / "vellumora-core",
             std::vector<std::string>{"--db", databaseFile().string(), "--port", "0", "--print-port",
                                      "--library-uuid", libraryUuid(), "--hub-url", hub_.url(),
                                      "--library-name", name_},
-            std::map<std::string, std::string>{{"VELLUMORA_ALLOW_LOOPBACK_PEERS", "1"},
-                                               {"SSL_CERT_FILE", hub_.certificate().string()}},
-            folder_.path() / "core.log");
+            environment, folder_.path() / "core.log");
         const auto line = process_->waitForLine(
             [](const std::string& text) { return text.rfind("port=", 0) == 0; });
         port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
@@ -87,6 +141,11 @@ void Installation::start()
         setUp_ = true;
     }
     if (options_.address) {
+        if (!listenerClaim_) {
+            listenerClaim_ = std::make_unique<PortClaim>(*options_.address);
+            if (listenerPort_ == 0)
+                listenerPort_ = listenerClaim_->port();
+        }
         const auto listener = post("/api/devices/listener",
                                    {{"address", *options_.address}, {"port", listenerPort_}});
         require(listener, "the peer listener of " + name_);
