@@ -68,8 +68,8 @@ inline void holdWithinBudgets(const Strangers& s)
     std::vector<std::thread> bombs;
     for (int i = 0; i < 8; ++i)
         bombs.emplace_back([&, i] {
-            const auto answer = stranger::exchange("127.0.0.1", s.port, s.bombRequest(bomb),
-                                                   s.bombSource(i), 30s);
+            const auto answer =
+                stranger::exchange("127.0.0.1", s.port, s.bombRequest(bomb), s.bombSource(i), 30s);
             EXPECT_TRUE(answer.status == 413 || answer.status == 503) << answer.status;
         });
     std::this_thread::sleep_for(500ms);
@@ -81,7 +81,8 @@ inline void holdWithinBudgets(const Strangers& s)
     std::this_thread::sleep_for(300ms);
     measuring = false;
     meter.join();
-    ::testing::Test::RecordProperty("peak_mib_over_baseline", std::to_string(mibOf(peak - baseline)));
+    ::testing::Test::RecordProperty("peak_mib_over_baseline",
+                                    std::to_string(mibOf(peak - baseline)));
     std::printf("[ figures  ] peak %zu MiB over a baseline of %zu MiB (budgets %zu MiB)\n",
                 mibOf(peak - baseline), mibOf(baseline), mibOf(s.budgets));
     EXPECT_LE(peak.load(), baseline + s.budgets + (64u << 20))
@@ -100,7 +101,6 @@ inline void holdWithinBudgets(const Strangers& s)
         << "after: " << mibOf(stranger::residentBytes(s.process)) << " MiB over a baseline of "
         << mibOf(baseline) << " MiB";
 }
-
 
 // 5,000 books of 10 kB each: a 50 MB answer to GET /api/books.
 inline constexpr const char* kFiftyMegabytesOfBooks =
