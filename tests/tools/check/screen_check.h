@@ -2,6 +2,7 @@
 
 // Looks over a rendered page for what reads as broken: a text cut short (elided, past its line
 // limit or clipped by its box or container), a text too faint against the pixels behind it, a
+// control without a fill of its own whose outline does not stand out 3:1 from what surrounds it, a
 // translation key shown as it is, and an element that sticks out of the window. Test tooling.
 //
 // A text that elides outside text by design (a title on a grid tile) says so by declaring
@@ -10,10 +11,11 @@
 // `property real decorationMargin`; only what lies inside it can stick out of the window. A text
 // whose colours are fixed by design (white on a generated cover's hue, a label in the brand
 // colour) declares `property bool colorsByDesign: true`: its low contrast is counted apart, as
-// "fixed colours", and is no failure. An element that floats over the page's content (a floating
-// button) declares `property bool floatsOverContent: true`: a text of the page it lies over shows
-// its colours on the element's, not its own background, so its contrast is not judged there.
-// A text that shows outside data as it comes (an operation's entity type, "book") declares
+// "fixed colours", and is no failure; so does a control's background whose outline and the page
+// around it are both fixed. An element that floats over the page's content (a floating button)
+// declares `property bool floatsOverContent: true`: a text of the page it lies over shows its
+// colours on the element's, not its own background, so its contrast is not judged there. A text
+// that shows outside data as it comes (an operation's entity type, "book") declares
 // `property bool outsideText: true`: it is never taken for a translation key.
 
 #include <QColor>
@@ -43,19 +45,22 @@ enum class FindingKind {
     // scrolls sideways without a scroll bar shown at rest (none a mouse can take, or one shown
     // only while the pointer is on it: the row looks cut at the edge).
     RowCut,
+    // The outline of a control without a fill of its own, below 3:1 against what surrounds it.
+    Outline,
     // A text set smaller to fit its room (a bar's title) whose glyphs leave its row's centre
     // line: the smaller size kept the taller box's top.
     OffCentre,
     // A tool tip shown while the pointer is not on the control it names.
     ToolTipStays,
 };
-inline constexpr std::array kFindingKinds = {FindingKind::Truncated,    FindingKind::Contrast,
-                                             FindingKind::RawKey,       FindingKind::Overflow,
-                                             FindingKind::FixedColors,  FindingKind::Covered,
-                                             FindingKind::PopupOutside, FindingKind::RowCut,
-                                             FindingKind::OffCentre,    FindingKind::ToolTipStays};
+inline constexpr std::array kFindingKinds = {
+    FindingKind::Truncated,    FindingKind::Contrast,    FindingKind::RawKey,
+    FindingKind::Overflow,     FindingKind::FixedColors, FindingKind::Covered,
+    FindingKind::PopupOutside, FindingKind::RowCut,      FindingKind::Outline,
+    FindingKind::OffCentre,    FindingKind::ToolTipStays};
 
-// Whether a finding of `kind` is a fault; a text below AA with colours fixed by design is not.
+// Whether a finding of `kind` is a fault; a text or an outline below AA with colours fixed by
+// design is not.
 inline constexpr bool isFault(FindingKind kind)
 {
     return kind != FindingKind::FixedColors;
