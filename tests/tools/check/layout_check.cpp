@@ -237,6 +237,17 @@ struct Layout
             inheritsAny(parent, {"QQuickRowLayout", "QQuickRow"}) &&
             item->property("fontSizeMode").toInt() != 0 && inView(item, shown))
             checkCentre(item, parent);
+        if (parent && item->inherits("QQuickText") &&
+            inheritsAny(parent, {"QQuickRowLayout", "QQuickRow", "QQuickGridLayout"}) &&
+            !item->clip() && item->property("elide").toInt() == Qt::ElideNone &&
+            item->property("wrapMode").toInt() == 0 &&
+            item->property("fontSizeMode").toInt() == 0 && inView(item, shown) &&
+            item->property("contentWidth").toDouble() > item->width() + kSlack &&
+            !item->property("text").toString().trimmed().isEmpty())
+            findings << findingAbout(
+                FindingKind::Overlap, item, item->property("text").toString(),
+                QStringLiteral("%1 wide in the %2 its row gives it")
+                    .arg(number(item->property("contentWidth").toDouble()), number(item->width())));
         if (parent && inheritsAny(parent, {"QQuickRowLayout", "QQuickGridLayout"}) &&
             inheritsAny(item, {"QQuickAbstractButton", "QQuickComboBox"}) && inView(item, shown) &&
             // Squeezed by a row that wants more room than it has, not sized so by its page.

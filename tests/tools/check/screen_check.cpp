@@ -461,6 +461,8 @@ QString kindName(FindingKind kind)
         return QStringLiteral("off centre");
     case FindingKind::ToolTipStays:
         return QStringLiteral("tool tip stays");
+    case FindingKind::Overlap:
+        return QStringLiteral("overlap");
     }
     return {};
 }

@@ -52,12 +52,15 @@ enum class FindingKind {
     OffCentre,
     // A tool tip shown while the pointer is not on the control it names.
     ToolTipStays,
+    // A text in a row wider than the room the row gives it, neither elided, wrapped nor
+    // clipped: its glyphs run on over what follows it.
+    Overlap,
 };
 inline constexpr std::array kFindingKinds = {
-    FindingKind::Truncated,    FindingKind::Contrast,    FindingKind::RawKey,
-    FindingKind::Overflow,     FindingKind::FixedColors, FindingKind::Covered,
-    FindingKind::PopupOutside, FindingKind::RowCut,      FindingKind::Outline,
-    FindingKind::OffCentre,    FindingKind::ToolTipStays};
+    FindingKind::Truncated,    FindingKind::Contrast,     FindingKind::RawKey,
+    FindingKind::Overflow,     FindingKind::FixedColors,  FindingKind::Covered,
+    FindingKind::PopupOutside, FindingKind::RowCut,       FindingKind::Outline,
+    FindingKind::OffCentre,    FindingKind::ToolTipStays, FindingKind::Overlap};
 
 // Whether a finding of `kind` is a fault; a text or an outline below AA with colours fixed by
 // design is not.

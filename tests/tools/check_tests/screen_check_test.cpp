@@ -285,6 +285,15 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
         TextField { id: field; x: 10; y: 10; width: 200; focus: true
                     ToolTip { text: "The server's address"; visible: field.activeFocus } })",
         {K::ToolTipStays}},
+    SceneCase{"label_run_on_over_its_neighbour", R"(
+        RowLayout { x: 0; y: 10; width: 100
+                    Text { Layout.maximumWidth: 60; color: "black"; text: "Pages counted so far" }
+                    Text { color: "black"; text: "312" } })", {K::Overlap}},
+    SceneCase{"label_that_elides_beside_its_neighbour", R"(
+        RowLayout { x: 0; y: 10; width: 100
+                    Text { Layout.maximumWidth: 60; color: "black"; elide: Text.ElideRight
+                           property bool elidesByDesign: true; text: "Pages counted so far" }
+                    Text { color: "black"; text: "312" } })", {}},
     SceneCase{"popup_past_the_edge", R"(
         Popup { id: popup; x: 300; y: 10; width: 200; height: 100 }
         Timer { running: true; interval: 1; onTriggered: popup.open() })",
@@ -480,7 +489,7 @@ TEST(CheckTallyTest, CountsFixedColoursApart)
         << text.toStdString();
     EXPECT_TRUE(tally.totalsText().contains(
         "total: truncated 0, contrast 1, raw key 0, overflow 0, fixed colours 2, covered 0, "
-        "popup outside 0, row cut 0, outline 0, off centre 0, tool tip stays 0 "
+        "popup outside 0, row cut 0, outline 0, off centre 0, tool tip stays 0, overlap 0 "
         "(1 not known before)"))
         << tally.totalsText().toStdString();
 }
