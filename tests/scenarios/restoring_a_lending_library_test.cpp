@@ -18,9 +18,9 @@ protected:
     // B asks A for a book (the borrow button of A's library on B): A accepts it by itself.
     void borrow(const std::string& title, const std::string& isbn)
     {
-        const auto asked = b.post("/api/peers/request", {{"peer_id", peerIdOf(b, "Library A")},
-                                                         {"book_isbn", isbn},
-                                                         {"book_title", title}});
+        const auto asked = b.post(
+            "/api/peers/request",
+            {{"peer_id", peerIdOf(b, "Library A")}, {"book_isbn", isbn}, {"book_title", title}});
         ASSERT_EQ(asked.status, 200) << asked.body.dump();
         EXPECT_EQ(asked.body["status"], "accepted") << title;
     }
@@ -75,8 +75,8 @@ TEST_F(RestoringALendingLibrary, TheRestoredLenderLosesNothingOfWhatTheBorrowerS
 
     // Since the archive: B borrows Emma and hands Dune back, A offers Ubik.
     borrow("Emma", "9780141439587");
-    const auto duneOnB = borrowedOn(b)[0]["title"] == "Dune" ? borrowedOn(b)[0]["id"]
-                                                              : borrowedOn(b)[1]["id"];
+    const auto duneOnB =
+        borrowedOn(b)[0]["title"] == "Dune" ? borrowedOn(b)[0]["id"] : borrowedOn(b)[1]["id"];
     const auto handedBack = b.post("/api/peers/return_book", {{"copy_id", duneOnB}});
     ASSERT_EQ(handedBack.body.value("notification_sent", false), true) << handedBack.body.dump();
     ASSERT_TRUE(offer(ubik));
