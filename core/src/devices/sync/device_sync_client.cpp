@@ -124,22 +124,26 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
         {
             // The rows that either knows as one are told along (matched_rows.h).
             const auto offer = db.read([deviceId](SQLite::Database& connection) {
-                return Json{{"level", LinkLevel::offer(connection, deviceId)},
-                            {"matched", MatchedRows::offer(connection)}};
+                Json ours{{"matched", MatchedRows::offer(connection)}};
+                if (LinkLevel::spoken())
+                    ours["level"] = LinkLevel::offer(connection, deviceId);
+                return ours;
             });
             const auto answer = exchange(device, *base, offer);
-            if (answer.contains("level") || answer.contains("matched")) {
-                try {
-                    db.write([&](SQLite::Database& connection) {
-                        if (answer.contains("level"))
-                            LinkLevel::take(connection, deviceId, answer["level"]);
-                        if (answer.contains("matched"))
-                            MatchedRows::take(connection, answer["matched"]);
-                    });
-                } catch (const CoreError& e) {
-                    throw DeviceSyncError(
-                        kBadGateway, std::string("The device's answer is not usable: ") + e.what());
-                }
+            try {
+                db.write([&](SQLite::Database& connection) {
+                    if (answer.contains("level"))
+                        LinkLevel::take(connection, deviceId, answer["level"]);
+                    else if (offer.contains("level"))
+                        // A build from before the exchange: the link stays marked, and the
+                        // sync says that the device must be updated to bring it level.
+                        result.levelUnanswered = LinkLevel::unanswered(connection, deviceId);
+                    if (answer.contains("matched"))
+                        MatchedRows::take(connection, answer["matched"]);
+                });
+            } catch (const CoreError& e) {
+                throw DeviceSyncError(
+                    kBadGateway, std::string("The device's answer is not usable: ") + e.what());
             }
         }
         if (push) {

@@ -85,7 +85,9 @@ SyncExchange::Json SyncExchange::answer(store::Database& db, std::int32_t caller
     SyncQueue queue(db);
     Json reply = Json::object();
 
-    if (request.contains("level")) {
+    // A build from before the level exchange neither sends "level" nor answers it.
+    const bool levels = LinkLevel::spoken();
+    if (levels && request.contains("level")) {
         // This side's offer is read before the caller's is taken: taking it may level the link.
         reply["level"] = db.write([&](SQLite::Database& connection) {
             auto offer = LinkLevel::offer(connection, callerId);
@@ -109,6 +111,18 @@ SyncExchange::Json SyncExchange::answer(store::Database& db, std::int32_t caller
         reply["stored"] = queue.receive(callerId, operations);
     }
 
+    // A sync of this build says "level" before anything of the queues moves: one that moves
+    // them without it comes from a build that cannot bring the link level. The link stays
+    // marked; its first acknowledgement moves this side's queue past what it holds.
+    const bool unheard = levels && !request.contains("level") &&
+                         (request.contains("operations") || request.contains("ack"));
+    bool firstUnheard = false;
+    if (unheard)
+        firstUnheard = db.read([callerId](SQLite::Database& connection) {
+            return LinkLevel::pending(connection, callerId) &&
+                   !LinkLevel::waitsForAnUpdate(connection, callerId);
+        });
+
     if (request.contains("ack")) {
         const auto& ack = request["ack"];
         if (!ack.is_number_integer() || ack.get<std::int64_t>() < 0)
@@ -120,7 +134,7 @@ SyncExchange::Json SyncExchange::answer(store::Database& db, std::int32_t caller
                 throw CoreError("\"limit\" must be a whole number of 0 or more");
             limit = std::min<std::size_t>(kBatchSize, asked.get<std::size_t>());
         }
-        queue.acknowledged(callerId, ack.get<std::int64_t>());
+        queue.acknowledged(callerId, ack.get<std::int64_t>(), firstUnheard || !unheard);
         auto operations = queue.outgoing(callerId, limit + 1);
         const bool more = operations.size() > limit;
         if (more)
@@ -129,7 +143,9 @@ SyncExchange::Json SyncExchange::answer(store::Database& db, std::int32_t caller
         reply["more"] = more;
     }
 
-    db.write([callerId](SQLite::Database& connection) {
+    db.write([callerId, unheard](SQLite::Database& connection) {
+        if (unheard)
+            LinkLevel::unanswered(connection, callerId);
         LinkedDeviceRepository::touch(connection, callerId);
     });
     return reply;
