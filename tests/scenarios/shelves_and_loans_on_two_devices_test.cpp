@@ -189,6 +189,89 @@ TEST_F(ShelvesAndLoansOnTwoDevices, ShelvesOfOneNameMadeBeforeLinkingAreOneShelf
     EXPECT_EQ(tree(laptop), tree(office));
 }
 
+// The laptop and the tablet were linked first, the laptop's "Fiction" on both. Then the office,
+// which made a "Fiction" of its own, links with the laptop: the two are one shelf, known by the
+// lesser identity, here the office's, so the laptop's shelf takes it. The tablet, linked to the
+// laptop only, learns of the match at its next sync: it ends with the one shelf, both books on it
+// and the office's sub-shelf under it, with nothing held.
+TEST_F(ShelvesAndLoansOnTwoDevices, ADeviceLinkedToOneOfTwoMatchedShelvesLearnsTheyAreOne)
+{
+    Installation& tablet = add("Tablet Library", {.address = "127.0.0.4", .relay = false});
+    makeShelf(laptop, "Fiction");
+    ASSERT_EQ(laptop.post("/api/books", {{"title", "Dune"}, {"subjects", {"Fiction"}}}).status,
+              201);
+    const auto tabletLink = linkDevices(laptop, "Laptop", tablet, "Tablet", laptop.url());
+    const auto syncTablet = [&] {
+        syncDevices(tablet, tabletLink.onJoiner, "both", laptop.url());
+        approveAllOn(tablet);
+    };
+    DeviceApp{laptop}.backfill();
+    DeviceApp{tablet}.backfill();
+    syncTablet();
+    ASSERT_EQ(tree(tablet), std::vector<std::string>{"Fiction (1)"});
+
+    // Identities are random: the office makes its shelf until its identity is the lesser one.
+    const auto identityOf = [](const Installation& on) {
+        return queryRows(on, "SELECT uid FROM tags WHERE name_key = 'fiction'")[0][0].value_or("");
+    };
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const auto made = makeShelf(office, "Fiction");
+        if (identityOf(office) < identityOf(laptop))
+            break;
+        ASSERT_EQ(office.del("/api/tags/" + std::to_string(made)).status, 200);
+    }
+    ASSERT_LT(identityOf(office), identityOf(laptop));
+    ASSERT_EQ(office.post("/api/books", {{"title", "Emma"}, {"subjects", {"Fiction"}}}).status,
+              201);
+    linkAndShare();
+    makeShelf(office, "Crime", shelfId(office, "Fiction"));
+    syncBoth();
+    approveAllOn(laptop);
+    syncTablet();
+    syncBoth();
+    approveAllOn(office);
+
+    const std::vector<std::string> expected{"Fiction (2)", "Fiction > Crime (0)"};
+    for (Installation* on : {&office, &laptop, &tablet}) {
+        EXPECT_EQ(tree(*on), expected) << on->name();
+        EXPECT_EQ(shelfIdentities(*on), shelfIdentities(office)) << on->name();
+        EXPECT_THAT(cardsOn(*on), ::testing::IsEmpty()) << on->name();
+    }
+}
+
+// The office moves "SF" (with "Space" below it) under "Fiction" while the laptop puts a new book
+// on "SF > Space". On both, the books on the moved shelves name them by their new paths, the
+// laptop's new book too, and the tree counts them where they are.
+TEST_F(ShelvesAndLoansOnTwoDevices, AShelfMovedOnOneDeviceTakesItsBooksAlongOnTheOther)
+{
+    makeShelf(office, "Fiction");
+    makeShelf(office, "Space", makeShelf(office, "SF"));
+    ASSERT_EQ(office.post("/api/books", {{"title", "Dune"}, {"subjects", {"SF > Space"}}}).status,
+              201);
+    ASSERT_EQ(office.post("/api/books", {{"title", "Emma"}, {"subjects", {"Fiction"}}}).status,
+              201);
+    linkAndShare();
+    ASSERT_EQ(
+        laptop.post("/api/books", {{"title", "Solaris"}, {"subjects", {"SF > Space"}}}).status,
+        201);
+    moveShelf(office, "SF", "Fiction");
+    syncBoth();
+    approveAllOn(laptop);
+    syncBoth();
+    approveAllOn(office);
+
+    const std::vector<std::string> expected{"Fiction (1)", "Fiction > SF (0)",
+                                            "Fiction > SF > Space (2)"};
+    for (Installation* on : {&office, &laptop}) {
+        EXPECT_EQ(tree(*on), expected) << on->name();
+        for (const char* title : {"Dune", "Solaris"})
+            EXPECT_EQ(bookTitled(*on, title)["subjects"], Json::array({"Fiction > SF > Space"}))
+                << on->name() << ": " << title;
+        EXPECT_EQ(bookTitled(*on, "Emma")["subjects"], Json::array({"Fiction"})) << on->name();
+        EXPECT_THAT(cardsOn(*on), ::testing::IsEmpty()) << on->name();
+    }
+}
+
 // The laptop never set up its library (no library row). The office's copy and its loan reach
 // it as the laptop's own, never under the office's number of its library row.
 TEST_F(ShelvesAndLoansOnTwoDevices, AJoinerWithoutALibraryRowOwnsTheCopiesAndLoansItReceives)

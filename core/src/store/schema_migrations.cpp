@@ -203,6 +203,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::loanOfferOutcomeStep(),
         schema::deviceLinkLevelStep(),
         schema::matchedRowsStep(),
+        schema::deviceLevelUnansweredStep(),
     };
     return list;
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/core_error.h"
 #include "core/devices/sync/operation_check.h"
+#include "core/store/collections/shelf_paths.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -101,6 +102,11 @@ private:
     void checkShelf(const SyncedTable& table, const CarriedRow& row,
                     std::optional<std::int64_t> self);
     void bringBack(const SyncedTable& table, const std::string& identity, int depth);
+    // The books on the shelves that changed follow them (store::ShelfPaths), and what that
+    // changes goes to every linked device, the sender's included: the sender may lack some of
+    // those books (made here since it moved the shelf), and those it changed itself arrive there
+    // as no change.
+    void followEverywhere(store::ShelfPaths& paths);
 
     SQLite::Database& db_;
     const SyncedTables& tables_;

@@ -38,10 +38,10 @@ std::size_t SyncQueue::dropDelivered(std::int32_t deviceId, std::int64_t lastId)
     });
 }
 
-void SyncQueue::acknowledged(std::int32_t deviceId, std::int64_t lastId)
+void SyncQueue::acknowledged(std::int32_t deviceId, std::int64_t lastId, bool movePast)
 {
     db_.write([&](SQLite::Database& db) {
-        if (LinkLevel::pending(db, deviceId)) {
+        if (movePast && LinkLevel::pending(db, deviceId)) {
             LinkLevel::moveQueuePast(db, deviceId, lastId);
             return;
         }

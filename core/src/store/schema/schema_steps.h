@@ -82,5 +82,7 @@ std::string loanOfferOutcomeStep();
 std::string deviceLinkLevelStep();
 // 30: the identities of rows that two linked devices made apart and that device sync made one.
 std::string matchedRowsStep();
+// 31: links whose device synced without taking part in bringing them level (an older build).
+std::string deviceLevelUnansweredStep();
 
 } // namespace vellumora::core::store::schema

@@ -270,9 +270,11 @@ TEST(DeviceSyncTexts, ALinkBroughtLevel)
     using namespace device_sync_texts;
     const auto now = QDateTime::fromString("2024-03-08T12:00:00Z", Qt::ISODate);
     const auto device = [](std::optional<std::string> pending, std::optional<std::string> after,
-                           std::optional<std::string> side, std::string at) {
+                           std::optional<std::string> side, std::string at,
+                           std::optional<std::string> unanswered = {}) {
         protocol::CoreLinkedDevice linked;
         linked.name = "Office PC";
+        linked.levelUnansweredAt = std::move(unanswered);
         linked.levelPending = std::move(pending);
         linked.levelledAfter = std::move(after);
         linked.levelledSide = std::move(side);
@@ -290,6 +292,9 @@ TEST(DeviceSyncTexts, ALinkBroughtLevel)
         // Not yet level: the page says the next sync brings it level; the review says nothing.
         {device("rollback", "restore", "here", "2024-03-01T10:00:00Z"),
          "device_level_pending_rollback %s", ""},
+        // The device synced without taking part: it must be updated first.
+        {device("reset", {}, {}, "", "2024-03-08T10:00:00Z"), "device_level_unanswered_reset %s",
+         ""},
         {device({}, "restore", "here", "2024-03-08T10:00:00Z"),
          "device_level_here_restore 08/03/2024", "sync_review_level_here_restore Office PC"},
         {device({}, "reset", "there", "2024-03-07T10:00:00Z"),
