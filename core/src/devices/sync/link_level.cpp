@@ -21,9 +21,9 @@ namespace link_level_parts {
 
 // The link state with the other devices, parents first. The nonces of signed requests are carried
 // apart (kept, added).
-constexpr std::array kLinkTables = {"linked_devices",        "pairing_offers",
-                                    "device_sync_outbox",    "device_sync_inbox",
-                                    "device_sync_decisions", "device_sync_matched"};
+constexpr std::array kLinkTables = {
+    "linked_devices",        "pairing_offers",      "device_sync_outbox",  "device_sync_inbox",
+    "device_sync_decisions", "device_sync_matched", "device_sync_rejected"};
 
 // Both hold the same signing keys (or neither has any).
 bool sameIdentity(SQLite::Database& db, const std::string& live)
