@@ -76,6 +76,8 @@ struct GuardedServer::Connection
     std::string bulkRoute;
     // The size of the body the handler answered, when it was taken rather than copied.
     std::size_t answerSize = 0;
+    // The handler refused the request (a status of 400 or more).
+    bool answerFailed = false;
     bool closeAfterAnswer = false;
     bool lingerAfterAnswer = false;
     std::size_t lingerLimit = kLingerBytes;

@@ -15,7 +15,8 @@ namespace vellumora::http_front {
 namespace {
 
 constexpr const char* kBusy = "This server holds too many requests at once; try again";
-// Freeing this much at once is worth giving the memory back to the system.
+// Dropping this much at once (a failed request, a closed connection, a large answer) is worth
+// giving the memory back to the system.
 constexpr std::size_t kTrimAfter = 4u << 20;
 // Small answers (pairing, hello, health) pass a full answer budget by this much.
 constexpr std::size_t kSmallAnswers = 4u << 20;
@@ -210,9 +211,20 @@ void GuardedServer::releaseBody(Connection& c)
     heldBody_ -= c.heldBody;
     if (const auto it = sources_.find(c.source); it != sources_.end())
         it->second.body -= std::min(it->second.body, c.heldBody);
+    c.heldBody = 0;
+}
+
+// A body whose request succeeded is kept by the allocator for the next one, rather than given
+// back to the system: after every catalogue push of 20 MB to the hub, that stalled the process's
+// allocations for tens of milliseconds and faulted the same pages in again for the next push. A
+// handler that ends with much memory free gives it back itself (a book list import does).
+void GuardedServer::dropHeld(Connection& c)
+{
+    // Only the connection's owner changes what it holds.
     if (c.heldBody >= kTrimAfter)
         trimWanted_ = true;
-    c.heldBody = 0;
+    releaseBody(c);
+    releaseAnswer(c, c.heldAnswer);
 }
 
 void GuardedServer::releaseAnswer(Connection& c, std::size_t bytes)
