@@ -17,14 +17,16 @@ VL_RECORD(CorePairingOffer, (std::string, code), (std::uint64_t, expiresAt))
 // confirmed). `levelPending` is why this library must be brought level with the device at the
 // next sync ("restore", "merge", "rollback", "reset": it changed under the link); `levelledAfter`,
 // `levelledSide` ("here": this library changed, "there": the device's) and `levelledAt` (UTC)
-// tell of the last time the two were brought level.
+// tell of the last time the two were brought level. `levelUnansweredAt` (UTC) is when the device
+// last synced without taking part in bringing the link level (a build from before it could):
+// the link stays marked until the device is updated.
 VL_RECORD(CoreLinkedDevice, (std::int32_t, id), (std::string, name), (Bytes, ed25519PublicKey),
           (Bytes, x25519PublicKey), (std::optional<std::string>, lastAddress),
           (std::optional<std::string>, lastSyncError), (std::optional<std::string>, lastSyncedAt),
           (std::optional<std::string>, pairedAt), (bool, confirmed),
           (std::optional<std::string>, checkCode), (std::optional<std::string>, levelPending),
           (std::optional<std::string>, levelledAfter), (std::optional<std::string>, levelledSide),
-          (std::optional<std::string>, levelledAt))
+          (std::optional<std::string>, levelledAt), (std::optional<std::string>, levelUnansweredAt))
 
 // An operation received from a linked device, waiting for the user's decision. `source` is
 // "device:" followed by the sending device's name; `entityId` is the sender's number of the row,
@@ -42,7 +44,9 @@ VL_RECORD(CorePendingReviewOp, (std::int32_t, id), (std::string, entityType),
 
 // The outcome of one sync with a linked device. Never crosses the bridge: it is read from the
 // answer of the local API's device sync endpoint.
+// `levelUnanswered`: the link waits to be brought level and the device did not take part (it
+// runs a build from before it could).
 VL_RECORD(CoreSyncResult, (std::int64_t, sentCount), (std::int64_t, receivedCount),
-          (std::int64_t, pendingReviewCount))
+          (std::int64_t, pendingReviewCount), (bool, levelUnanswered))
 
 } // namespace vellumora::protocol

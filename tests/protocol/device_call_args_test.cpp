@@ -20,6 +20,7 @@ TEST(DeviceCallArguments, WireOrderGoldens)
     EXPECT_EQ(callArgs<DeviceConfirmLinked>(7), (Bytes{7, 0, 0, 0}));
     EXPECT_EQ(callArgs<DeviceRegisterLinked>(std::string("d"), Bytes{1}, Bytes{2, 3}),
               (Bytes{1, 0, 0, 0, 'd', 1, 0, 0, 0, 1, 2, 0, 0, 0, 2, 3}));
-    EXPECT_EQ(CoreLinkedDevice::fieldCount, 14u);   // the check code, then the levelling
+    // The check code, then the levelling, then when the device last synced without taking part.
+    EXPECT_EQ(CoreLinkedDevice::fieldCount, 15u);
     EXPECT_EQ(CorePendingReviewOp::fieldCount, 9u); // the identity and the review last
 }

@@ -18,14 +18,6 @@
 namespace vellumora::scenarios {
 namespace {
 
-constexpr const char* kPassphrase = "a long walk by the river";
-
-protocol::Bytes secret()
-{
-    const std::string text = kPassphrase;
-    return protocol::Bytes(text.begin(), text.end());
-}
-
 // Who starts the sync after the change: the laptop (its library changed) or the office.
 enum class Starter { laptop, office };
 
@@ -70,20 +62,10 @@ protected:
     }
 
     std::filesystem::path archive() const { return laptop.folder() / "laptop.vlbackup"; }
-    void writeArchive()
-    {
-        DeviceApp app(laptop);
-        testing::awaitTask(native::writeBackupFfi(archive().string(), secret(), "passphrase",
-                                                  laptop.libraryUuid(), false, "{}",
-                                                  (laptop.folder() / "covers").string()));
-    }
+    void writeArchive() { writeOwnArchive(laptop, archive()); }
     void restore(const std::string& mode)
     {
-        DeviceApp app(laptop);
-        const auto summary = testing::awaitTask(native::restoreBackupFfi(
-            archive().string(), secret(), mode, false, laptop.libraryUuid(),
-            laptop.databaseFile().string(), (laptop.folder() / "covers").string()));
-        EXPECT_EQ(summary.mode, mode);
+        EXPECT_EQ(restoreOwnArchive(laptop, archive(), mode).mode, mode);
     }
     // The settings page's rollback: the first point offered.
     void rollBack()

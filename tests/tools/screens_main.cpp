@@ -19,7 +19,8 @@
 // photo buttons show).
 // "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet,
 // "+sheet:camera" the camera's viewfinder (without a camera it waits for one),
-// "--lang=fr" shows the interface in that language (<route>-fr.png);
+// "--lang=fr" shows the interface in that language (<route>-fr.png); "--text-scale=1.4" at that
+// text size of the settings (<route>-text1.4.png; 1.4 is the largest);
 // "--commerce" turns the commerce module on (the sell button and the sale page); the sample
 // library has three contacts ("/contacts/1" to "/contacts/3"). "--network" fills /network: saved
 // libraries of every kind, follows both ways through a hub process and installations nearby.
@@ -234,6 +235,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         }
     } else if (pictures.all)
         co_await result.settings->setLocale(AppLocale{QStringLiteral("en"), {}});
+    if (!pictures.textScale.isEmpty())
+        co_await result.settings->setTextScaleFactor(pictures.textScale.toDouble());
     if (commerce)
         co_await result.settings->setCommerceEnabled(true);
     if (!pictures.collections.isEmpty())

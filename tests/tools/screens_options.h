@@ -46,6 +46,9 @@ struct RenderOptions
     bool rollbackPoint = false;
     // The last acknowledged version far behind the running one: the dashboard's backup reminder.
     bool reminder = false;
+    // The settings' text size ("1.4", the largest): pictures named with "-text1.4"; empty: the
+    // default size.
+    QString textScale;
 };
 
 // Takes the options out of `args`, leaving the routes.
@@ -79,7 +82,7 @@ inline RenderOptions takeOptions(QStringList& args)
         static const std::pair<const char*, QString RenderOptions::*> values[] = {
             {"--audio=", &RenderOptions::audioState}, {"--goal=", &RenderOptions::goal},
             {"--theme=", &RenderOptions::theme},      {"--lang=", &RenderOptions::language},
-            {"--known=", &RenderOptions::known},
+            {"--known=", &RenderOptions::known},      {"--text-scale=", &RenderOptions::textScale},
         };
         for (const auto& [prefix, member] : values)
             if (arg.startsWith(QLatin1String(prefix)))
@@ -120,9 +123,10 @@ struct Look
 inline QList<Look> looksOf(const RenderOptions& options, const QStringList& themes)
 {
     const auto suffix = [](const QString& part) { return part.isEmpty() ? part : "-" + part; };
+    const QString text = options.textScale.isEmpty() ? QString() : "-text" + options.textScale;
     if (!options.all)
         return {{options.theme, options.language,
-                 suffix(options.theme) + suffix(options.language) +
+                 suffix(options.theme) + suffix(options.language) + text +
                      (options.goal.isEmpty() ? QString() : "-goal-" + options.goal)}};
     const QStringList& everyTheme = options.theme.isEmpty() ? themes : QStringList{options.theme};
     const QStringList& everyLanguage =
@@ -132,7 +136,8 @@ inline QList<Look> looksOf(const RenderOptions& options, const QStringList& them
         for (const QString& language : everyLanguage)
             looks.append({theme, language,
                           suffix(theme == QLatin1String("default") ? QString() : theme) +
-                              suffix(language == QLatin1String("en") ? QString() : language)});
+                              suffix(language == QLatin1String("en") ? QString() : language) +
+                              text});
     return looks;
 }
 

@@ -43,6 +43,8 @@ struct LevelTexts
 {
     const char* reason;
     const char* pending;
+    // Still marked, and the device synced without taking part: it runs an older build.
+    const char* unanswered;
     const char* here;
     const char* there;
     const char* reviewHere;
@@ -50,16 +52,18 @@ struct LevelTexts
 };
 
 constexpr LevelTexts kLevelTexts[] = {
-    {"restore", "device_level_pending_restore", "device_level_here_restore",
-     "device_level_there_restore", "sync_review_level_here_restore",
+    {"restore", "device_level_pending_restore", "device_level_unanswered_restore",
+     "device_level_here_restore", "device_level_there_restore", "sync_review_level_here_restore",
      "sync_review_level_there_restore"},
-    {"merge", "device_level_pending_merge", "device_level_here_merge", "device_level_there_merge",
-     "sync_review_level_here_merge", "sync_review_level_there_merge"},
-    {"rollback", "device_level_pending_rollback", "device_level_here_rollback",
-     "device_level_there_rollback", "sync_review_level_here_rollback",
+    {"merge", "device_level_pending_merge", "device_level_unanswered_merge",
+     "device_level_here_merge", "device_level_there_merge", "sync_review_level_here_merge",
+     "sync_review_level_there_merge"},
+    {"rollback", "device_level_pending_rollback", "device_level_unanswered_rollback",
+     "device_level_here_rollback", "device_level_there_rollback", "sync_review_level_here_rollback",
      "sync_review_level_there_rollback"},
-    {"reset", "device_level_pending_reset", "device_level_here_reset", "device_level_there_reset",
-     "sync_review_level_here_reset", "sync_review_level_there_reset"},
+    {"reset", "device_level_pending_reset", "device_level_unanswered_reset",
+     "device_level_here_reset", "device_level_there_reset", "sync_review_level_here_reset",
+     "sync_review_level_there_reset"},
 };
 
 const LevelTexts* textsFor(const std::optional<std::string>& reason)
@@ -89,7 +93,8 @@ const char* levelledKey(const protocol::CoreLinkedDevice& device, bool review)
 QString levelNote(const protocol::CoreLinkedDevice& device, const Translate& translate)
 {
     if (const auto* pending = textsFor(device.levelPending))
-        return translate(QString::fromLatin1(pending->pending));
+        return translate(
+            QString::fromLatin1(device.levelUnansweredAt ? pending->unanswered : pending->pending));
     const char* key = levelledKey(device, false);
     if (!key)
         return {};
@@ -116,9 +121,10 @@ QStringList levelTranslationKeys()
 {
     QStringList keys;
     for (const auto& texts : kLevelTexts)
-        for (const char* key :
-             {texts.pending, texts.here, texts.there, texts.reviewHere, texts.reviewThere})
+        for (const char* key : {texts.pending, texts.unanswered, texts.here, texts.there,
+                                texts.reviewHere, texts.reviewThere})
             keys << QString::fromLatin1(key);
+    keys << QStringLiteral("sync_done_level_unanswered");
     return keys;
 }
 

@@ -27,8 +27,9 @@ QString pairedDate(const QString& pairedAt);
 
 // What the devices page says of a link whose library changed under it (a restore, a merge
 // restore, a rollback, a reset): that the next sync brings the two level, or when they were
-// brought level after which change on which side ("device_level_*"). Empty when nothing changed
-// under the link, or for a reason this build does not know.
+// brought level after which change on which side ("device_level_*"); while the device, of an
+// older build, synced without taking part, that it must be updated first. Empty when nothing
+// changed under the link, or for a reason this build does not know.
 QString levelNote(const protocol::CoreLinkedDevice& device, const Translate& translate);
 
 // The same for the review page, naming the device ("sync_review_level_*"): only in the week after
@@ -36,7 +37,7 @@ QString levelNote(const protocol::CoreLinkedDevice& device, const Translate& tra
 QString levelNotice(const protocol::CoreLinkedDevice& device, const QDateTime& now,
                     const Translate& translate);
 
-// Every key levelNote and levelNotice may show.
+// Every key levelNote and levelNotice may show, and the sync's "sync_done_level_unanswered".
 QStringList levelTranslationKeys();
 
 // A received operation's payload for its card: at most 100 characters, a longer one cut to 97 and

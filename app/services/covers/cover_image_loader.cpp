@@ -295,7 +295,8 @@ void CoverImageLoader::send(const QString& address, const std::shared_ptr<Downlo
         d->bytes += reply->readAll();
         if (d->bytes.size() > kMaxCoverBytes) {
             d->bytes.clear();
-            reply->abort();
+            if (abortable(*reply))
+                reply->abort();
         }
     });
     download->reply = reply;
@@ -431,7 +432,8 @@ void CoverImageLoader::ticketDropped(const QString& key)
         pending_.remove(other);
     if (download->reply) {
         ++downloadsAborted_;
-        download->reply->abort();
+        if (abortable(*download->reply))
+            download->reply->abort();
     }
 }
 

@@ -22,7 +22,8 @@ using Kind = ApiRequestError::Kind;
 
 // Watches one reply for the two time-outs. Until the connection shows a first sign of life only
 // the connect timer runs; after that every bit of progress restarts the receive timer. A timer
-// that fires aborts the reply and records which time-out it was. The abort resumes the waiting
+// that fires aborts the reply and records which time-out it was, unless the reply failed
+// already and is about to end with its own error. The abort resumes the waiting
 // coroutine at once, which ends this watch inside the timer's own signal: hence the timers are
 // deleted later and every connection is cut when the watch ends.
 class ReplyWatch
@@ -39,6 +40,8 @@ public:
         // A deadline: a coarse timer may fire up to 5 % early.
         totalTimer_->setTimerType(Qt::PreciseTimer);
         QObject::connect(totalTimer_.get(), &QTimer::timeout, [this] {
+            if (!abortable(*reply_))
+                return;
             fired_ = connected_ ? Kind::ReceiveTimeout : Kind::ConnectionTimeout;
             total_ = true;
             reply_->abort();
@@ -46,10 +49,14 @@ public:
         if (totalTimeout)
             totalTimer_->start(*totalTimeout);
         QObject::connect(connectTimer_.get(), &QTimer::timeout, [this] {
+            if (!abortable(*reply_))
+                return;
             fired_ = Kind::ConnectionTimeout;
             reply_->abort();
         });
         QObject::connect(receiveTimer_.get(), &QTimer::timeout, [this] {
+            if (!abortable(*reply_))
+                return;
             fired_ = sent_ ? Kind::ReceiveTimeout : Kind::SendTimeout;
             reply_->abort();
         });

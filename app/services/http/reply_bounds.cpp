@@ -6,6 +6,11 @@
 
 namespace vellumora {
 
+bool abortable(const QNetworkReply& reply)
+{
+    return !reply.isFinished() && reply.error() == QNetworkReply::NoError;
+}
+
 ReplyBounds::ReplyBounds(QNetworkReply* reply, std::optional<qint64> maxBytes,
                          std::optional<std::chrono::milliseconds> deadline)
     : QObject(reply), reply_(reply), maxBytes_(maxBytes)
@@ -25,7 +30,7 @@ ReplyBounds::ReplyBounds(QNetworkReply* reply, std::optional<qint64> maxBytes,
         // A deadline: a coarse timer may fire up to 5 % early.
         deadline_->setTimerType(Qt::PreciseTimer);
         connect(deadline_, &QTimer::timeout, this, [this] {
-            if (reply_->isFinished() || cut())
+            if (cut() || !abortable(*reply_))
                 return;
             late_ = true;
             reply_->abort();
@@ -37,7 +42,8 @@ ReplyBounds::ReplyBounds(QNetworkReply* reply, std::optional<qint64> maxBytes,
 
 void ReplyBounds::check(qint64 received, qint64 announced)
 {
-    if (cut() || !maxBytes_ || (received <= *maxBytes_ && announced <= *maxBytes_))
+    if (cut() || !maxBytes_ || (received <= *maxBytes_ && announced <= *maxBytes_) ||
+        !abortable(*reply_))
         return;
     tooLarge_ = true;
     reply_->abort();

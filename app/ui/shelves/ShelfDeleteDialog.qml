@@ -72,19 +72,16 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 16
-        Button {
+        ThemedButton {
             objectName: "shelfDeleteCancel"
-            flat: true
+            kind: "text"
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }
-        Button {
-            id: confirmButton
+        ThemedButton {
             objectName: "shelfDeleteConfirm"
+            tint: Theme.error
             text: dialog.confirmText
-            contentItem: ButtonLabel { button: confirmButton }
-            Material.foreground: "white"
-            background: Rectangle { radius: 18; implicitHeight: 40; color: Theme.error }
             onClicked: {
                 dialog.outcome = true
                 dialog.close()

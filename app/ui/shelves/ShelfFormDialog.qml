@@ -115,9 +115,9 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 16
-        Button {
+        ThemedButton {
             objectName: "shelfFormCancel"
-            flat: true
+            kind: "text"
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }

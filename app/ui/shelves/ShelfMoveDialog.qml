@@ -103,9 +103,9 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 16
-        Button {
+        ThemedButton {
             objectName: "shelfMoveCancel"
-            flat: true
+            kind: "text"
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }

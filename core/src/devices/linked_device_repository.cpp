@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kColumns = "id, name, ed25519_public, x25519_public, last_address, "
                                  "last_sync_error, last_synced_at, paired_at, confirmed, "
                                  "check_code, level_pending, levelled_after, levelled_side, "
-                                 "levelled_at";
+                                 "levelled_at, level_unanswered_at";
 // The devices still in place at ?1 (Unix seconds).
 constexpr const char* kLive = "((confirmed = 1 AND purpose = 'link') OR confirm_by > ?1)";
 // Those that go by time: unconfirmed, or paired for a copy.
@@ -53,6 +53,7 @@ protocol::CoreLinkedDevice readDevice(const SQLite::Statement& stmt)
     device.levelledAfter = store::columnText(stmt, 11);
     device.levelledSide = store::columnText(stmt, 12);
     device.levelledAt = store::columnText(stmt, 13);
+    device.levelUnansweredAt = store::columnText(stmt, 14);
     return device;
 }
 

@@ -203,6 +203,8 @@ CREATE TABLE game_leaderboard_rows (
         schema::loanOfferOutcomeStep(),
         schema::deviceLinkLevelStep(),
         schema::matchedRowsStep(),
+        schema::deviceLevelUnansweredStep(),
+        schema::rejectedRowsStep(),
     };
     return list;
 }

@@ -53,11 +53,13 @@ TEST(SyncResultJson, CountsFromTheSyncAnswer)
         {json::object(), {0, 0, 0}},
         {json{{"sent_count", nullptr}, {"received_count", 2.9}}, {0, 2, 0}},
         {json{{"pending_review_count", -1.5}}, {0, 0, -1}},
+        {json{{"sent_count", 1}, {"level_unanswered", true}}, {1, 0, 0, true}},
+        {json{{"level_unanswered", nullptr}}, {0, 0, 0, false}},
     };
     for (const auto& [answer, expected] : cases)
         EXPECT_EQ(native::syncResultFromJson(answer), expected) << answer.dump();
 
-    for (const auto& bad :
-         {json::array(), json{{"sent_count", "3"}}, json{{"received_count", true}}})
+    for (const auto& bad : {json::array(), json{{"sent_count", "3"}},
+                            json{{"received_count", true}}, json{{"level_unanswered", "yes"}}})
         EXPECT_THROW(native::syncResultFromJson(bad), std::invalid_argument) << bad.dump();
 }

@@ -6,6 +6,7 @@
 
 #include "core/base/core_error.h"
 #include "core/devices/sync/link_level.h"
+#include "core/devices/sync/sync_exchange.h"
 #include "support/core_fixture.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -93,6 +94,37 @@ TEST_F(LinkLevelling, BeforeItIsToldAPullsAcknowledgementMovesTheQueueInsteadOfD
                 ElementsAre("11"));
     EXPECT_THAT(column("SELECT level_pending FROM linked_devices"), ElementsAre("rollback"))
         << "the device is still to be told";
+}
+
+TEST_F(LinkLevelling, ADeviceThatSyncsWithoutTheLevelLeavesTheLinkMarkedAndIsNotSentAllAgain)
+{
+    // An older build pulls (it acknowledges up to 30) without a "level" member.
+    sql("UPDATE linked_devices SET backfilled = 1, level_pending = 'restore'; "
+        "INSERT INTO device_sync_outbox (device_id, entity_type, entity_id, operation, created_at) "
+        "VALUES (1, 'book', 11, 'INSERT', 't')");
+    const auto pull = [&](std::int64_t ack) {
+        return SyncExchange::answer(*db, device, LevelJson{{"ack", ack}, {"limit", 10}});
+    };
+    auto answer = pull(30);
+    EXPECT_FALSE(answer.contains("level"));
+    ASSERT_EQ(answer["operations"].size(), 1u);
+    const auto moved = answer["operations"][0]["id"].get<std::int64_t>();
+    EXPECT_GT(moved, 30) << "the first acknowledgement moves the queue past it";
+    EXPECT_THAT(column("SELECT level_pending || ' ' || (level_unanswered_at IS NOT NULL) FROM "
+                       "linked_devices"),
+                ElementsAre("restore 1"));
+
+    // What it took is acknowledged next time: it leaves the queue instead of going again.
+    EXPECT_TRUE(pull(moved)["operations"].empty());
+    EXPECT_THAT(column("SELECT count(*) FROM device_sync_outbox"), ElementsAre("0"));
+
+    // An empty first exchange of this build says nothing of the kind; once a device takes part
+    // the link is level and the mark goes.
+    SyncExchange::answer(*db, device, LevelJson::object());
+    SyncExchange::answer(*db, device, LevelJson{{"level", {{"changed", nullptr}, {"seen", 0}}}});
+    EXPECT_THAT(column("SELECT coalesce(level_pending, '-') || ' ' || "
+                       "coalesce(level_unanswered_at, '-') FROM linked_devices"),
+                ElementsAre("- -"));
 }
 
 TEST_F(LinkLevelling, ADeviceWhoseLibraryChangedIsSentThisWholeLibraryAgain)

@@ -25,19 +25,7 @@ namespace {
 class OperationApply : public ::testing::Test
 {
 protected:
-    std::string query(const std::string& sql)
-    {
-        return db->read([&](SQLite::Database& connection) {
-            SQLite::Statement stmt(connection, sql);
-            std::string rows;
-            while (stmt.executeStep()) {
-                for (int i = 0; i < stmt.getColumnCount(); ++i)
-                    rows += (i ? "|" : "") + stmt.getColumn(i).getString();
-                rows += ";";
-            }
-            return rows;
-        });
-    }
+    std::string query(const std::string& sql) { return rowsText(*db, sql); }
 
     // Receives `operations` from the device and approves each on its own, in order; answers how
     // many applied.

@@ -8,6 +8,7 @@
 #include "core/devices/sync/synced_tables.h"
 #include "core/store/database.h"
 
+#include <SQLiteCpp/Statement.h>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -56,6 +57,22 @@ inline std::string payloadOf(core::store::Database& db, const std::string& entit
     if (before)
         payload["_before"] = keys(*before);
     return payload.dump();
+}
+
+// The rows `sql` reads from `db`, as "a|b;c|d;": each column's text, "|" between columns and ";"
+// after each row.
+inline std::string rowsText(core::store::Database& db, const std::string& sql)
+{
+    return db.read([&](SQLite::Database& connection) {
+        SQLite::Statement stmt(connection, sql);
+        std::string rows;
+        while (stmt.executeStep()) {
+            for (int i = 0; i < stmt.getColumnCount(); ++i)
+                rows += (i ? "|" : "") + stmt.getColumn(i).getString();
+            rows += ";";
+        }
+        return rows;
+    });
 }
 
 // One operation as it travels; `id` is its place in the sender's queue.

@@ -10,6 +10,7 @@
 #include "core/backup/sqlite_copy.h"
 #include "core/devices/sync/cloned_rows.h"
 #include "core/devices/sync/sync_review.h"
+#include "core/store/books/book_repository.h"
 #include "core/store/books/copy_repository.h"
 #include "core/store/circulation/loan_repository.h"
 #include "core/store/collections/shelf_repository.h"
@@ -61,9 +62,9 @@ protected:
     fs::path file(const std::string& name) const { return dir.path() / (name + ".db"); }
 
     // This installation, set up with its library row and a shelf "Fiction" of its own.
-    std::shared_ptr<core::store::Database> here()
+    std::shared_ptr<core::store::Database> here(const std::string& name = "here")
     {
-        auto db = core::store::Database::open(file("here"));
+        auto db = core::store::Database::open(file(name));
         db->write([](SQLite::Database& c) { RowRules::libraryRow(c); });
         core::store::ShelfRepository(*db).create("Fiction", std::nullopt);
         return db;
@@ -88,16 +89,7 @@ protected:
 
     static std::string rows(core::store::Database& db, const std::string& sql)
     {
-        return db.read([&](SQLite::Database& c) {
-            SQLite::Statement stmt(c, sql);
-            std::string out;
-            while (stmt.executeStep()) {
-                for (int i = 0; i < stmt.getColumnCount(); ++i)
-                    out += (i ? "|" : "") + stmt.getColumn(i).getString();
-                out += ";";
-            }
-            return out;
-        });
+        return rowsText(db, sql);
     }
 
     // Every rule holds in `db`.
@@ -151,6 +143,85 @@ TEST_F(RowRulesEveryWayIn, TheLocalApiRefusesWhatBreaksARule)
     loans.create(
         {static_cast<std::int32_t>(made.id), contact, 0, "2024-05-01", "2024-05-15", std::nullopt});
     rulesHold(*db);
+}
+
+// A shelf renamed, moved or deleted takes the books on it along, whichever way the change comes:
+// the local API's repository, or a linked device's operation approved here. A book names a shelf
+// by its path or by its bare name; a subject that names no shelf of the change stays as it is.
+TEST_F(RowRulesEveryWayIn, TheBooksFollowTheirShelvesFromEveryWayIn)
+{
+    struct Case
+    {
+        const char* change;
+        bool synced;
+        const char* dune; // its subjects were ["SF > Space", "Other"]
+        const char* emma; // ["sf"]
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"move",   false, R"(["Fiction > SF > Space","Other"])", R"(["sf"])"},
+        {"move",   true,  R"(["Fiction > SF > Space","Other"])", R"(["sf"])"},
+        {"rename", false, R"(["Science Fiction > Space","Other"])", R"(["Science Fiction"])"},
+        {"rename", true,  R"(["Science Fiction > Space","Other"])", R"(["Science Fiction"])"},
+        {"delete", false, R"(["Other"])", ""},
+        {"delete", true,  R"(["Other"])", ""},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.change) + (c.synced ? "-synced" : "-local");
+        SCOPED_TRACE(name);
+        auto db = here(name);
+        core::store::ShelfRepository shelves(*db);
+        const auto fiction = shelves.list().front().id;
+        const auto sf = shelves.create("SF", std::nullopt).id;
+        shelves.create("Space", sf);
+        core::store::BookRepository books(*db);
+        for (const auto& [title, subjects] :
+             {std::pair{"Dune", R"(["SF > Space","Other"])"}, std::pair{"Emma", R"(["sf"])"}}) {
+            protocol::CoreBook book;
+            book.title = title;
+            book.subjects = subjects;
+            books.create(book);
+        }
+        const std::string change = c.change;
+        if (!c.synced) {
+            if (change == "move")
+                shelves.update(sf, "SF", fiction);
+            else if (change == "rename")
+                shelves.update(sf, "Science Fiction", std::nullopt);
+            else
+                shelves.remove(sf);
+        } else {
+            const auto uid = [&](std::int64_t id) {
+                return rows(*db, "SELECT uid FROM tags WHERE id = " + std::to_string(id))
+                    .substr(0, 32);
+            };
+            // The shelf as this device holds it: the sender had it so before its change.
+            const auto made =
+                rows(*db, "SELECT created_at FROM tags WHERE id = " + std::to_string(sf));
+            const auto at = made.substr(0, made.size() - 1);
+            const SentRow before{{{"name", "SF"}, {"created_at", at}, {"updated_at", at}}};
+            SentRow after = before;
+            if (change == "move") {
+                after.values["parent_id"] = 77; // the sender's number means nothing here
+                after.references["parent_id"] = uid(fiction);
+            } else {
+                after.values["name"] = "Science Fiction";
+            }
+            const auto device = linkedDevice(*db, "Laptop", 1);
+            const bool deletes = change == "delete";
+            core::devices::SyncQueue(*db).receive(
+                device, {sentOperation(1, "tag", 5, deletes ? "DELETE" : "UPDATE",
+                                       payloadOf(*db, "tag", uid(sf), deletes ? before : after,
+                                                 deletes ? std::nullopt : std::optional(before)))});
+            EXPECT_EQ(core::devices::SyncReview(*db).approveAll(), 1u);
+        }
+        EXPECT_EQ(rows(*db, "SELECT ifnull(subjects, '') FROM books ORDER BY title"),
+                  std::string(c.dune) + ";" + c.emma + ";");
+        // The index the shelves count by follows the subjects.
+        EXPECT_EQ(rows(*db, "SELECT count(*) FROM book_subjects WHERE subject_key = 'other'"),
+                  "1;");
+    }
 }
 
 // Device sync: the other library's rows arrive as operations of a linked device.

@@ -9,6 +9,7 @@
 #include "services/api/api_service.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
+#include "src/native/api/core_backup.h"
 #include "src/native/api/core_devices.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
@@ -187,6 +188,33 @@ void DeviceApp::approveAll()
 void DeviceApp::rejectAll()
 {
     testing::awaitTask(review().decideAll(false));
+}
+
+namespace {
+
+protocol::Bytes archiveSecret()
+{
+    const std::string text = "a long walk by the river";
+    return protocol::Bytes(text.begin(), text.end());
+}
+
+} // namespace
+
+void writeOwnArchive(Installation& on, const std::filesystem::path& archive)
+{
+    DeviceApp app(on);
+    testing::awaitTask(native::writeBackupFfi(archive.string(), archiveSecret(), "passphrase",
+                                              on.libraryUuid(), false, "{}",
+                                              (on.folder() / "covers").string()));
+}
+
+protocol::CoreRestoreSummary
+restoreOwnArchive(Installation& on, const std::filesystem::path& archive, const std::string& mode)
+{
+    DeviceApp app(on);
+    return testing::awaitTask(
+        native::restoreBackupFfi(archive.string(), archiveSecret(), mode, false, on.libraryUuid(),
+                                 on.databaseFile().string(), (on.folder() / "covers").string()));
 }
 
 } // namespace vellumora::scenarios

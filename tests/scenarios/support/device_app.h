@@ -9,6 +9,8 @@
 
 #include "support/installation.h"
 
+#include "protocol/records/backup_records.h"
+
 #include "providers/devices/device_sync_provider.h"
 #include "ui/devices/pairing/linked_device_list_model.h"
 #include "ui/devices/sync_review/sync_review_controller.h"
@@ -67,5 +69,12 @@ private:
     std::unique_ptr<SyncReviewController> review_;
     int lastSerial_ = 0;
 };
+
+// The installation's own encrypted archive, written and restored in its application (the bridge
+// does both), under one passphrase of the scenarios.
+void writeOwnArchive(Installation& on, const std::filesystem::path& archive);
+// Answers the restore's summary ("replace" or "merge"; the identity stays the installation's).
+protocol::CoreRestoreSummary
+restoreOwnArchive(Installation& on, const std::filesystem::path& archive, const std::string& mode);
 
 } // namespace vellumora::scenarios

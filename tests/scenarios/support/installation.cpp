@@ -123,14 +123,15 @@ void Installation::start()
     if (options_.inProcess) {
         port_ = options_.inProcess->start(*this, hub_);
     } else {
+        auto environment = options_.environment;
+        environment["VELLUMORA_ALLOW_LOOPBACK_PEERS"] = "1";
+        environment["SSL_CERT_FILE"] = hub_.certificate().string();
         process_ = std::make_unique<ScenarioProcess>(
             testing::buildDir() / "bin" / "vellumora-core",
             std::vector<std::string>{"--db", databaseFile().string(), "--port", "0", "--print-port",
                                      "--library-uuid", libraryUuid(), "--hub-url", hub_.url(),
                                      "--library-name", name_},
-            std::map<std::string, std::string>{{"VELLUMORA_ALLOW_LOOPBACK_PEERS", "1"},
-                                               {"SSL_CERT_FILE", hub_.certificate().string()}},
-            folder_.path() / "core.log");
+            environment, folder_.path() / "core.log");
         const auto line = process_->waitForLine(
             [](const std::string& text) { return text.rfind("port=", 0) == 0; });
         port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));

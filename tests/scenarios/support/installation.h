@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ struct InstallationOptions
     // The library it starts on the first time: this SQL text (a dump of the database an earlier
     // build left) run into a new file. None: a new empty library.
     std::optional<std::filesystem::path> librarySql;
+    // Added to the core program's environment (VELLUMORA_SYNC_WITHOUT_LEVEL: it syncs as a build
+    // from before the level exchange).
+    std::map<std::string, std::string> environment;
 };
 
 // A listener port no other scenario program takes while this one holds it.
@@ -112,6 +116,11 @@ public:
     // After it took a copy of another library: the application keeps that library's UUID and
     // starts the core with it from then on.
     void adoptLibrary(std::string uuid) { libraryUuid_ = std::move(uuid); }
+    // The program's environment from its next start on, as when its user installs another build.
+    void setEnvironment(std::map<std::string, std::string> environment)
+    {
+        options_.environment = std::move(environment);
+    }
     bool running() const;
 
     // The core's own log, for a failing scenario.

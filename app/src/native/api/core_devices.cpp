@@ -90,8 +90,12 @@ CoreSyncResult syncResultFromJson(const nlohmann::json& answer)
             return static_cast<std::int64_t>(std::trunc(answer[key].get<double>()));
         return answer[key].get<std::int64_t>();
     };
+    const auto flag = answer.value("level_unanswered", nlohmann::json(false));
+    if (!flag.is_boolean() && !flag.is_null())
+        throw std::invalid_argument("\"level_unanswered\" is not true or false");
+    const bool unanswered = flag.is_boolean() && flag.get<bool>();
     return CoreSyncResult{count("sent_count"), count("received_count"),
-                          count("pending_review_count")};
+                          count("pending_review_count"), unanswered};
 }
 
 } // namespace vellumora::native

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vellumora.Ui
 
@@ -58,21 +57,16 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 16
-        Button {
-            id: cancelButton
+        ThemedButton {
             objectName: "actionConfirmCancel"
-            flat: true
+            kind: "text"
             text: dialog.cancelText
-            contentItem: ButtonLabel { button: cancelButton }
             onClicked: dialog.finish(false)
         }
-        Button {
+        ThemedButton {
             objectName: "actionConfirmAccept"
-            highlighted: true
-            id: confirmButton
-            Material.accent: dialog.accent
+            tint: dialog.accent
             text: dialog.confirmText
-            contentItem: ButtonLabel { button: confirmButton }
             onClicked: dialog.finish(true)
         }
     }

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vellumora.Ui
 
@@ -160,15 +159,14 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 16
-        Button {
+        ThemedButton {
             objectName: "fullBackupCancel"
-            flat: true
+            kind: "text"
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }
-        Button {
+        ThemedButton {
             objectName: "fullBackupExport"
-            highlighted: true
             enabled: dialog.form !== null && dialog.form.canExport
             text: Texts.tr("backup_export_button", Texts.language)
             onClicked: dialog.submit()

@@ -96,12 +96,11 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 16
-        Button {
+        ThemedButton {
             id: cancelButton
             objectName: "resetChoiceCancel"
-            flat: true
+            kind: "text"
             text: dialog.cancelText
-            contentItem: ButtonLabel { button: cancelButton }
             onClicked: dialog.close()
         }
     }

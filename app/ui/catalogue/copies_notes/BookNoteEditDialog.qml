@@ -85,9 +85,9 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 16
-        Button {
+        ThemedButton {
             objectName: "editNoteCancel"
-            flat: true
+            kind: "text"
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.finish(undefined)
         }

@@ -115,8 +115,8 @@ Dialog {
     footer: DialogButtonBox {
         background: null
         padding: 16
-        Button {
-            flat: true
+        ThemedButton {
+            kind: "text"
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }

@@ -6,7 +6,8 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // The action area of a book's page: edit and copies, metadata refresh and delete, the quick copy
-// row, the book's loans, and the loan buttons its copies allow.
+// row, the book's loans, and the loan buttons its copies allow. Edit is the page's one filled
+// action; the loan buttons are outlined.
 ColumnLayout {
     id: area
 
@@ -136,6 +137,7 @@ ColumnLayout {
             Layout.preferredWidth: 1
             visible: area.actions.lend ?? false
             enabled: !(area.actions.lendBusy ?? false)
+            kind: "outlined"
             iconName: "outbox"
             text: Texts.tr("lend_book_btn", Texts.language)
             onClicked: area.controller.lend()
@@ -157,6 +159,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.topMargin: 12
         visible: area.actions["return"] ?? false
+        kind: "outlined"
         iconName: "assignment_return"
         text: Texts.tr("return_book_btn", Texts.language)
         onClicked: area.controller.returnBook()
@@ -176,6 +179,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.topMargin: 12
         visible: area.actions.giveBack ?? false
+        kind: "outlined"
         iconName: "keyboard_return"
         text: Texts.tr("give_back_book_btn", Texts.language)
         onClicked: area.controller.giveBack()

@@ -55,8 +55,8 @@ Dialog {
 
     footer: DialogButtonBox {
         background: null
-        Button {
-            flat: true
+        ThemedButton {
+            kind: "text"
             text: Texts.tr("cancel", Texts.language)
             onClicked: dialog.close()
         }

@@ -68,28 +68,11 @@ Dialog {
         padding: 16
         spacing: 8
         layoutDirection: Qt.RightToLeft
-        Button {
-            id: addCopy
+        ThemedButton {
             objectName: "duplicateAddCopy"
-            implicitHeight: 40
-            leftPadding: 16
-            rightPadding: 18
-            background: Rectangle { radius: 20; color: addCopy.down ? "#E65100" : "#EF6C00" }
-            contentItem: Row {
-                spacing: 6
-                MaterialIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "add"
-                    size: 18
-                    color: "white"
-                }
-                PlainLabel {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: Texts.tr("add_copy", Texts.language)
-                    color: "white"
-                    font: Theme.text.labelLarge.font
-                }
-            }
+            tint: "#EF6C00"
+            iconName: "add"
+            text: Texts.tr("add_copy", Texts.language)
             onClicked: dialog.finish("copy")
         }
         ThemedButton {

@@ -79,13 +79,12 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 16
-        Button {
+        ThemedButton {
             id: cancelButton
             objectName: "collectionCreateCancel"
-            flat: true
+            kind: "text"
             enabled: !dialog.controller.creating
             text: Texts.tr("cancel", Texts.language)
-            contentItem: ButtonLabel { button: cancelButton }
             onClicked: dialog.controller.cancelCreate()
         }
         ThemedButton {

@@ -106,6 +106,8 @@ Item {
                     objectName: "linkDeviceAskAgain"
                     Layout.alignment: Qt.AlignHCenter
                     visible: view.controller.stage === "unknown" && !view.controller.isAsking
+                    // Outlined: linking is the view's filled action.
+                    kind: "outlined"
                     iconName: "refresh"
                     text: Texts.tr("link_device_ask_again", Texts.language)
                     onClicked: view.controller.askAgain()

@@ -24,6 +24,9 @@ namespace {
 using logging::log;
 namespace texts = device_sync_texts;
 
+// Long enough to read that the other device must be updated; the devices page says it too.
+constexpr int kLevelUnansweredMs = 10000;
+
 QVariantMap deviceAction(const char* id, const char* labelKey, const char* icon,
                          QString subtitle = {}, const char* tone = "")
 {
@@ -206,7 +209,12 @@ QCoro::Task<void> DevicePairingController::syncDevice(protocol::CoreLinkedDevice
         co_return;
     }
     const std::int64_t pending = result ? result->pendingReviewCount : 0;
-    if (pending <= 0) {
+    if (result && result->levelUnanswered) {
+        // Not level, and not for want of a sync: the other device must be updated first.
+        deps_.snackBars.warning(
+            text("sync_done_level_unanswered").replace(QStringLiteral("%s"), name),
+            kLevelUnansweredMs);
+    } else if (pending <= 0) {
         deps_.snackBars.success(text("sync_done"));
     } else {
         QPointer target(this);

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vellumora.Ui
 
@@ -138,34 +137,27 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 16
-        Button {
-            id: extraButton
+        ThemedButton {
             objectName: "dialogExtra"
             visible: dialog.extraText.length > 0
-            flat: true
+            kind: "text"
+            ink: Theme.error
             text: dialog.extraText
-            Material.foreground: Theme.error
-            contentItem: ButtonLabel { button: extraButton }
             onClicked: dialog.finish(dialog.extraValue)
         }
-        Button {
-            id: cancelButton
+        ThemedButton {
             objectName: "dialogCancel"
             visible: dialog.showCancel
-            flat: true
+            kind: "text"
             text: dialog.cancelText
-            contentItem: ButtonLabel { button: cancelButton }
             onClicked: dialog.finish(undefined)
         }
-        Button {
-            id: confirmButton
+        ThemedButton {
             objectName: "dialogConfirm"
             visible: dialog.kind !== "choice"
-            highlighted: true
-            // Set here: a popup does not take the window's accent, and would show the style's.
-            Material.accent: dialog.destructive ? Theme.error : Theme.primary
+            // The theme's filled button; a destructive confirmation in the error colour.
+            tint: dialog.destructive ? Theme.error : "transparent"
             text: dialog.confirmText
-            contentItem: ButtonLabel { button: confirmButton }
             onClicked: dialog.submit()
         }
     }

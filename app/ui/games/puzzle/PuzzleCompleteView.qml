@@ -99,9 +99,10 @@ Flickable {
                         label: Texts.tr("sliding_puzzle_moves", Texts.language)
                     }
                     GameScoreDetail {
+                        objectName: "puzzleDifficultyDetail"
                         x: details.width * 5 / 6 - width / 2
                         icon: "speed"
-                        value: view.controller.difficultyText
+                        value: Texts.tr(view.controller.difficultyKey, Texts.language)
                         label: Texts.tr("sliding_puzzle_difficulty_label", Texts.language)
                     }
                 }

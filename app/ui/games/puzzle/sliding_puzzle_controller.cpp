@@ -154,10 +154,10 @@ QString SlidingPuzzleController::movesText() const
     return score ? QStringLiteral("%1/%2").arg(score->moves).arg(score->par) : QString();
 }
 
-QString SlidingPuzzleController::difficultyText() const
+QString SlidingPuzzleController::difficultyKey() const
 {
     const auto& score = game_.lastScore();
-    return score ? score->difficulty : QString();
+    return score ? difficultyPrefix() + score->difficulty : QString();
 }
 
 bool SlidingPuzzleController::tap(int cell)

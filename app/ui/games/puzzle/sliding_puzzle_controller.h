@@ -54,7 +54,8 @@ class SlidingPuzzleController : public GameScreenController
     Q_PROPERTY(QString scoreText READ scoreText NOTIFY changed)
     Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
     Q_PROPERTY(QString movesText READ movesText NOTIFY changed)
-    Q_PROPERTY(QString difficultyText READ difficultyText NOTIFY changed)
+    // The translation key of the last game's difficulty.
+    Q_PROPERTY(QString difficultyKey READ difficultyKey NOTIFY changed)
 
 public:
     static constexpr double kMaxBoardSide = 500;
@@ -86,7 +87,7 @@ public:
     QString scoreText() const;
     QString timeText() const;
     QString movesText() const;
-    QString difficultyText() const;
+    QString difficultyKey() const;
 
     // A tap on the tile standing on `cell`: moves it while playing.
     Q_INVOKABLE bool tap(int cell);

@@ -126,19 +126,11 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 12
-        Button {
+        ThemedButton {
             objectName: "levelDialogClose"
-            flat: true
+            kind: "text"
+            ink: dialog.tint
             text: Texts.tr("close", Texts.language)
-            contentItem: PlainLabel {
-                text: Texts.tr("close", Texts.language)
-                font.family: Theme.fontFamily
-                font.pixelSize: 14 * Theme.textScale
-                font.weight: Font.DemiBold
-                color: dialog.tint
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
             onClicked: dialog.close()
         }
     }

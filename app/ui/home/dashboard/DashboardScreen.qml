@@ -14,7 +14,7 @@ Page {
 
     objectName: "dashboardScreen"
     // The home screen carries the product's name; its help button offers the dashboard's tips.
-    readonly property string pageTitle: Qt.application.name
+    readonly property string pageTitle: Texts.tr("app_title", Texts.language)
     readonly property string helpPage: "dashboard"
     background: PageGradient {}
 

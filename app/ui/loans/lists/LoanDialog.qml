@@ -213,9 +213,9 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 16
-        Button {
+        ThemedButton {
             objectName: "loanDialogCancel"
-            flat: true
+            kind: "text"
             text: Texts.tr("cancel", Texts.language)
             onClicked: {
                 dialog.outcome = undefined

@@ -115,9 +115,9 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 16
-        Button {
+        ThemedButton {
             objectName: "peerDismissAll"
-            flat: true
+            kind: "text"
             text: Texts.tr("flash_peer_dismiss_all", Texts.language)
             onClicked: {
                 dialog.controller.dismissAllPeers()

@@ -6,6 +6,7 @@
 #include "core/devices/pairing_protocol.h"
 #include "core/devices/signature_headers.h"
 #include "core/devices/sync/link_level.h"
+#include "core/devices/sync/matched_rows.h"
 #include "core/devices/sync/sync_exchange.h"
 #include "core/devices/sync/sync_queue.h"
 #include "core/devices/sync_signature.h"
@@ -121,19 +122,28 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
         // under the link and how far it holds the other's queue, so that both are brought level
         // and neither numbers anything the other has seen.
         {
+            // The rows that either knows as one are told along (matched_rows.h).
             const auto offer = db.read([deviceId](SQLite::Database& connection) {
-                return LinkLevel::offer(connection, deviceId);
+                Json ours{{"matched", MatchedRows::offer(connection)}};
+                if (LinkLevel::spoken())
+                    ours["level"] = LinkLevel::offer(connection, deviceId);
+                return ours;
             });
-            const auto answer = exchange(device, *base, Json{{"level", offer}});
-            if (answer.contains("level")) {
-                try {
-                    db.write([&](SQLite::Database& connection) {
+            const auto answer = exchange(device, *base, offer);
+            try {
+                db.write([&](SQLite::Database& connection) {
+                    if (answer.contains("level"))
                         LinkLevel::take(connection, deviceId, answer["level"]);
-                    });
-                } catch (const CoreError& e) {
-                    throw DeviceSyncError(
-                        kBadGateway, std::string("The device's answer is not usable: ") + e.what());
-                }
+                    else if (offer.contains("level"))
+                        // A build from before the exchange: the link stays marked, and the
+                        // sync says that the device must be updated to bring it level.
+                        result.levelUnanswered = LinkLevel::unanswered(connection, deviceId);
+                    if (answer.contains("matched"))
+                        MatchedRows::take(connection, answer["matched"]);
+                });
+            } catch (const CoreError& e) {
+                throw DeviceSyncError(
+                    kBadGateway, std::string("The device's answer is not usable: ") + e.what());
             }
         }
         if (push) {

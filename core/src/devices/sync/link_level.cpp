@@ -7,6 +7,8 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -16,8 +18,9 @@ namespace vellumora::core::devices {
 namespace link_level_parts {
 
 // The link state, parents first. The nonces of signed requests are carried apart (kept, added).
-constexpr std::array kLinkTables = {"linked_devices", "pairing_offers", "device_sync_outbox",
-                                    "device_sync_inbox", "device_sync_decisions"};
+constexpr std::array kLinkTables = {
+    "linked_devices",        "pairing_offers",      "device_sync_outbox",  "device_sync_inbox",
+    "device_sync_decisions", "device_sync_matched", "device_sync_rejected"};
 // Those numbered by AUTOINCREMENT: their counters never go back.
 constexpr std::array kNumberedTables = {"linked_devices", "pairing_offers", "device_sync_outbox",
                                         "device_sync_inbox"};
@@ -93,16 +96,19 @@ struct Link
 {
     std::optional<std::string> pending;
     std::int64_t receivedCursor = 0;
+    bool unanswered = false;
 };
 
 std::optional<Link> linkOf(SQLite::Database& db, std::int32_t deviceId)
 {
-    SQLite::Statement read(db, "SELECT level_pending, received_cursor FROM linked_devices "
+    SQLite::Statement read(db, "SELECT level_pending, received_cursor, "
+                               "level_unanswered_at IS NOT NULL FROM linked_devices "
                                "WHERE id = ? AND purpose = 'link'");
     read.bind(1, deviceId);
     if (!read.executeStep())
         return std::nullopt;
-    return Link{store::columnText(read, 0), read.getColumn(1).getInt64()};
+    return Link{store::columnText(read, 0), read.getColumn(1).getInt64(),
+                read.getColumn(2).getInt() != 0};
 }
 
 void noteLevelled(SQLite::Database& db, std::int32_t deviceId, const std::string& after,
@@ -179,7 +185,8 @@ void LinkLevel::take(SQLite::Database& db, std::int32_t deviceId, const Json& le
     if (link->pending) {
         SyncBackfill::runIn(db, deviceId);
         moveQueuePast(db, deviceId, level["seen"].get<std::int64_t>());
-        SQLite::Statement done(db, "UPDATE linked_devices SET level_pending = NULL WHERE id = ?");
+        SQLite::Statement done(db, "UPDATE linked_devices SET level_pending = NULL, "
+                                   "level_unanswered_at = NULL WHERE id = ?");
         done.bind(1, deviceId);
         done.exec();
         link_level_parts::noteLevelled(db, deviceId, *link->pending, "here");
@@ -225,6 +232,29 @@ bool LinkLevel::pending(SQLite::Database& db, std::int32_t deviceId)
 {
     const auto link = link_level_parts::linkOf(db, deviceId);
     return link && link->pending;
+}
+
+bool LinkLevel::unanswered(SQLite::Database& db, std::int32_t deviceId)
+{
+    if (!pending(db, deviceId))
+        return false;
+    SQLite::Statement note(db, "UPDATE linked_devices SET level_unanswered_at = ?1 WHERE id = ?2");
+    note.bind(1, store::utcNowText());
+    note.bind(2, deviceId);
+    note.exec();
+    return true;
+}
+
+bool LinkLevel::waitsForAnUpdate(SQLite::Database& db, std::int32_t deviceId)
+{
+    const auto link = link_level_parts::linkOf(db, deviceId);
+    return link && link->pending && link->unanswered;
+}
+
+bool LinkLevel::spoken()
+{
+    const char* off = std::getenv("VELLUMORA_SYNC_WITHOUT_LEVEL");
+    return off == nullptr || std::strcmp(off, "1") != 0;
 }
 
 } // namespace vellumora::core::devices

@@ -59,6 +59,17 @@ public:
     static void moveQueuePast(SQLite::Database& connection, std::int32_t deviceId,
                               std::int64_t seen);
     static bool pending(SQLite::Database& connection, std::int32_t deviceId);
+
+    // A device of a build from before the level exchange syncs without the "level" member (it
+    // neither sends nor answers one). Inside a write: when the link waits to be brought level,
+    // it stays marked and records that the device did not take part; answers whether it waits.
+    static bool unanswered(SQLite::Database& connection, std::int32_t deviceId);
+    static bool waitsForAnUpdate(SQLite::Database& connection, std::int32_t deviceId);
+
+    // Whether this core takes part in the level exchange. Off only when the environment sets
+    // VELLUMORA_SYNC_WITHOUT_LEVEL=1: the core then syncs as builds from before the exchange did,
+    // so that the scenarios can pair a device with one.
+    static bool spoken();
 };
 
 } // namespace vellumora::core::devices

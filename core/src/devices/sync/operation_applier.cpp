@@ -1,6 +1,8 @@
 #include "core/devices/sync/operation_applier.h"
 
+#include "core/devices/sync/sync_inbox.h"
 #include "core/store/books/book_repository.h"
+#include "core/store/collections/shelf_paths.h"
 #include "core/store/row_rules.h"
 #include "core/store/schema_sql.h"
 #include "core/store/sql/sql_values.h"
@@ -106,9 +108,10 @@ std::int64_t OperationApplier::libraryRow()
     return *library_;
 }
 
-bool OperationApplier::matchShelf(const SyncedTable& table, const std::string& identity,
+bool OperationApplier::matchShelf(const SyncedTable& table, const std::string& carried,
                                   const CarriedRow& row)
 {
+    const auto identity = rows_.resolve(carried);
     const auto name = nameOf(row);
     if (table.table != "tags" || !name)
         return false;
@@ -153,9 +156,11 @@ void OperationApplier::checkShelf(const SyncedTable& table, const CarriedRow& ro
                                      shelfKeyNumber(valueFor(table, "parent_id", row)), self);
 }
 
-void OperationApplier::insert(const SyncedTable& table, const std::string& identity,
+void OperationApplier::insert(const SyncedTable& table, const std::string& carried,
                               const CarriedRow& row)
 {
+    // A row sent with an identity that the devices matched since is made with the lesser one.
+    const auto identity = rows_.resolve(carried);
     if (matchShelf(table, identity, row))
         return;
     checkShelf(table, row, std::nullopt);
@@ -240,6 +245,13 @@ void OperationApplier::update(const SyncedTable& table, const std::string& ident
             checkShelf(table, after, found->id);
         }
     }
+    // A shelf renamed or moved takes its books' subjects along, as any writer's does.
+    std::optional<store::ShelfPaths> paths;
+    const auto writes = [&](const char* column) {
+        return std::find(columns.begin(), columns.end(), column) != columns.end();
+    };
+    if (table.table == "tags" && (writes("name") || writes("parent_id")))
+        paths.emplace(db_);
     auto& stmt = rows_.statement("UPDATE " + quoteIdentifier(table.table) + " SET " + sets +
                                  " WHERE " + quoteIdentifier(table.identityColumn) + " = ?");
     int at = 1;
@@ -247,6 +259,8 @@ void OperationApplier::update(const SyncedTable& table, const std::string& ident
         bindJson(stmt, at++, value);
     stmt.bind(at, here);
     stmt.exec();
+    if (paths)
+        followEverywhere(*paths);
     if (std::find(columns.begin(), columns.end(), "subjects") != columns.end())
         reindexSubjects(table, here);
 }
@@ -270,6 +284,7 @@ void OperationApplier::makeWayFor(const CarriedOperation& op, const OperationChe
     const std::string moved = name.getColumn(0).getString();
     name.reset();
     store::RowRules::checkShelfPlace(db_, moved, place, *inTheWay);
+    store::ShelfPaths paths(db_);
     auto& move = rows_.statement("UPDATE tags SET parent_id = ?, updated_at = max(updated_at, ?) "
                                  "WHERE id = ?");
     if (place)
@@ -279,6 +294,19 @@ void OperationApplier::makeWayFor(const CarriedOperation& op, const OperationChe
     move.bind(2, store::utcNowText());
     move.bind(3, *inTheWay);
     move.exec();
+    followEverywhere(paths);
+}
+
+void OperationApplier::followEverywhere(store::ShelfPaths& paths)
+{
+    SQLite::Statement origin(db_, "SELECT device_id FROM device_sync_origin WHERE id = 1");
+    const std::optional<std::int32_t> sender =
+        origin.executeStep() ? std::optional(origin.getColumn(0).getInt()) : std::nullopt;
+    origin.reset();
+    SyncInbox inbox(db_);
+    inbox.setOrigin(std::nullopt);
+    paths.follow();
+    inbox.setOrigin(sender);
 }
 
 void OperationApplier::remove(const SyncedTable& table, const std::string& identity)
@@ -294,11 +322,16 @@ void OperationApplier::remove(const SyncedTable& table, const std::string& ident
         back.bind(2, here);
         back.exec();
     }
+    std::optional<store::ShelfPaths> paths;
+    if (table.table == "tags")
+        paths.emplace(db_);
     SQLite::Statement stmt(db_, "DELETE FROM " + quoteIdentifier(table.table) + " WHERE " +
                                     quoteIdentifier(table.identityColumn) + " = ?");
     stmt.bind(1, here);
     // A row that is already gone is what the operation asked for.
     stmt.exec();
+    if (paths)
+        followEverywhere(*paths);
 }
 
 void OperationApplier::bringBack(const SyncedTable& table, const std::string& identity, int depth)
@@ -308,6 +341,8 @@ void OperationApplier::bringBack(const SyncedTable& table, const std::string& id
     auto row = rows_.waitingRow(table, identity);
     if (!row)
         row = rows_.deletedRow(table, identity);
+    if (!row)
+        row = rows_.rejectedRow(table, identity);
     if (!row || depth > kMaxDepth)
         throw HeldOperation({hold::goneHere, table.entityType,
                              "The " + table.entityType + " it needs is gone from this device"});
@@ -326,6 +361,7 @@ void OperationApplier::bringBack(const SyncedTable& table, const std::string& id
             bringBack(*target, *carried, depth + 1);
     }
     insert(table, identity, *row);
+    rows_.forgetRejected(identity);
 }
 
 void OperationApplier::bringBackWhatItNeeds(const CarriedOperation& op)
@@ -335,9 +371,22 @@ void OperationApplier::bringBackWhatItNeeds(const CarriedOperation& op)
         const auto it = op.row.references.find(reference.column);
         if (!target || it == op.row.references.end() || !it->second)
             continue;
-        if (!rows_.keyOf(*target, *it->second) && rows_.deletedHere(*target, *it->second))
+        if (!rows_.keyOf(*target, *it->second) &&
+            (rows_.deletedHere(*target, *it->second) || rows_.rejectedRow(*target, *it->second)))
             bringBack(*target, *it->second, 0);
     }
+}
+
+void OperationApplier::applyBesideSibling(const CarriedOperation& op, const OperationCheck& check)
+{
+    if (!check.freeName || !check.local)
+        return apply(op, check);
+    CarriedRow renamed = op.row;
+    renamed.values["name"] = *check.freeName;
+    auto columns = check.writes;
+    if (std::find(columns.begin(), columns.end(), "name") == columns.end())
+        columns.push_back("name");
+    update(*op.table, op.identity, renamed, columns);
 }
 
 void OperationApplier::apply(const CarriedOperation& op, const OperationCheck& check)

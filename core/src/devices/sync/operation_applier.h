@@ -2,6 +2,7 @@
 
 #include "core/base/core_error.h"
 #include "core/devices/sync/operation_check.h"
+#include "core/store/collections/shelf_paths.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -83,8 +84,12 @@ public:
     void makeWayFor(const CarriedOperation& operation, const OperationCheck& check);
     // Makes again, from this device's operation log, the rows that `operation` refers to and
     // that this device deleted (and what they need in turn): a loan of a copy deleted here
-    // brings back the copy and its book. HeldOperation when the log no longer has one.
+    // brings back the copy and its book. A row the user rejected here comes as the device sent
+    // it. HeldOperation when neither is known any more.
     void bringBackWhatItNeeds(const CarriedOperation& operation);
+    // Applies `operation` to a shelf that would then bear a sibling's name (`check` found it so)
+    // with the shelf named as `check` found free there instead: both shelves stay.
+    void applyBesideSibling(const CarriedOperation& operation, const OperationCheck& check);
 
     // Applies `operation` as `check` found it against this device's rows, taking the incoming row
     // where both changed it.
@@ -101,6 +106,11 @@ private:
     void checkShelf(const SyncedTable& table, const CarriedRow& row,
                     std::optional<std::int64_t> self);
     void bringBack(const SyncedTable& table, const std::string& identity, int depth);
+    // The books on the shelves that changed follow them (store::ShelfPaths), and what that
+    // changes goes to every linked device, the sender's included: the sender may lack some of
+    // those books (made here since it moved the shelf), and those it changed itself arrive there
+    // as no change.
+    void followEverywhere(store::ShelfPaths& paths);
 
     SQLite::Database& db_;
     const SyncedTables& tables_;

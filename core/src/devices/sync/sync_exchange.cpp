@@ -3,6 +3,7 @@
 #include "core/base/core_error.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/sync/link_level.h"
+#include "core/devices/sync/matched_rows.h"
 #include "core/devices/sync/sync_queue.h"
 
 #include <set>
@@ -84,11 +85,21 @@ SyncExchange::Json SyncExchange::answer(store::Database& db, std::int32_t caller
     SyncQueue queue(db);
     Json reply = Json::object();
 
-    if (request.contains("level")) {
+    // A build from before the level exchange neither sends "level" nor answers it.
+    const bool levels = LinkLevel::spoken();
+    if (levels && request.contains("level")) {
         // This side's offer is read before the caller's is taken: taking it may level the link.
         reply["level"] = db.write([&](SQLite::Database& connection) {
             auto offer = LinkLevel::offer(connection, callerId);
             LinkLevel::take(connection, callerId, request["level"]);
+            return offer;
+        });
+    }
+
+    if (request.contains("matched")) {
+        reply["matched"] = db.write([&](SQLite::Database& connection) {
+            auto offer = MatchedRows::offer(connection);
+            MatchedRows::take(connection, request["matched"]);
             return offer;
         });
     }
@@ -99,6 +110,18 @@ SyncExchange::Json SyncExchange::answer(store::Database& db, std::int32_t caller
             throw CoreError("At most " + std::to_string(kBatchSize) + " operations per request");
         reply["stored"] = queue.receive(callerId, operations);
     }
+
+    // A sync of this build says "level" before anything of the queues moves: one that moves
+    // them without it comes from a build that cannot bring the link level. The link stays
+    // marked; its first acknowledgement moves this side's queue past what it holds.
+    const bool unheard = levels && !request.contains("level") &&
+                         (request.contains("operations") || request.contains("ack"));
+    bool firstUnheard = false;
+    if (unheard)
+        firstUnheard = db.read([callerId](SQLite::Database& connection) {
+            return LinkLevel::pending(connection, callerId) &&
+                   !LinkLevel::waitsForAnUpdate(connection, callerId);
+        });
 
     if (request.contains("ack")) {
         const auto& ack = request["ack"];
@@ -111,7 +134,7 @@ SyncExchange::Json SyncExchange::answer(store::Database& db, std::int32_t caller
                 throw CoreError("\"limit\" must be a whole number of 0 or more");
             limit = std::min<std::size_t>(kBatchSize, asked.get<std::size_t>());
         }
-        queue.acknowledged(callerId, ack.get<std::int64_t>());
+        queue.acknowledged(callerId, ack.get<std::int64_t>(), firstUnheard || !unheard);
         auto operations = queue.outgoing(callerId, limit + 1);
         const bool more = operations.size() > limit;
         if (more)
@@ -120,7 +143,9 @@ SyncExchange::Json SyncExchange::answer(store::Database& db, std::int32_t caller
         reply["more"] = more;
     }
 
-    db.write([callerId](SQLite::Database& connection) {
+    db.write([callerId, unheard](SQLite::Database& connection) {
+        if (unheard)
+            LinkLevel::unanswered(connection, callerId);
         LinkedDeviceRepository::touch(connection, callerId);
     });
     return reply;

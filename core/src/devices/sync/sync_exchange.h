@@ -18,7 +18,9 @@ namespace vellumora::core::devices {
 //   {"ack": n, "limit": m}           what it already holds of the receiver's queue (a pull),
 // and the receiver answers {"stored": k} for a push and {"operations": [...], "more": bool} for
 // a pull, dropping from its queue what the caller acknowledged; {} asks nothing and only has the
-// receiver prove who it is. Operations are
+// receiver prove who it is. Before anything of the queues moves, each side tells the other how its
+// library stands under the link ("level", link_level.h) and which rows it knows as one
+// ("matched", matched_rows.h); the receiver answers with its own. Operations are
 //   {"id", "entity_type", "entity_id", "operation", "payload" (text or null), "created_at"}.
 class SyncExchange
 {

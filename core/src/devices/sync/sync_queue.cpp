@@ -38,10 +38,10 @@ std::size_t SyncQueue::dropDelivered(std::int32_t deviceId, std::int64_t lastId)
     });
 }
 
-void SyncQueue::acknowledged(std::int32_t deviceId, std::int64_t lastId)
+void SyncQueue::acknowledged(std::int32_t deviceId, std::int64_t lastId, bool movePast)
 {
     db_.write([&](SQLite::Database& db) {
-        if (LinkLevel::pending(db, deviceId)) {
+        if (movePast && LinkLevel::pending(db, deviceId)) {
             LinkLevel::moveQueuePast(db, deviceId, lastId);
             return;
         }
@@ -139,6 +139,7 @@ std::uint32_t SyncQueue::reset()
         const auto outgoing = db.exec("DELETE FROM device_sync_outbox");
         const auto incoming = db.exec("DELETE FROM device_sync_inbox");
         db.exec("DELETE FROM device_sync_decisions");
+        db.exec("DELETE FROM device_sync_rejected");
         db.exec("UPDATE linked_devices SET backfilled = 0");
         return static_cast<std::uint32_t>(outgoing + incoming);
     });

@@ -23,8 +23,10 @@ public:
     std::size_t dropDelivered(std::int32_t deviceId, std::int64_t lastId);
     // The device says it holds this device's queue up to `lastId`: what it holds leaves the
     // queue, unless this library changed under the link since (link_level.h), when nothing of
-    // the queue can have reached it and the queue moves past `lastId` instead.
-    void acknowledged(std::int32_t deviceId, std::int64_t lastId);
+    // the queue can have reached it and the queue moves past `lastId` instead. A device that
+    // cannot bring the link level keeps acknowledging what it took after that move: then
+    // `movePast` is false and the acknowledgement drops what it covers.
+    void acknowledged(std::int32_t deviceId, std::int64_t lastId, bool movePast = true);
 
     // Stores the operations from `deviceId` that are newer than what was already received from
     // it (a batch sent twice is stored once), for review, and settles what needs no review

@@ -17,7 +17,8 @@
 //          {"id", "name", "confirmed": false}: a device named by its keys alone is linked
 //          unconfirmed and without a check code, so no sync ever runs with it
 //   POST   /api/devices/sync/<id> {"peer_url"?, "peer_urls"?, "direction"} →
-//          {"sent_count", "received_count", "pending_review_count"}: the addresses given
+//          {"sent_count", "received_count", "pending_review_count", "level_unanswered"
+//          (the link waits to be brought level and the device's build cannot)}: the addresses given
 //          ("peer_url" first) are tried in order, then the one the device last proved itself at
 //   POST   /api/devices/archive/<id> {"archive", "peer_url"?, "peer_urls"?} → {"bytes",
 //          "address"}: sends the encrypted archive of this library at the path "archive" to the
@@ -118,7 +119,8 @@ void listLinkedDevices(const httplib::Request& request, httplib::Response& respo
             {"level_pending", optionalText(device.levelPending)},
             {"levelled_after", optionalText(device.levelledAfter)},
             {"levelled_side", optionalText(device.levelledSide)},
-            {"levelled_at", optionalText(device.levelledAt)}});
+            {"levelled_at", optionalText(device.levelledAt)},
+            {"level_unanswered_at", optionalText(device.levelUnansweredAt)}});
     }
     replyJson(response, 200, Json{{"devices", list}});
 }
@@ -294,7 +296,8 @@ void syncDevice(const httplib::Request& request, httplib::Response& response)
         replyJson(response, 200,
                   Json{{"sent_count", result.sentCount},
                        {"received_count", result.receivedCount},
-                       {"pending_review_count", result.pendingReviewCount}});
+                       {"pending_review_count", result.pendingReviewCount},
+                       {"level_unanswered", result.levelUnanswered}});
     } catch (const devices::DeviceSyncError& e) {
         replyError(response, e.status(), e.what());
     }

@@ -1,15 +1,13 @@
 #include "core/store/collections/shelf_repository.h"
 
 #include "core/base/core_error.h"
-#include "core/store/books/book_repository.h"
+#include "core/store/collections/shelf_paths.h"
 #include "core/store/collections/shelf_tree.h"
 #include "core/store/row_rules.h"
 #include "core/store/sql/sql_values.h"
 #include "core/store/sql/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
-
-#include <unordered_map>
 
 namespace vellumora::core::store {
 
@@ -97,37 +95,14 @@ std::optional<CoreTag> ShelfRepository::update(std::int32_t id, const std::strin
         if (!shelf)
             return std::nullopt;
         RowRules::checkShelfPlace(db, name, parentId, id);
-        const std::string oldName = shelf->name;
-        const auto subtree = before.subtree(id);
-        std::unordered_map<std::int32_t, std::string> oldPaths;
-        for (const auto member : subtree)
-            oldPaths[member] = before.fullPath(member);
-
+        ShelfPaths paths(db);
         SQLite::Statement change(db, "UPDATE tags SET name = ?1, name_key = ?2, parent_id = ?3, "
                                      "updated_at = ?4 WHERE id = ?5");
         bindShelf(change, name, parentId);
         change.bind(5, id);
         change.exec();
-
-        const auto after = ShelfTree::load(db);
-        // Old folded subject → the text that replaces it.
-        std::unordered_map<std::string, std::string> replacements;
-        for (const auto member : subtree) {
-            const std::string& oldPath = oldPaths[member];
-            // A root shelf's path is its bare name, which the name rule below handles.
-            if (oldPath != (member == id ? oldName : after.find(member)->name))
-                replacements[foldCase(oldPath)] = after.fullPath(member);
-        }
-        if (oldName != name && after.countNamed(foldCase(oldName), {id}) == 0)
-            replacements[foldCase(oldName)] = name;
-
-        std::vector<std::string> keys;
-        for (const auto& [key, replacement] : replacements)
-            keys.push_back(key);
-        BookRepository::rewriteSubjects(db, keys, [&](const std::string&, const std::string& key) {
-            return std::optional<std::string>(replacements.at(key));
-        });
-        return toRecord(db, after, id);
+        paths.follow();
+        return toRecord(db, ShelfTree::load(db), id);
     });
 }
 
@@ -137,22 +112,11 @@ bool ShelfRepository::remove(std::int32_t id)
         const auto tree = ShelfTree::load(db);
         if (!tree.find(id))
             return false;
-        const auto subtree = tree.subtree(id);
-        std::vector<std::string> dropped;
-        for (const auto member : subtree) {
-            // A root shelf's path is its bare name: only the name rule applies to it.
-            if (tree.find(member)->parentId)
-                dropped.push_back(foldCase(tree.fullPath(member)));
-            const auto nameKey = foldCase(tree.find(member)->name);
-            if (tree.countNamed(nameKey, subtree) == 0)
-                dropped.push_back(nameKey);
-        }
+        ShelfPaths paths(db);
         SQLite::Statement del(db, "DELETE FROM tags WHERE id = ?");
         del.bind(1, id);
         del.exec();
-        BookRepository::rewriteSubjects(db, dropped, [](const std::string&, const std::string&) {
-            return std::optional<std::string>();
-        });
+        paths.follow();
         return true;
     });
 }

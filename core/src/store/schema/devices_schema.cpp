@@ -159,4 +159,12 @@ ALTER TABLE linked_devices ADD COLUMN levelled_at TEXT;
 )SQL";
 }
 
+// A device of a build from before the level exchange ignores it: the link stays marked, and
+// level_unanswered_at says when the device last synced without taking part, so that both the
+// page and the sync say the device must be updated for the two to be brought level.
+std::string deviceLevelUnansweredStep()
+{
+    return "ALTER TABLE linked_devices ADD COLUMN level_unanswered_at TEXT;";
+}
+
 } // namespace vellumora::core::store::schema

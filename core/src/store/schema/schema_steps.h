@@ -82,5 +82,9 @@ std::string loanOfferOutcomeStep();
 std::string deviceLinkLevelStep();
 // 30: the identities of rows that two linked devices made apart and that device sync made one.
 std::string matchedRowsStep();
+// 31: links whose device synced without taking part in bringing them level (an older build).
+std::string deviceLevelUnansweredStep();
+// 32: the rows of linked devices that the user rejected here, for what refers to them later.
+std::string rejectedRowsStep();
 
 } // namespace vellumora::core::store::schema

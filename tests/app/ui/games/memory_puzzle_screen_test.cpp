@@ -8,6 +8,7 @@
 #include "providers/theme_provider.h"
 #include "services/covers/cover_image_loader.h"
 #include "services/preference_store.h"
+#include "services/translation_service.h"
 #include "ui/frame/routing/route_page.h"
 #include "ui/games/games_screens.h"
 #include "ui/games/memory/memory_game_controller.h"
@@ -232,6 +233,14 @@ TEST_F(MemoryPuzzleScreenTest, TheBoardStacksAt600AndStandsBesideItsPictureAbove
     QTest::mouseClick(w, Qt::LeftButton, {},
                       shown("puzzleTile_24")->mapToScene({20, 20}).toPoint());
     EXPECT_EQ(puzzle->phase(), PuzzlePhase::complete);
+    // The result names the difficulty in words, not by the core's name for it.
+    waitUntil([&] { return shown("puzzleDifficultyDetail") != nullptr; });
+    QQuickItem* difficulty = shown("puzzleDifficultyDetail");
+    ASSERT_TRUE(difficulty);
+    EXPECT_EQ(
+        difficulty->property("value").toString(),
+        TranslationService::translate(settings->locale(), QStringLiteral("sliding_puzzle_hard")));
+    EXPECT_NE(difficulty->property("value").toString(), QStringLiteral("hard"));
 }
 
 TEST_F(MemoryPuzzleScreenTest, TheDrawerEntryOfTheGameShownReturnsItToSetup)

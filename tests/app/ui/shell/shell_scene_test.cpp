@@ -246,6 +246,32 @@ TEST_F(ShellScene, LanguageSwitchesLayTheRailOutWithoutALoop)
     EXPECT_EQ(log.count("Binding loop"), 0) << log.lines().join('\n').toStdString();
 }
 
+// The same in every theme, at the largest text size and at each width the shell takes (rail,
+// narrow rail, bottom bar), through every interface language.
+TEST_F(ShellScene, LanguageSwitchesInEveryThemeAndWidthLayOutWithoutALoop)
+{
+    startRoot(1280);
+    awaitTask(root_->state().settings().setTextScaleFactor(1.4));
+    click(shown("railItem_settings"));
+    settle();
+    LogCapture log;
+    for (const char* theme : {"default", "minimal", "dark"}) {
+        awaitTask(root_->state().settings().setThemeStyle(QString::fromLatin1(theme)));
+        for (const int width : {1280, 840, 600, 400}) {
+            root_->window()->resize(width, 760);
+            settle(30);
+            for (const char* language : {"de", "fr", "bg", "pt", "tr", "it", "es", "en"}) {
+                awaitTask(root_->state().settings().setLocale(
+                    AppLocale{QString::fromLatin1(language), language[0] == 'p' ? "BR" : ""}));
+                settle(20);
+            }
+        }
+    }
+    settle();
+    EXPECT_EQ(log.count("polish() loop"), 0) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.count("Binding loop"), 0) << log.lines().join('\n').toStdString();
+}
+
 TEST_F(ShellScene, TheBottomBarOnNarrowWindowsAndItsMoreSheet)
 {
     startRoot(600);

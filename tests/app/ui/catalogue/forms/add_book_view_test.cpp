@@ -32,7 +32,7 @@ TEST_P(AddBookView, LeavingAFilledFormAsksAndItsDiscardButtonLeaves)
     EXPECT_FALSE(closed);
     QQuickItem* discard = find("dialogConfirm");
     EXPECT_EQ(discard->property("text").toString(), tr("discard"));
-    EXPECT_TRUE(discard->property("highlighted").toBool()) << "a button, not a line of text";
+    EXPECT_EQ(discard->property("kind").toString(), "filled") << "a button, not a line of text";
     EXPECT_NE(find("dialogCancel"), nullptr);
 
     QMetaObject::invokeMethod(discard, "clicked");
