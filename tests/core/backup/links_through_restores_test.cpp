@@ -64,11 +64,13 @@ TEST_F(LinksThroughRestores, NoneOfThemRewindsTheLinkAndEachMarksItForLevelling)
     createBook("Dune");
     linkAt(10, 5);
     backup(archivePath());
-    // Syncs after the archive move the link on.
+    // Syncs after the archive move the link on, and make two shelves one.
     linkAt(100, 40);
+    sql("INSERT INTO device_sync_matched (uid, same_as) VALUES ('bb', 'aa')");
 
     restore(archivePath(), "replace");
     EXPECT_EQ(value("SELECT received_cursor FROM linked_devices"), "40");
+    EXPECT_EQ(value("SELECT same_as FROM device_sync_matched WHERE uid = 'bb'"), "aa");
     EXPECT_EQ(value("SELECT level_pending FROM linked_devices"), "restore");
     EXPECT_EQ(value("SELECT backfilled FROM linked_devices"), "0");
     EXPECT_GT(nextNumber(), 100);
