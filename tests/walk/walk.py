@@ -1,8 +1,8 @@
 """A newcomer's first hour with the built application, in a real window: the tour, the empty
 library, a book added by hand with a picture for its cover, a book list imported through the file
 dialog, a search, pictures for two imported books, a book's page, a copy with a price, a borrower,
-a loan and its return, the catalogue exported to a file and read back, the dark theme and another
-language, and a round of each game. The pictures, the list and the file dialogs' folder are in
+a loan and its return, the catalogue exported to a file and read back, changes a linked computer
+sent reviewed and approved, the dark theme and another language, and a round of each game. The pictures, the list and the file dialogs' folder are in
 the fresh profile's documents folder. With "--narrow", on a screen 400 pixels wide, a phone's
 width: the window within the screen, a book by hand and a list through the file dialogs (whose
 rows keep their texts apart), the library's toolbar whole and End in the grid, the last covers
@@ -15,6 +15,7 @@ import time
 import pyatspi
 
 from driver import App, WalkFailure, Walker, screen_pixel
+from held_changes import hold_changes
 
 BOOKS_CSV = """Title,Author,ISBN
 Dune,Frank Herbert,9780441013593
@@ -96,6 +97,8 @@ def journey(ui, documents):
     ui.step("the catalogue exported to a file",
             lambda: exported.append(export_catalogue(ui, documents)))
     ui.step("the catalogue read back from that file", lambda: restore_catalogue(ui, exported[0]))
+    ui.step("changes from a linked computer reviewed and approved",
+            lambda: review_changes(ui, os.path.dirname(documents)))
     ui.step("another theme and another language", lambda: theme_and_language(ui))
     ui.step("a round of hangman", lambda: hangman(ui))
     ui.step("a round of memory", lambda: memory(ui))
@@ -353,6 +356,24 @@ def restore_catalogue(ui, exported):
     ui.gone("Working…", seconds=60)
     ui.click("Library", "push button")
     ui.expect("Ulysses", "label")
+
+
+def review_changes(ui, home):
+    """Changes another computer of the library sent wait for review: the linked devices' page
+    says so, its review page shows each one, and approving them all brings them in."""
+    held = hold_changes(home)
+    ui.click(settings_entry(ui, "Modules", "Linked devices"))
+    ui.expect("Office PC", contains=True)
+    waiting = ui.expect(f"Waiting for your review: {held}", "label")
+    ui.click(waiting, until=lambda: ui.find("Review", "label"))
+    ui.click("Review", "label")
+    ui.expect("Review changes", contains=True)
+    ui.expect("Emma: A Novel", contains=True)
+    ui.click(ui.seek("Approve all", "push button"))
+    ui.expect("Nothing to review", contains=True, seconds=30)
+    ui.click("Library", "push button")
+    ui.seek("The Lathe of Heaven", "label")
+    ui.seek("Emma: A Novel", contains=True)
 
 
 def theme_and_language(ui):
