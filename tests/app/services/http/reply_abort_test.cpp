@@ -27,7 +27,8 @@ namespace {
 class ScriptedReply : public QNetworkReply
 {
 public:
-    ScriptedReply(const QNetworkRequest& request, std::optional<std::chrono::milliseconds> failAfter,
+    ScriptedReply(const QNetworkRequest& request,
+                  std::optional<std::chrono::milliseconds> failAfter,
                   std::chrono::milliseconds endAfter, int& aborts, QObject* parent)
         : QNetworkReply(parent), aborts_(aborts)
     {
@@ -96,16 +97,16 @@ TEST(ReplyAbort, ATimeLimitThatFiresAfterAFailureLeavesTheReplyToEndWithItsOwnEr
     HttpRequest request;
     request.path = QStringLiteral("https://nowhere.invalid/isbn");
     // Both time-outs fire between the failure and the end.
-    const HttpExchanged failed = awaitTask(exchangeOnNetwork(
-        network, request, QUrl(request.path), std::chrono::milliseconds(20), 20ms));
+    const HttpExchanged failed = awaitTask(exchangeOnNetwork(network, request, QUrl(request.path),
+                                                             std::chrono::milliseconds(20), 20ms));
     EXPECT_EQ(network.aborts, 0);
     EXPECT_EQ(failed.error, QNetworkReply::HostNotFoundError);
     EXPECT_FALSE(failed.fired) << "a failure, not a time-out";
 
     // A reply still running when its time is up is aborted, and says which limit it was.
     network.failAfter.reset();
-    const HttpExchanged late = awaitTask(
-        exchangeOnNetwork(network, request, QUrl(request.path), std::chrono::milliseconds(20), 20ms));
+    const HttpExchanged late = awaitTask(exchangeOnNetwork(network, request, QUrl(request.path),
+                                                           std::chrono::milliseconds(20), 20ms));
     EXPECT_EQ(network.aborts, 1);
     EXPECT_EQ(late.fired, ApiRequestError::Kind::ConnectionTimeout);
 }
