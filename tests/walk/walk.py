@@ -6,7 +6,8 @@ sent reviewed and approved, the dark theme and another language, and a round of 
 the fresh profile's documents folder. With "--narrow", on a screen 400 pixels wide, a phone's
 width: the window within the screen, a book by hand and a list through the file dialogs (whose
 rows keep their texts apart), the library's toolbar whole and End in the grid, the last covers
-clear of the floating buttons. Run by tests/walk/run."""
+clear of the floating buttons, and the review of a linked computer's changes. Run by
+tests/walk/run."""
 
 import os
 import sys
@@ -115,6 +116,8 @@ def journey_narrow(ui, documents):
     ui.step("a book list imported through the file dialog", lambda: import_list(ui))
     ui.step("the toolbar whole, End in the grid, the last covers clear of the buttons",
             lambda: narrow_library(ui))
+    ui.step("changes from a linked computer reviewed and approved",
+            lambda: review_changes(ui, os.path.dirname(documents)))
 
 
 def overlap(a, b):
@@ -226,7 +229,7 @@ def choose_cover(ui, name):
     ui.closed("Choose an image file")
 
 
-def settings_entry(ui, group, entry, role="push button"):
+def settings_entry(ui, group, entry, role="push button", seconds=None):
     """The settings page's entry, its group opened first unless it is open already. A narrow
     window reaches the settings through the bottom bar's "More"."""
     if ui.find("Settings", "push button") is None and ui.find("More", contains=False):
@@ -237,7 +240,7 @@ def settings_entry(ui, group, entry, role="push button"):
     ui.expect(group, "push button")
     if ui.find(entry, role) is None:
         ui.click(group, "push button")
-    return ui.seek(entry, role)
+    return ui.seek(entry, role, seconds=seconds)
 
 
 def confirm(ui, dialog):
@@ -362,7 +365,8 @@ def review_changes(ui, home):
     """Changes another computer of the library sent wait for review: the linked devices' page
     says so, its review page shows each one, and approving them all brings them in."""
     held = hold_changes(home)
-    ui.click(settings_entry(ui, "Modules", "Linked devices"))
+    # At the end of a long group: the wheel takes a while to get there.
+    ui.click(settings_entry(ui, "Modules", "Linked devices", seconds=45))
     ui.expect("Office PC", contains=True)
     waiting = ui.expect(f"Waiting for your review: {held}", "label")
     ui.click(waiting, until=lambda: ui.find("Review", "label"))
