@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace vellumora::http_front {
@@ -23,8 +24,30 @@ inline constexpr std::size_t kLingerBytes = 8u * 1024u * 1024u;
 // An answer body from this size on is sent from the handler's answer rather than copied.
 inline constexpr std::size_t kLargeAnswer = 1u << 20;
 
+// Freeing this much at once is worth giving the memory back to the system.
+inline constexpr std::size_t kTrimAfter = 4u << 20;
+// A streamed answer's reader holds at most this many bytes of it not yet sent.
+inline constexpr std::size_t kStreamAhead = 2 * GuardedServer::kAnswerPiece;
+
 // `waiting`: a bulk request read whole, waiting for a bulk thread.
 enum class Phase { idle, reading, waiting, answering, lingering };
+
+// A streamed answer (GuardedServer::streamAnswer): shared between the response's own content
+// provider, which the HTTP library uses where the server does not take the stream over, and the
+// connection that does.
+struct AnswerStream
+{
+    GuardedServer::AnswerPieces next;
+    std::optional<std::size_t> length;
+    std::size_t produced = 0;
+    bool done = false;
+    // Taken over by the connection: the HTTP library writes the head only, and what it would
+    // write of the body once the head is out is let go.
+    bool taken = false;
+    bool swallow = false;
+    Clock::time_point since;
+    Clock::time_point lastPiece;
+};
 
 struct GuardedServer::Connection
 {
@@ -74,6 +97,8 @@ struct GuardedServer::Connection
     // The request runs on one of the bulk threads; its method and path.
     bool bulkSlot = false;
     std::string bulkRoute;
+    // The answer its handler streams, made as the reader takes it.
+    std::shared_ptr<AnswerStream> stream;
     // The size of the body the handler answered, when it was taken rather than copied.
     std::size_t answerSize = 0;
     bool closeAfterAnswer = false;

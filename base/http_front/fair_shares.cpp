@@ -15,8 +15,6 @@ namespace vellumora::http_front {
 namespace {
 
 constexpr const char* kBusy = "This server holds too many requests at once; try again";
-// Freeing this much at once is worth giving the memory back to the system.
-constexpr std::size_t kTrimAfter = 4u << 20;
 // Small answers (pairing, hello, health) pass a full answer budget by this much.
 constexpr std::size_t kSmallAnswers = 4u << 20;
 

@@ -73,6 +73,9 @@ public:
     {
         if (failed_)
             return -1;
+        // The body of a streamed answer is made by the server itself.
+        if (connection_.stream && connection_.stream->swallow)
+            return static_cast<ssize_t>(size);
         if (connection_.tls) {
             thread_local std::string sealed;
             sealed.clear();
@@ -145,10 +148,11 @@ void GuardedServer::serve(const ConnectionPtr& connection, std::uint32_t events)
         }
     }
     if (c.phase == Phase::answering) {
-        if (!flush(c))
+        if (!flush(c) || (c.stream && !pull(c)))
             return close(connection);
-        if (c.unsent() > 0)
+        if (c.unsent() > 0 || (c.stream && !c.stream->done))
             return arm(connection, EPOLLOUT);
+        endStream(c);
         if (c.closeAfterAnswer)
             return c.lingerAfterAnswer ? linger(connection) : close(connection);
         if (!c.reader.started()) {
@@ -330,22 +334,30 @@ GuardedServer::Step GuardedServer::answer(const ConnectionPtr& connection)
     auto& c = *connection;
     c.phase = Phase::answering;
     if (c.bulkSlot) {
-        // What this route's last answer took is reserved before its handler makes the next.
+        // What this route's last answer took is reserved before its handler makes the next, and
+        // at least a piece of a streamed one (the first answer's size is not known).
         std::lock_guard lock(mutex_);
         const auto it = bulkAnswers_.find(c.bulkRoute);
-        c.answerEstimate = it == bulkAnswers_.end() ? 0 : it->second;
+        c.answerEstimate = std::max(kAnswerPiece, it == bulkAnswers_.end() ? 0 : it->second);
     }
     if (c.answerEstimate > 0)
         reserveAnswer(c, c.answerEstimate);
     bool clientCloses = false;
+    bool failed = false;
     {
         Exchange exchange(*this, c);
         answering_ = &c;
         process_request(exchange, stopping_.load(), clientCloses, nullptr);
         answering_ = nullptr;
-        if (exchange.failed())
+        failed = exchange.failed();
+        if (failed)
             c.closeAfterAnswer = true;
     }
+    const bool streaming = c.stream && c.stream->taken;
+    if (streaming)
+        c.stream->swallow = false;
+    else
+        c.stream.reset();
     if (clientCloses || stopping_)
         c.closeAfterAnswer = true;
     releaseAnswer(c, std::exchange(c.answerEstimate, 0));
@@ -360,12 +372,19 @@ GuardedServer::Step GuardedServer::answer(const ConnectionPtr& connection)
     c.reader.reset();
     c.headDone = false;
     c.requestStart = {};
-    if (c.unsent() > 0) {
-        c.deadline = Clock::now() + limits_.answerTimeout +
-                     atSlowestRate(c.unsent(), limits_.slowestBytesPerSecond);
+    if (streaming && (failed || !pull(c))) {
+        // Its head could not be sent, or its first pieces not made: nothing of it is kept.
+        close(connection);
+        return Step::gone;
+    }
+    if (c.unsent() > 0 || (c.stream && !c.stream->done)) {
+        if (!c.stream)
+            c.deadline = Clock::now() + limits_.answerTimeout +
+                         atSlowestRate(c.unsent(), limits_.slowestBytesPerSecond);
         arm(connection, EPOLLOUT);
         return Step::gone;
     }
+    endStream(c);
     if (c.closeAfterAnswer) {
         close(connection);
         return Step::gone;
@@ -520,6 +539,8 @@ void GuardedServer::takeLargeBody(const httplib::Request& request, httplib::Resp
     auto* c = answering_;
     if (c)
         releaseAnswer(*c, std::exchange(c->answerEstimate, 0));
+    if (takeStream(request, response))
+        return;
     if (!c || c->tls || response.body.size() < kLargeAnswer || response.content_provider_ ||
         request.method == "HEAD" || request.has_header("Range") ||
         request.has_header("Accept-Encoding"))

@@ -520,6 +520,8 @@ void GuardedServer::close(const ConnectionPtr& connection)
     std::string().swap(c.out);
     c.outSent = 0;
     dropBody(c);
+    // A streamed answer's maker goes with all it holds.
+    endStream(c);
     c.reader.reset();
     ::close(c.fd);
     if (listed)

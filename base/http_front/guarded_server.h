@@ -106,6 +106,20 @@ public:
     // Runs after each handler, as the HTTP library's own (which this server uses itself).
     GuardedServer& set_post_routing_handler(Handler handler);
 
+    // A large answer made a piece at a time: `next` appends the next piece of the body to its
+    // argument and answers whether more follow. On this server it runs as the reader takes what
+    // was sent, never more than a few pieces ahead of it, each piece reserved in the answer budget
+    // before it is made; it is dropped, with all it holds, as soon as the answer ends or its
+    // reader goes. The body goes with `length` as its Content-Length (a body of another length is
+    // cut, never passed off as whole), else chunked. On any other server of the HTTP library the
+    // pieces are made as that server writes them.
+    using AnswerPieces = std::function<bool(std::string& piece)>;
+    static void streamAnswer(httplib::Response& response, const std::string& contentType,
+                             AnswerPieces next, std::optional<std::size_t> length = std::nullopt);
+    // The size a piece aims at, and what the answer budget holds for a streamed answer before
+    // its handler runs.
+    static constexpr std::size_t kAnswerPiece = 256u * 1024u;
+
     // The source an address counts for: an IPv4 address itself (also when mapped into IPv6), an
     // IPv6 address by its /64; anything else as it is written.
     static std::string sourceOf(const std::string& address);
@@ -172,6 +186,14 @@ private:
     bool flush(Connection& connection);
     void dropBody(Connection& connection);
     void takeLargeBody(const httplib::Request& request, httplib::Response& response);
+    // Takes the streamed answer the handler gave over from the HTTP library, which then writes
+    // only its head; false when the library is to write it (HEAD, ranges).
+    bool takeStream(const httplib::Request& request, httplib::Response& response);
+    // Makes pieces of a streamed answer while its reader holds less than a few of them; false
+    // when the stream failed (and the connection must close).
+    bool pull(Connection& connection);
+    // Drops the connection's streamed answer, if any, with what its maker holds.
+    void endStream(Connection& connection);
     void finishAnswers(const std::vector<ConnectionPtr>& connections);
     void arm(const ConnectionPtr& connection, std::uint32_t events);
     void close(const ConnectionPtr& connection);

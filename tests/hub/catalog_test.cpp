@@ -1,6 +1,12 @@
 #include "hub/support/hub_fixture.h"
+#include "support/stranger_http.h"
 
 #include <gmock/gmock.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace vellumora::hub::test;
 
@@ -70,6 +76,38 @@ TEST_F(HubTest, ALargeCatalogueFitsInOnePublication)
     const auto read = get(a.path() + "/catalog").body.at("entries");
     ASSERT_EQ(read.size(), 10000u);
     EXPECT_EQ(read[9999].at("title"), "Book number 9999");
+}
+
+// A catalogue is sent a part at a time as its reader takes it: a reader that is slow while the
+// library publishes again gets an answer that is cut, never one that mixes two publications; the
+// next read has the new one whole.
+TEST_F(HubTest, ACatalogueReadAcrossAPublicationIsCutNotMixed)
+{
+    const auto a = registerNode("lib-a", "Atelier");
+    const auto publish = [&](const std::string& title) {
+        Json entries = Json::array();
+        for (int i = 0; i < 60000; ++i)
+            entries.push_back(entry("978" + std::to_string(1000000000 + i),
+                                    title + " " + std::to_string(i) + std::string(120, '.')));
+        ASSERT_EQ(put(a.path() + "/catalog", Json{{"entries", entries}}, a.token).status, 200);
+    };
+    publish("First");
+    const int reader = vellumora::testing::stranger::connectFrom("127.0.0.1", server->port());
+    const int small = 64 * 1024;
+    ::setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::string ask =
+        "GET " + a.path() + "/catalog HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    ::send(reader, ask.data(), ask.size(), MSG_NOSIGNAL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    publish("Second");
+    const auto answer = vellumora::testing::stranger::readAnswer(reader, std::chrono::seconds(10));
+    ::close(reader);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body.find("Second"), std::string::npos) << "nothing of the second";
+    EXPECT_TRUE(Json::parse(answer.body, nullptr, false).is_discarded()) << "cut short";
+    const auto read = get(a.path() + "/catalog").body.at("entries");
+    ASSERT_EQ(read.size(), 60000u);
+    EXPECT_EQ(read[59999].at("title").get<std::string>().substr(0, 12), "Second 59999");
 }
 
 TEST_F(HubTest, CatalogueViewsCountOncePerLibraryAndDay)

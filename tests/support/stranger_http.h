@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -42,6 +43,44 @@ inline std::string zlibPacked(const std::string& plain, int windowBits)
     deflateEnd(&z);
     return out;
 }
+
+// `size` bytes of a JSON object padded with spaces, gzip-packed a piece at a time (the bomb
+// itself weighs a few hundred kilobytes).
+inline std::string gzipBomb(std::size_t size)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY);
+    std::string out;
+    std::string piece(1u << 20, ' ');
+    piece[0] = '{';
+    std::vector<char> buffer(1u << 16);
+    for (std::size_t done = 0; done < size; done += piece.size()) {
+        z.next_in = reinterpret_cast<Bytef*>(piece.data());
+        z.avail_in = static_cast<uInt>(piece.size());
+        const int flush = done + piece.size() >= size ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, flush);
+            out.append(buffer.data(), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0);
+        piece[0] = ' ';
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+// What a process (its id, or "self") holds in memory now, in bytes: its resident set.
+inline std::size_t residentBytes(const std::string& process = "self")
+{
+    std::ifstream status("/proc/" + process + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
 inline std::string gzipped(const std::string& plain)
 {
     return zlibPacked(plain, 16 + 15);
@@ -113,7 +152,8 @@ struct Answer
     std::string body;
 };
 
-// Reads one answer (status line, headers, a body of its Content-Length) within `wait`.
+// Reads one answer (status line, headers, a body of its Content-Length or in chunks) within
+// `wait`.
 inline Answer readAnswer(int fd, std::chrono::milliseconds wait, std::string* rest = nullptr)
 {
     using Clock = std::chrono::steady_clock;
@@ -122,6 +162,7 @@ inline Answer readAnswer(int fd, std::chrono::milliseconds wait, std::string* re
     Answer answer;
     std::size_t bodyAt = std::string::npos;
     std::size_t length = 0;
+    bool chunked = false;
     for (;;) {
         if (bodyAt == std::string::npos) {
             const auto end = data.find("\r\n\r\n");
@@ -140,9 +181,30 @@ inline Answer readAnswer(int fd, std::chrono::milliseconds wait, std::string* re
                 for (const char* name : {"Content-Length: ", "content-length: "})
                     if (const auto at = answer.head.find(name); at != std::string::npos)
                         length = std::strtoul(answer.head.c_str() + at + 16, nullptr, 10);
+                for (const char* name :
+                     {"Transfer-Encoding: chunked", "transfer-encoding: chunked"})
+                    chunked = chunked || answer.head.find(name) != std::string::npos;
             }
         }
-        if (bodyAt != std::string::npos && data.size() >= bodyAt + length) {
+        if (bodyAt != std::string::npos && chunked) {
+            // Chunks are undone as they arrive; the answer ends with the empty chunk.
+            for (;;) {
+                const auto line = data.find("\r\n", bodyAt);
+                if (line == std::string::npos)
+                    break;
+                const auto size = std::strtoul(data.c_str() + bodyAt, nullptr, 16);
+                if (data.size() < line + 2 + size + 2)
+                    break;
+                answer.body.append(data, line + 2, size);
+                bodyAt = line + 2 + size + 2;
+                if (size == 0) {
+                    if (rest)
+                        *rest = data.substr(bodyAt);
+                    return answer;
+                }
+            }
+        }
+        if (bodyAt != std::string::npos && !chunked && data.size() >= bodyAt + length) {
             answer.body = data.substr(bodyAt, length);
             if (rest)
                 *rest = data.substr(bodyAt + length);
@@ -159,9 +221,9 @@ inline Answer readAnswer(int fd, std::chrono::milliseconds wait, std::string* re
             break;
         data.append(buffer, static_cast<std::size_t>(n));
     }
-    if (bodyAt != std::string::npos)
+    if (bodyAt != std::string::npos && !chunked)
         answer.body = data.substr(bodyAt);
-    else
+    else if (bodyAt == std::string::npos)
         answer.status = 0;
     return answer;
 }

@@ -264,11 +264,13 @@ QVariantMap Theme::makeOutlinedButton() const
 {
     const ColorScheme& c = values_.scheme;
     BoxStyle d;
-    d.foreground = c.primary;
+    // The toolkit's primary, deepened where it would not read as text (the stock blue banner).
+    d.foreground = primaryInk().rgba();
     d.borderWidth = 1;
     // Left to the theme: the scheme's outline is a divider's tone (1.2:1 on the page), the
-    // on-surface colour at 65 % over the surface sets the button apart (3.6:1).
-    d.borderColor = blendOver(c.onSurface, 0.65, c.surface);
+    // on-surface colour at 70 % over the surface sets the button apart, 3:1 also on the darkest
+    // end of the page gradient (3.5:1 there, 4.3:1 on a card).
+    d.borderColor = blendOver(c.onSurface, 0.7, c.surface);
     d.radius = 20;
     d.paddingH = 24;
     d.paddingV = 10;
@@ -280,7 +282,7 @@ QVariantMap Theme::makeOutlinedButton() const
 QVariantMap Theme::makeTextButton() const
 {
     BoxStyle d;
-    d.foreground = values_.scheme.primary;
+    d.foreground = primaryInk().rgba();
     d.radius = 20;
     d.paddingH = 12;
     d.paddingV = 8;

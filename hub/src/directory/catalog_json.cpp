@@ -74,30 +74,27 @@ std::vector<CatalogEntry> readCatalogPublication(const std::string& body)
     return entries;
 }
 
-std::string catalogDocument(const std::string& nodeId, const std::vector<CatalogEntry>& entries)
+std::string catalogDocumentHead(const std::string& nodeId)
 {
-    std::string out;
-    out.reserve(64 + entries.size() * 160);
-    out += "{\"node_id\":";
+    std::string out = "{\"node_id\":";
     appendJsonString(out, nodeId);
     out += ",\"entries\":[";
-    bool first = true;
-    for (const auto& entry : entries) {
-        out += first ? "{\"isbn\":" : ",{\"isbn\":";
-        first = false;
-        appendJsonString(out, entry.isbn);
-        out += ",\"title\":";
-        appendJsonString(out, entry.title);
-        out += ",\"author\":";
-        appendJsonOptional(out, entry.author);
-        out += ",\"cover_url\":";
-        appendJsonOptional(out, entry.coverUrl);
-        out += ",\"added_at\":";
-        appendJsonOptional(out, entry.addedAt);
-        out += '}';
-    }
-    out += "]}";
     return out;
+}
+
+void appendCatalogEntry(std::string& out, const CatalogEntry& entry, bool first)
+{
+    out += first ? "{\"isbn\":" : ",{\"isbn\":";
+    appendJsonString(out, entry.isbn);
+    out += ",\"title\":";
+    appendJsonString(out, entry.title);
+    out += ",\"author\":";
+    appendJsonOptional(out, entry.author);
+    out += ",\"cover_url\":";
+    appendJsonOptional(out, entry.coverUrl);
+    out += ",\"added_at\":";
+    appendJsonOptional(out, entry.addedAt);
+    out += '}';
 }
 
 } // namespace vellumora::hub

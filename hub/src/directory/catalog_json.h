@@ -11,7 +11,10 @@ namespace vellumora::hub {
 // with the bulk parser. Any invalid entry answers 400 naming it, and nothing is stored.
 std::vector<CatalogEntry> readCatalogPublication(const std::string& body);
 
-// {"node_id": ..., "entries": [...]}, written without building a document tree.
-std::string catalogDocument(const std::string& nodeId, const std::vector<CatalogEntry>& entries);
+// {"node_id": ..., "entries": [...]}, written a part at a time without building a document tree:
+// the head, each entry (`first` without the comma before it), then the tail.
+std::string catalogDocumentHead(const std::string& nodeId);
+void appendCatalogEntry(std::string& out, const CatalogEntry& entry, bool first);
+inline constexpr const char* kCatalogDocumentTail = "]}";
 
 } // namespace vellumora::hub

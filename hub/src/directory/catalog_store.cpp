@@ -8,6 +8,7 @@ namespace vellumora::hub {
 
 void CatalogStore::replace(std::int64_t nodeRef, const std::vector<CatalogEntry>& entries)
 {
+    publications_[nodeRef] = ++published_;
     SQLite::Statement clear(db_, "DELETE FROM catalog_entries WHERE node_ref = ?");
     clear.bind(1, nodeRef);
     clear.exec();
@@ -28,11 +29,20 @@ void CatalogStore::replace(std::int64_t nodeRef, const std::vector<CatalogEntry>
     }
 }
 
-std::vector<CatalogEntry> CatalogStore::entries(std::int64_t nodeRef)
+std::uint64_t CatalogStore::publication(std::int64_t nodeRef) const
+{
+    const auto it = publications_.find(nodeRef);
+    return it == publications_.end() ? 0 : it->second;
+}
+
+std::vector<CatalogEntry> CatalogStore::entries(std::int64_t nodeRef, std::int64_t from,
+                                                std::int64_t limit)
 {
     SQLite::Statement s(db_, "SELECT isbn, title, author, cover_url, added_at FROM catalog_entries "
-                             "WHERE node_ref = ? ORDER BY position");
+                             "WHERE node_ref = ? AND position >= ? ORDER BY position LIMIT ?");
     s.bind(1, nodeRef);
+    s.bind(2, from);
+    s.bind(3, limit);
     std::vector<CatalogEntry> result;
     while (s.executeStep()) {
         CatalogEntry entry;

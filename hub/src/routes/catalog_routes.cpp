@@ -1,5 +1,6 @@
 #include "hub/routes/catalog_routes.h"
 
+#include "base/http_front/guarded_server.h"
 #include "hub/directory/catalog_json.h"
 #include "hub/http/http_error.h"
 #include "hub/http/http_support.h"
@@ -14,6 +15,8 @@ namespace vellumora::hub {
 namespace {
 
 constexpr int kStatsDays = 30;
+// Catalogue entries read at once for a part of the answer.
+constexpr std::int64_t kEntriesPerRead = 512;
 
 void publishCatalog(HubContext& context, const httplib::Request& req, httplib::Response& res)
 {
@@ -53,9 +56,31 @@ void readCatalog(HubContext& context, const httplib::Request& req, httplib::Resp
                                    "this library shows its catalogue to its approved followers");
     if (viewerRef && *viewerRef != target.ref)
         context.views.record(target.ref, *viewer, byFollower, utcDayText(context.clock()));
+    // Written a part at a time as the reader takes it (a catalogue may be tens of megabytes), all
+    // of one publication: one published meanwhile cuts the answer.
     res.status = 200;
-    res.set_content(catalogDocument(target.fields.nodeId, context.catalogs.entries(target.ref)),
-                    "application/json");
+    http_front::GuardedServer::streamAnswer(
+        res, "application/json",
+        [&context, ref = target.ref, publication = context.catalogs.publication(target.ref),
+         head = catalogDocumentHead(target.fields.nodeId), from = std::int64_t{0},
+         first = true](std::string& piece) mutable {
+            if (first)
+                piece = head;
+            const auto lock = context.database.lock();
+            if (context.catalogs.publication(ref) != publication)
+                throw std::runtime_error("the catalogue was published again while it was read");
+            while (piece.size() < http_front::GuardedServer::kAnswerPiece) {
+                const auto entries = context.catalogs.entries(ref, from, kEntriesPerRead);
+                for (const auto& entry : entries)
+                    appendCatalogEntry(piece, entry, std::exchange(first, false));
+                from += static_cast<std::int64_t>(entries.size());
+                if (entries.size() < static_cast<std::size_t>(kEntriesPerRead)) {
+                    piece += kCatalogDocumentTail;
+                    return false;
+                }
+            }
+            return true;
+        });
 }
 
 void viewStats(HubContext& context, const httplib::Request& req, httplib::Response& res)

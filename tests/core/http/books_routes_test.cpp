@@ -2,8 +2,15 @@
 
 #include "http/catalogue_api_fixture.h"
 #include "support/book_wire_keys.h"
+#include "support/stranger_http.h"
+
+#include <sys/socket.h>
+
+#include <thread>
 
 using namespace vellumora;
+using namespace std::chrono_literals;
+namespace stranger = vellumora::testing::stranger;
 
 namespace {
 
@@ -138,4 +145,54 @@ TEST_F(BooksRoute, TheCatalogueRouteAnswersAsTheCatalogueCall)
     ASSERT_EQ(served.books.size(), 3u);
     EXPECT_EQ(served.books[0].title, "Emma");
     EXPECT_TRUE(served.watermark);
+}
+
+// The whole list and the catalogue are sent a batch of books at a time as the reader takes them,
+// which books from one snapshot: a book deleted before a slow reader has it is left out of the
+// list (which stays a valid list of every other book once), and cuts the catalogue, whose count
+// it would no longer match.
+TEST_F(BooksRoute, ABookDeletedWhileASlowReaderTakesTheListIsLeftOutOrCutsTheCatalogue)
+{
+    struct Case
+    {
+        const char* target;
+        bool cut;
+    };
+    for (const auto& c : {Case{"/api/books", false}, Case{"/api/books/catalogue", true}}) {
+        SCOPED_TRACE(c.target);
+        {
+            // 6,000 books of 2 kB: more than the sockets take at once.
+            auto db = openDatabase();
+            db.exec("DELETE FROM books");
+            db.exec(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+                "INSERT INTO books (title, summary, shelf_position, created_at, updated_at) "
+                "SELECT 'Book ' || i, replace(hex(zeroblob(1000)), '0', 's'), i, 't', 't' "
+                "FROM n");
+        }
+        const int reader = stranger::connectFrom("127.0.0.1", port);
+        const int small = 64 * 1024;
+        ::setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        const std::string ask = std::string("GET ") + c.target +
+                                " HTTP/1.1\r\nHost: localhost:" + std::to_string(port) +
+                                "\r\nConnection: close\r\n\r\n";
+        ::send(reader, ask.data(), ask.size(), MSG_NOSIGNAL);
+        std::this_thread::sleep_for(300ms);
+        openDatabase().exec("DELETE FROM books WHERE title = 'Book 5999'");
+        const auto answer = stranger::readAnswer(reader, 10s);
+        ::close(reader);
+        ASSERT_EQ(answer.status, 200);
+        if (c.cut) {
+            wire::Reader wire(reinterpret_cast<const std::uint8_t*>(answer.body.data()),
+                              answer.body.size());
+            EXPECT_THROW(protocol::decode<protocol::CoreCatalogue>(wire), std::exception);
+            continue;
+        }
+        const auto list = nlohmann::json::parse(answer.body, nullptr, false);
+        ASSERT_FALSE(list.is_discarded()) << answer.body.substr(answer.body.size() - 200);
+        const auto& books = list.at("books");
+        ASSERT_EQ(books.size(), 5999u);
+        for (std::size_t i = 0; i < books.size(); ++i)
+            ASSERT_EQ(books[i].at("title"), "Book " + std::to_string(i < 5998 ? i + 1 : 6000));
+    }
 }

@@ -7,22 +7,19 @@
 #include "protocol/calls/system_calls.h"
 #include "support/core_fixture.h"
 #include "support/stranger_http.h"
+#include "support/strangers_budgets.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <fstream>
-#include <thread>
 #include <vector>
 
 namespace vellumora::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 class LocalApiStrangers : public CoreFixture
 {
@@ -43,42 +40,7 @@ protected:
     std::string host;
 };
 
-// What the process holds in memory now, in bytes.
-std::size_t residentBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoull(line.substr(6)) * 1024;
-    return 0;
-}
-
-// `size` bytes of a JSON object padded with spaces, gzip-packed a piece at a time (the bomb
-// itself weighs a few hundred kilobytes).
-std::string gzipBomb(std::size_t size)
-{
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY);
-    std::string out;
-    std::string piece(1u << 20, ' ');
-    piece[0] = '{';
-    std::vector<char> buffer(1u << 16);
-    for (std::size_t done = 0; done < size; done += piece.size()) {
-        z.next_in = reinterpret_cast<Bytef*>(piece.data());
-        z.avail_in = static_cast<uInt>(piece.size());
-        const int flush = done + piece.size() >= size ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
-            z.avail_out = static_cast<uInt>(buffer.size());
-            deflate(&z, flush);
-            out.append(buffer.data(), buffer.size() - z.avail_out);
-        } while (z.avail_out == 0);
-        piece[0] = ' ';
-    }
-    deflateEnd(&z);
-    return out;
-}
+using stranger::residentBytes;
 
 TEST_F(LocalApiStrangers, ACrossSiteOrRebindingPostIsRefusedBeforeItsBody)
 {
@@ -112,65 +74,9 @@ TEST_F(LocalApiStrangers, ACrossSiteOrRebindingPostIsRefusedBeforeItsBody)
 // route meanwhile, and gives the memory back once they are gone.
 TEST_F(LocalApiStrangers, SlowReadersAndGzipBombsStayWithinTheBudgets)
 {
-    // 5,000 books of 10 kB each: a 50 MB answer to GET /api/books.
-    core::CoreContext::instance().database()->write([](SQLite::Database& db) {
-        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-                "INSERT INTO books (title, summary, shelf_position, created_at, updated_at) "
-                "SELECT 'Book ' || i, replace(hex(zeroblob(5000)), '0', 's'), i, 't', 't' "
-                "FROM n");
-    });
-    const auto bomb = gzipBomb(300u << 20);
-    const core::http::LocalServerSettings settings;
-    const std::size_t bodyBudget = 2 * settings.maxBodyBytes;
-    const std::size_t answerBudget = http_front::ServerLimits{}.answerBudget;
-
-    const auto baseline = residentBytes();
-    std::atomic<bool> measuring{true};
-    std::atomic<std::size_t> peak{baseline};
-    std::thread meter([&] {
-        while (measuring) {
-            peak = std::max(peak.load(), residentBytes());
-            std::this_thread::sleep_for(5ms);
-        }
-    });
-    std::vector<int> readers;
-    for (int i = 0; i < 50; ++i) {
-        readers.push_back(stranger::connectFrom("127.0.0.1", port));
-        const auto ask = "GET /api/books HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
-        ::send(readers.back(), ask.data(), ask.size(), MSG_NOSIGNAL);
-    }
-    std::vector<std::thread> bombs;
-    for (int i = 0; i < 8; ++i)
-        bombs.emplace_back([&] {
-            const auto answer = stranger::exchange(
-                "127.0.0.1", port,
-                "POST /api/books HTTP/1.1\r\nHost: " + host +
-                    "\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
-                    "Connection: close\r\nContent-Length: " +
-                    std::to_string(bomb.size()) + "\r\n\r\n" + bomb,
-                {}, 30s);
-            EXPECT_TRUE(answer.status == 413 || answer.status == 503) << answer.status;
-        });
-    std::this_thread::sleep_for(500ms);
-    const auto started = Clock::now();
-    EXPECT_EQ(stranger::get("127.0.0.1", port, "/api/health").status, 403)
-        << "answered (and refused: no Host of this machine)";
-    EXPECT_LT(Clock::now() - started, 1s);
-    for (auto& thread : bombs)
-        thread.join();
-    std::this_thread::sleep_for(500ms);
-    measuring = false;
-    meter.join();
-    const auto mib = [](std::size_t bytes) { return bytes >> 20; };
-    RecordProperty("peak_mib_over_baseline", std::to_string(mib(peak - baseline)));
-    EXPECT_LE(peak.load(), baseline + bodyBudget + answerBudget + (64u << 20))
-        << "peak " << mib(peak) << " MiB over a baseline of " << mib(baseline) << " MiB";
-    for (const int fd : readers)
-        ::close(fd);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_LE(residentBytes(), baseline + (64u << 20))
-        << "after: " << mib(residentBytes()) << " MiB over a baseline of " << mib(baseline)
-        << " MiB";
+    core::CoreContext::instance().database()->write(
+        [](SQLite::Database& db) { db.exec(kFiftyMegabytesOfBooks); });
+    holdWithinBudgets(localApiStrangers(port, "self"));
 }
 
 } // namespace

@@ -18,9 +18,8 @@ namespace vellumora::testing {
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& args, int* outputFd)
+pid_t spawn(const std::string& program, const std::vector<std::string>& args, int* outputFd)
 {
-    const auto program = CoreProcess::program().string();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& arg : args)
@@ -63,8 +62,14 @@ std::filesystem::path CoreProcess::program()
 }
 
 CoreProcess::CoreProcess(const std::vector<std::string>& args, std::chrono::milliseconds timeout)
+    : CoreProcess(program(), args, timeout)
 {
-    pid_ = spawn(args, &output_);
+}
+
+CoreProcess::CoreProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         std::chrono::milliseconds timeout)
+{
+    pid_ = spawn(program.string(), args, &output_);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string line;
     while (true) {
@@ -75,18 +80,27 @@ CoreProcess::CoreProcess(const std::vector<std::string>& args, std::chrono::mill
         if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0 ||
             ::read(output_, &c, 1) != 1) {
             stop(SIGKILL);
-            throw std::runtime_error("vellumora-core did not print its port; it printed \"" + line +
-                                     "\"");
+            throw std::runtime_error(program.filename().string() +
+                                     " did not print its port; it printed \"" + line + "\"");
         }
         if (c == '\n')
             break;
         line.push_back(c);
     }
-    if (line.rfind("port=", 0) != 0) {
+    const bool hub = line.find(" listening on ") != std::string::npos;
+    if (line.rfind("port=", 0) != 0 && !hub) {
         stop(SIGKILL);
-        throw std::runtime_error("unexpected first line of vellumora-core: " + line);
+        throw std::runtime_error("unexpected first line of " + program.filename().string() + ": " +
+                                 line);
     }
-    port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
+    port_ = static_cast<std::uint16_t>(std::stoi(line.substr(hub ? line.rfind(':') + 1 : 5)));
+}
+
+CoreProcess CoreProcess::hubOnDatabase(const std::filesystem::path& db)
+{
+    return CoreProcess(buildDir() / "bin" / "vellumora-hub",
+                       {"--db", db.string(), "--port", "0", "--bind", "127.0.0.1"},
+                       std::chrono::seconds(20));
 }
 
 CoreProcess CoreProcess::onDatabase(const std::filesystem::path& db)
@@ -138,7 +152,7 @@ int CoreProcess::stop(int signal, std::chrono::milliseconds timeout)
 
 int runCoreProgram(const std::vector<std::string>& args)
 {
-    const pid_t pid = spawn(args, nullptr);
+    const pid_t pid = spawn(CoreProcess::program().string(), args, nullptr);
     int status = 0;
     ::waitpid(pid, &status, 0);
     return exitCodeOf(status);

@@ -26,6 +26,9 @@ public:
                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Starts it on `db` with --port 0 --print-port.
     static CoreProcess onDatabase(const std::filesystem::path& db);
+    // The hub program of this build (bin/vellumora-hub) on `db`, on a free port of 127.0.0.1,
+    // which its first line ("... listening on http://127.0.0.1:<n>") tells.
+    static CoreProcess hubOnDatabase(const std::filesystem::path& db);
     ~CoreProcess();
     CoreProcess(CoreProcess&& other) noexcept;
     CoreProcess(const CoreProcess&) = delete;
@@ -40,6 +43,9 @@ public:
     int stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
+    CoreProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                std::chrono::milliseconds timeout);
+
     pid_t pid_ = -1;
     int output_ = -1;
     std::uint16_t port_ = 0;

@@ -276,6 +276,83 @@ struct Walk
                     .arg(needed, 0, 'f', 1));
     }
 
+    // A button or a chip: what is told apart by its outline. Cards and rows that can be tapped
+    // are told apart by what they hold; scroll bars by moving.
+    static bool isOutlinedControl(const QQuickItem* item)
+    {
+        return item->inherits("QQuickAbstractButton") && !item->inherits("QQuickItemDelegate") &&
+               item->height() <= 64;
+    }
+
+    // A control without a fill of its own is told apart by its outline: 3:1 against what lies
+    // around it, as for large text. Read from the picture, not the properties: asking a
+    // rectangle for its border gives it one, and a transparent rectangle given one is drawn
+    // (black) from then on.
+    void checkOutline(const QQuickItem* control, const QRectF& shown)
+    {
+        if (!control->isEnabled())
+            return;
+        // The background is the rectangle among the control's children that spans it.
+        const QQuickItem* background = nullptr;
+        for (const QQuickItem* child : control->childItems())
+            if (child->inherits("QQuickRectangle") && child->isVisible() &&
+                child->width() >= control->width() - 16 &&
+                child->height() >= control->height() - 16)
+                background = child;
+        if (!background)
+            return;
+        const QRectF box =
+            background->mapRectToScene(QRectF(0, 0, background->width(), background->height())) &
+            shown;
+        if (box.width() < 16 || box.height() < 12 || box.top() < window.top() + 4)
+            return;
+        const double dpr = picture.devicePixelRatio();
+        const auto areaOf = [&](QRectF r) {
+            return QRectF(r.topLeft() * dpr, r.size() * dpr).toRect() & picture.rect();
+        };
+        // Along the middle half of the top edge: just outside, the edge itself, and inside; and
+        // the bottom edge, which an outline closes too.
+        const double left = box.left() + box.width() / 4, width = box.width() / 2;
+        const QRect outside = areaOf(QRectF(left, box.top() - 4, width, 3));
+        const QRect inside = areaOf(QRectF(left, box.top() + 3, width, 2));
+        const QRect bottom = areaOf(QRectF(left, box.bottom() - 1, width, 1));
+        if (outside.isEmpty() || inside.isEmpty() || bottom.isEmpty())
+            return;
+        const QColor under = backgroundBehind(picture, outside, QColor());
+        // A line off the pixel grid is drawn over two rows at part strength each: what each row
+        // adds to the surrounding colour, added up, is the line's own colour.
+        int added[3] = {0, 0, 0};
+        for (int row = -1; row <= 1; ++row) {
+            const QRect edge = areaOf(QRectF(left, box.top() + row, width, 1));
+            if (edge.isEmpty())
+                continue;
+            const QColor seen = backgroundBehind(picture, edge, under);
+            added[0] += seen.red() - under.red();
+            added[1] += seen.green() - under.green();
+            added[2] += seen.blue() - under.blue();
+        }
+        const QColor line(std::clamp(under.red() + added[0], 0, 255),
+                          std::clamp(under.green() + added[1], 0, 255),
+                          std::clamp(under.blue() + added[2], 0, 255));
+        const QColor fill = backgroundBehind(picture, inside, under);
+        // A control with a fill of its own is told apart by it, in the theme's colours.
+        if (distance(fill.rgb(), under) >= 8)
+            return;
+        // No line at all: a text button, told apart by its text alone. A line along the top
+        // only is another's edge (a card's border that a header row of the card lies along).
+        if (distance(line.rgb(), under) < 8 ||
+            distance(backgroundBehind(picture, bottom, fill).rgb(), fill) < 8)
+            return;
+        const double ratio = contrastRatio(line, under);
+        if (ratio + 0.005 < 3.0)
+            add(background->property("colorsByDesign").toBool() ? FindingKind::FixedColors
+                                                                : FindingKind::Outline,
+                control, control->property("text").toString(),
+                QStringLiteral("outline %1:1 (%2 on %3, needs 3.0:1)")
+                    .arg(ratio, 0, 'f', 2)
+                    .arg(line.name(), under.name()));
+    }
+
     void visit(const QQuickItem* item, Surround around)
     {
         if (!item->isVisible())
@@ -293,6 +370,12 @@ struct Walk
             text ? item->mapRectToScene(local) : box.adjusted(room, room, -room, -room);
         if (text)
             checkText(item, local, painted, around);
+        if (isOutlinedControl(item) && !underFloating(item, box)) {
+            const QRectF shown = around.shown.isNull() ? box : box & around.shown;
+            if ((shown & window).width() >= 1 && shown.height() >= 1 &&
+                shown.height() >= box.height() - kSlack)
+                checkOutline(item, shown);
+        }
         // Effects (shadows, glows) and turned paintings (a gradient laid along a diagonal)
         // reach past their box by design; their box is what counts.
         const bool decoration = item->inherits("QQuickShaderEffect") ||
@@ -372,6 +455,8 @@ QString kindName(FindingKind kind)
         return QStringLiteral("popup outside");
     case FindingKind::RowCut:
         return QStringLiteral("row cut");
+    case FindingKind::Outline:
+        return QStringLiteral("outline");
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 // Looks over a rendered page for what reads as broken: a text cut short (elided, past its line
 // limit or clipped by its box or container), a text too faint against the pixels behind it, a
+// control without a fill of its own whose outline does not stand out 3:1 from what surrounds it, a
 // translation key shown as it is, and an element that sticks out of the window. Test tooling.
 //
 // A text that elides outside text by design (a title on a grid tile) says so by declaring
@@ -10,10 +11,11 @@
 // `property real decorationMargin`; only what lies inside it can stick out of the window. A text
 // whose colours are fixed by design (white on a generated cover's hue, a label in the brand
 // colour) declares `property bool colorsByDesign: true`: its low contrast is counted apart, as
-// "fixed colours", and is no failure. An element that floats over the page's content (a floating
-// button) declares `property bool floatsOverContent: true`: a text of the page it lies over shows
-// its colours on the element's, not its own background, so its contrast is not judged there.
-// A text that shows outside data as it comes (an operation's entity type, "book") declares
+// "fixed colours", and is no failure; so does a control's background whose outline and the page
+// around it are both fixed. An element that floats over the page's content (a floating button)
+// declares `property bool floatsOverContent: true`: a text of the page it lies over shows its
+// colours on the element's, not its own background, so its contrast is not judged there. A text
+// that shows outside data as it comes (an operation's entity type, "book") declares
 // `property bool outsideText: true`: it is never taken for a translation key.
 
 #include <QColor>
@@ -42,13 +44,16 @@ enum class FindingKind {
     // A row of controls cut short: a control squeezed below its size by its row, or a row that
     // scrolls sideways only by dragging (no scroll bar a mouse can take).
     RowCut,
+    // The outline of a control without a fill of its own, below 3:1 against what surrounds it.
+    Outline,
 };
-inline constexpr std::array kFindingKinds = {FindingKind::Truncated,    FindingKind::Contrast,
-                                             FindingKind::RawKey,       FindingKind::Overflow,
-                                             FindingKind::FixedColors,  FindingKind::Covered,
-                                             FindingKind::PopupOutside, FindingKind::RowCut};
+inline constexpr std::array kFindingKinds = {
+    FindingKind::Truncated,    FindingKind::Contrast,    FindingKind::RawKey,
+    FindingKind::Overflow,     FindingKind::FixedColors, FindingKind::Covered,
+    FindingKind::PopupOutside, FindingKind::RowCut,      FindingKind::Outline};
 
-// Whether a finding of `kind` is a fault; a text below AA with colours fixed by design is not.
+// Whether a finding of `kind` is a fault; a text or an outline below AA with colours fixed by
+// design is not.
 inline constexpr bool isFault(FindingKind kind)
 {
     return kind != FindingKind::FixedColors;

@@ -51,7 +51,7 @@ protected:
     QList<Finding> check(const char* body)
     {
         QQmlComponent component(&engine_);
-        component.setData(QByteArray("import QtQuick\nimport QtQuick.Controls\n"
+        component.setData(QByteArray("import QtQuick\nimport QtQuick.Controls.Basic\n"
                                      "import QtQuick.Layouts\n"
                                      "Rectangle { width: 400; height: 300; "
                                      "color: \"white\"\n") +
@@ -153,6 +153,52 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
         {K::Contrast}},
     SceneCase{"disabled_text_exempt", R"(
         Text { x: 10; y: 10; color: "#bbbbbb"; enabled: false; text: "Unavailable" })", {}},
+    // An outlined button tells itself apart by its outline (3:1), or else by its fill.
+    SceneCase{"outline_too_faint", R"(
+        Button { x: 20; y: 40; width: 120; height: 40; text: "Decline"
+                 background: Rectangle { color: "white"; border.width: 1; border.color: "#e7e5e4" } })",
+        {K::Outline}},
+    SceneCase{"outline_that_reads", R"(
+        Button { x: 20; y: 40; width: 120; height: 40; text: "Decline"
+                 background: Rectangle { color: "white"; border.width: 1; border.color: "#858380" } })",
+        {}},
+    // A line off the pixel grid, as the GPU draws it: two rows at half strength each.
+    SceneCase{"outline_that_reads_across_two_pixel_rows", R"(
+        Button { x: 20; y: 40; width: 120; height: 40; text: "Decline"
+                 background: Rectangle { color: "white"; border.width: 1
+                                         border.color: Qt.rgba(0.52, 0.51, 0.5, 0.5)
+                     Rectangle { x: 1; y: 1; width: parent.width - 2; height: 1
+                                 color: Qt.rgba(0.52, 0.51, 0.5, 0.5) } } })",
+        {}},
+    SceneCase{"faint_outline_on_a_dark_page", R"(
+        Rectangle { anchors.fill: parent; color: "#1e293b"
+            Button { x: 20; y: 40; width: 120; height: 40
+                     background: Rectangle { color: "transparent"; border.width: 1
+                                             border.color: "#334155" } } })",
+        {K::Outline}},
+    SceneCase{"card_border_along_a_header_button", R"(
+        Rectangle { x: 20; y: 40; width: 300; height: 160; color: "white"; border.width: 1
+                    border.color: "#e7e5e4"
+            AbstractButton { width: parent.width; height: 56
+                             background: Rectangle { color: "transparent" } } })",
+        {}},
+    SceneCase{"faint_outline_of_a_filled_button", R"(
+        Button { x: 20; y: 40; width: 120; height: 40
+                 background: Rectangle { color: "#1a1a1a"; border.width: 1; border.color: "#e7e5e4" } })",
+        {}},
+    SceneCase{"text_button_without_a_line", R"(
+        Button { x: 20; y: 40; width: 120; height: 40; text: "Later"
+                 background: Rectangle { color: "transparent" } })",
+        {}},
+    SceneCase{"faint_outline_of_a_disabled_button", R"(
+        Button { x: 20; y: 40; width: 120; height: 40; enabled: false
+                 background: Rectangle { color: "white"; border.width: 1; border.color: "#e7e5e4" } })",
+        {}},
+    SceneCase{"outline_fixed_by_design", R"(
+        Button { x: 20; y: 40; width: 120; height: 40; text: "Decline"
+                 background: Rectangle { color: "white"; border.width: 1; border.color: "#e7e5e4"
+                                         property bool colorsByDesign: true } })",
+        {K::FixedColors}},
     SceneCase{"raw_key", R"(
         Text { x: 10; y: 10; color: "black"; text: "library_empty_title" })", {K::RawKey}},
     SceneCase{"outside_text_that_reads_like_a_key", R"(
@@ -407,8 +453,8 @@ TEST(CheckTallyTest, CountsFixedColoursApart)
         << text.toStdString();
     EXPECT_TRUE(
         tally.totalsText().contains("total: truncated 0, contrast 1, raw key 0, overflow 0, "
-                                    "fixed colours 2, covered 0, popup outside 0, row cut 0 "
-                                    "(1 not known before)"))
+                                    "fixed colours 2, covered 0, popup outside 0, row cut 0, "
+                                    "outline 0 (1 not known before)"))
         << tally.totalsText().toStdString();
 }
 

@@ -21,8 +21,9 @@ SwipeDelegate {
     required property string details
     required property bool owned
 
-    readonly property color ownedColor: Theme.dark ? "#81C784" : "#2E7D32"
-    readonly property color wantedColor: Theme.dark ? "#FFB74D" : "#E65100"
+    // Green and orange deep enough to read on their own tint (5:1).
+    readonly property color ownedColor: Theme.dark ? "#81C784" : "#256D2A"
+    readonly property color wantedColor: Theme.dark ? "#FFB74D" : "#A63A00"
     readonly property string statusText: owned ? Texts.tr("status_owned", Texts.language)
                                                : Texts.tr("status_wanted", Texts.language)
 
@@ -88,7 +89,8 @@ SwipeDelegate {
                 font.family: Theme.fontFamily
                 font.pixelSize: 15 * Theme.textScale
                 font.weight: Font.Bold
-                color: tile.owned ? Theme.onSurface : Theme.fade(Theme.onSurface, 0.55)
+                // A wanted book's title in grey, still readable (4:1 and more).
+                color: tile.owned ? Theme.onSurface : Theme.fade(Theme.onSurface, 0.72)
                 wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight

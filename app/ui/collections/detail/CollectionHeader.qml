@@ -15,11 +15,14 @@ Item {
     readonly property real topGap: barInset > 0 ? barInset + 8 : 20
 
     implicitHeight: column.implicitHeight + topGap + 28
+    // The corner's light is cropped by the band, not drawn past the window's top.
+    clip: true
 
     DiagonalGradient {
         anchors.fill: parent
-        startColor: Theme.dark ? "#00564E" : "#00796B"
-        endColor: Theme.dark ? "#0B7A6E" : "#26A69A"
+        // Deep enough that white reads over all of it, and on the counts' panel (4.5:1).
+        startColor: Theme.dark ? "#003F39" : "#004D45"
+        endColor: Theme.dark ? "#00594F" : "#00695C"
     }
     // A soft light in the corner, as the other page headers have.
     Rectangle {
@@ -29,6 +32,8 @@ Item {
         x: parent.width - 150
         y: -60
         color: Qt.rgba(1, 1, 1, 0.07)
+        // It spills past the band's corner, which crops it.
+        property real decorationMargin: 70
     }
 
     ColumnLayout {
@@ -61,7 +66,7 @@ Item {
             Layout.maximumWidth: 520
             implicitHeight: stats.implicitHeight + 24
             radius: 18
-            color: Qt.rgba(1, 1, 1, 0.14)
+            color: Qt.rgba(1, 1, 1, 0.1)
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0.2)
 

@@ -46,7 +46,7 @@ Item {
             font.family: Theme.fontFamily
             font.pixelSize: 12
             font.letterSpacing: 0.3
-            color: Qt.rgba(1, 1, 1, 0.85)
+            color: Qt.rgba(1, 1, 1, 0.92)
             elide: Text.ElideRight
         }
     }

@@ -142,8 +142,6 @@ SwipeDelegate {
                 }
                 PlainLabel {
                     objectName: "requestPeer"
-                    // The link's primary colour is the theme's.
-                    property bool colorsByDesign: tile.peerLink
                     width: Math.min(implicitWidth, subtitle.width)
                     wrapMode: Text.WordWrap
                     text: tile.peer
@@ -151,7 +149,7 @@ SwipeDelegate {
                     font.pixelSize: Theme.text.bodyMedium.font.pixelSize
                     font.underline: tile.peerLink
                     font.weight: tile.peerLink ? Font.Medium : Font.Normal
-                    color: tile.peerLink ? Theme.primary : Theme.onSurfaceVariant
+                    color: tile.peerLink ? Theme.primaryInk : Theme.onSurfaceVariant
                     TapHandler {
                         enabled: tile.peerLink
                         onTapped: tile.peerOpened(tile.key)

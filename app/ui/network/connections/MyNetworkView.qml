@@ -238,14 +238,12 @@ Item {
                         Layout.fillWidth: true
                         spacing: 1
                         PlainLabel {
-                            // The title's primary colour is the theme's.
-                            property bool colorsByDesign: true
                             Layout.fillWidth: true
                             text: Texts.tr("local_network_title", Texts.language)
                             font.family: Theme.fontFamily
                             font.pixelSize: 13
                             font.weight: Font.Bold
-                            color: Theme.primary
+                            color: Theme.primaryInk
                         }
                         PlainLabel {
                             Layout.fillWidth: true

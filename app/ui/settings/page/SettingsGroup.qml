@@ -47,6 +47,8 @@ Rectangle {
 
             background: Rectangle {
                 color: header.hovered ? Theme.fade(Theme.onSurface, 0.04) : "transparent"
+                // A closed group's outline is its card's border, in the themes' fixed card colours.
+                property bool colorsByDesign: true
             }
             contentItem: RowLayout {
                 spacing: 14

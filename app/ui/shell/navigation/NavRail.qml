@@ -59,7 +59,7 @@ Rectangle {
                                 id: glyph
                                 anchors.centerIn: parent
                                 name: entry.selected ? entry.modelData.selectedIcon : entry.modelData.icon
-                                color: entry.selected ? Theme.primary : Theme.fade(Theme.onSurface, 0.6)
+                                color: entry.selected ? Theme.primaryInk : Theme.fade(Theme.onSurface, 0.6)
                             }
                             CountBadge {
                                 x: glyph.x + glyph.width - 6
@@ -74,10 +74,10 @@ Rectangle {
                             text: Texts.tr(entry.modelData.labelKey, Texts.language)
                             size: entry.selected ? 14 : 12
                             weight: entry.selected ? Font.DemiBold : Font.Medium
-                            color: entry.selected ? Theme.primary : Theme.fade(Theme.onSurface, 0.7)
-                            // The rail's label colours are the navigation's own: the banner
-                            // colour for the current page, the text colour at 70 % for the others.
-                            property bool colorsByDesign: true
+                            // The current page in the primary colour, deepened until it reads;
+                            // the others in the navigation's own text colour at 70 %.
+                            color: entry.selected ? Theme.primaryInk : Theme.fade(Theme.onSurface, 0.7)
+                            property bool colorsByDesign: !entry.selected
                         }
                     }
                 }

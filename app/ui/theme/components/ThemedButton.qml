@@ -61,9 +61,13 @@ Button {
                 color: control.textColor
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
-                // In the theme's own button colours (the banner colour and its on-colour in the
-                // default theme) the theme decides; a tint or ink of the caller's must read.
-                property bool colorsByDesign: !control.tinted && control.ink.a === 0
+                // The filled buttons' colours are the themes' own (the banner colour and its
+                // on-colour in the default theme), as are the other kinds' in the minimal and dark
+                // themes; the default theme's outlined and text buttons, a tint or an ink of the
+                // caller's must read.
+                property bool colorsByDesign: control.kind === "filled"
+                                              ? !control.tinted
+                                              : Theme.style !== "default" && control.ink.a === 0
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

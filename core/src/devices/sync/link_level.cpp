@@ -18,9 +18,9 @@ namespace vellumora::core::devices {
 namespace link_level_parts {
 
 // The link state, parents first. The nonces of signed requests are carried apart (kept, added).
-constexpr std::array kLinkTables = {"linked_devices",        "pairing_offers",
-                                    "device_sync_outbox",    "device_sync_inbox",
-                                    "device_sync_decisions", "device_sync_matched"};
+constexpr std::array kLinkTables = {
+    "linked_devices",        "pairing_offers",      "device_sync_outbox",  "device_sync_inbox",
+    "device_sync_decisions", "device_sync_matched", "device_sync_rejected"};
 // Those numbered by AUTOINCREMENT: their counters never go back.
 constexpr std::array kNumberedTables = {"linked_devices", "pairing_offers", "device_sync_outbox",
                                         "device_sync_inbox"};

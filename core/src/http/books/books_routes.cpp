@@ -12,10 +12,10 @@
 #include "core/store/books/book_extras.h"
 #include "core/store/books/book_lookups.h"
 #include "core/store/books/book_repository.h"
-#include "core/store/books/whole_catalogue.h"
 #include "core/store/library/library_data.h"
-#include "core/store/sql/list_order.h"
 #include "core/store/sql/record_errors.h"
+
+#include "base/http_front/guarded_server.h"
 
 #include "protocol/records/book_records.h"
 
@@ -32,6 +32,9 @@ using store::BookExtras;
 using store::BookRepository;
 
 namespace {
+
+// Books read at once for a piece of the whole list.
+constexpr std::size_t kBooksPerBatch = 128;
 
 // "limit": a whole number of books, 0 or more.
 std::optional<std::int64_t> parseLimit(const std::string& text)
@@ -57,6 +60,48 @@ ordered_json bookJson(SQLite::Database& connection, std::int32_t id)
     return http::BookJson::fromCore(*book, BookExtras::of(connection, id));
 }
 
+// Streams the books of `ids` in their order, a batch at a time as the reader takes them, between
+// `head` and `tail`; `write` appends one book. A book gone meanwhile is left out, or cuts the
+// answer when `everyBook`. The library is never held between pieces (a restore must be able to
+// close it), and a library other than the listed one cuts the answer.
+using WriteBook = std::function<void(std::string& piece, SQLite::Database& connection,
+                                     const vellumora::protocol::CoreBook& book, bool first)>;
+void streamBooks(httplib::Response& response, const std::string& contentType,
+                 std::shared_ptr<const std::vector<std::int32_t>> ids, std::string head,
+                 std::string tail, WriteBook write, bool everyBook = false)
+{
+    vellumora::http_front::GuardedServer::streamAnswer(
+        response, contentType,
+        [ids = std::move(ids), head = std::move(head), tail = std::move(tail),
+         write = std::move(write), everyBook,
+         listed = std::weak_ptr<store::Database>(CoreContext::instance().database()),
+         at = std::size_t{0}, first = true](std::string& piece) mutable {
+            if (at == 0 && first)
+                piece = head;
+            const auto library = CoreContext::instance().database();
+            if (library != listed.lock())
+                throw CoreError("The library changed while its books were being sent");
+            while (piece.size() < vellumora::http_front::GuardedServer::kAnswerPiece &&
+                   at < ids->size()) {
+                const auto batch = std::min<std::size_t>(kBooksPerBatch, ids->size() - at);
+                library->read([&](SQLite::Database& connection) {
+                    const auto written = BookRepository::forIdsIn(
+                        connection, std::span(ids->data() + at, batch),
+                        [&](const vellumora::protocol::CoreBook& book) {
+                            write(piece, connection, book, std::exchange(first, false));
+                        });
+                    if (everyBook && written != batch)
+                        throw CoreError("A book was deleted while the catalogue was being sent");
+                });
+                at += batch;
+            }
+            if (at < ids->size())
+                return true;
+            piece += tail;
+            return false;
+        });
+}
+
 void listBooks(const httplib::Request& request, httplib::Response& response)
 {
     store::BookQuery query;
@@ -71,70 +116,72 @@ void listBooks(const httplib::Request& request, httplib::Response& response)
     }
 
     http::withDatabase(response, [&](store::Database& db) {
-        // Written book by book as JSON text: a whole catalogue as one JSON tree would cost its
-        // size again.
-        std::string body = R"({"books":[)";
-        db.read([&](SQLite::Database& connection) {
-            if (query.limit) {
-                // A page: the position index and the page's own extras, never the whole table.
+        if (query.limit) {
+            // A page: the position index and the page's own extras, never the whole table.
+            std::string body = R"({"books":[)";
+            db.read([&](SQLite::Database& connection) {
                 BookRepository::forEachIn(
                     connection, query, {}, [&](const vellumora::protocol::CoreBook& book) {
+                        if (body.back() != '[')
+                            body.push_back(',');
                         http::BookJson::append(body, book, BookExtras::of(connection, *book.id));
-                        body.push_back(',');
                     });
-                return;
-            }
-            const auto extras = BookExtras::all(connection);
-            const BookExtras none;
-            const auto append = [&](const vellumora::protocol::CoreBook& book) {
-                const auto it = extras.find(*book.id);
-                http::BookJson::append(body, book, it == extras.end() ? none : it->second);
-                body.push_back(',');
-            };
-            if (query.title || query.tag) {
-                BookRepository::forEachIn(connection, query, {}, append);
-                return;
-            }
-            // The whole catalogue: one pass over the table, put in list order afterwards. Books
-            // average under 1 KiB in this form; room that is never written costs no memory.
-            body.reserve(static_cast<std::size_t>(BookRepository::countIn(connection)) * 1024 + 16);
-            store::ListOrder order;
-            BookRepository::forEachStoredIn(connection,
-                                            [&](const vellumora::protocol::CoreBook& b) {
-                                                order.add(b, body.size());
-                                                append(b);
-                                            });
-            order.apply(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
-        });
-        // Each book was followed by a comma; the last one closes the list instead.
-        if (body.back() == ',')
-            body.pop_back();
-        body += "]}";
+            });
+            body += "]}";
+            response.status = 200;
+            response.set_content(std::move(body), "application/json");
+            return;
+        }
+        // The whole list (100k books make tens of megabytes of JSON): which books, and in what
+        // order, come from one snapshot, the books themselves a batch at a time as the reader
+        // takes them (a book deleted meanwhile is left out).
+        auto ids = std::make_shared<const std::vector<std::int32_t>>(
+            db.read([&](SQLite::Database& connection) {
+                return BookRepository::idsIn(connection, query);
+            }));
         response.status = 200;
-        response.set_content(std::move(body), "application/json");
+        streamBooks(response, "application/json", std::move(ids), R"({"books":[)", "]}",
+                    [](std::string& piece, SQLite::Database& connection,
+                       const vellumora::protocol::CoreBook& book, bool first) {
+                        if (!first)
+                            piece.push_back(',');
+                        http::BookJson::append(piece, book, BookExtras::of(connection, *book.id));
+                    });
     });
 }
 
-// GET /api/books/catalogue: the whole catalogue and the change watermark of the same snapshot, in
-// the wire form of the catalogue call's answer (the watermark, the count, the books in list
-// order). Written on up to four threads as for the call, and sent from the block it was written
-// in: the JSON form of 100k books costs several times as much to write and to read.
+// GET /api/books/catalogue: the whole catalogue and the change watermark of one snapshot, in the
+// wire form of the catalogue call's answer (the watermark, the count, the books in list order).
+// The watermark, the count and which books come from that snapshot, the books themselves a batch
+// at a time as the reader takes them: one that is edited meanwhile is sent as it is then (the
+// changes after the watermark bring it again), and one that is deleted meanwhile cuts the answer,
+// whose count it no longer matches.
 void getLibraryCatalogue(const httplib::Request&, httplib::Response& response)
 {
     static_assert(vellumora::protocol::CoreCatalogue::fieldCount == 2);
     http::withDatabase(response, [&](store::Database& db) {
-        auto out = std::make_shared<vellumora::wire::HeapWriter>();
-        store::writeWholeCatalogue(db, *out, [&](SQLite::Database& connection) {
-            vellumora::protocol::encode(*out, store::LibraryData::changeWatermarkIn(connection));
-        });
-        const auto size = static_cast<std::size_t>(out->size());
+        std::string head;
+        auto ids = std::make_shared<const std::vector<std::int32_t>>(
+            db.read([&](SQLite::Database& connection) {
+                vellumora::wire::HeapWriter out;
+                vellumora::protocol::encode(out, store::LibraryData::changeWatermarkIn(connection));
+                auto listed = BookRepository::idsIn(connection, {});
+                out.putCount(listed.size());
+                head.assign(reinterpret_cast<const char*>(out.data()),
+                            static_cast<std::size_t>(out.size()));
+                return listed;
+            }));
         response.status = 200;
-        response.set_content_provider(
-            size, "application/octet-stream",
-            [out, size](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                const auto* bytes = reinterpret_cast<const char*>(out->data());
-                return sink.write(bytes + offset, std::min(length, size - offset));
-            });
+        streamBooks(
+            response, "application/octet-stream", std::move(ids), std::move(head), {},
+            [](std::string& piece, SQLite::Database&, const vellumora::protocol::CoreBook& book,
+               bool) {
+                vellumora::wire::HeapWriter out(2048);
+                vellumora::protocol::encode(out, book);
+                piece.append(reinterpret_cast<const char*>(out.data()),
+                             static_cast<std::size_t>(out.size()));
+            },
+            true);
     });
 }
 

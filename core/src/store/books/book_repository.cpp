@@ -111,6 +111,16 @@ public:
         return sqlite3_column_int64(stmt_, 0);
     }
 
+    // The first column of each row, as a book id.
+    template <class F> void forEachId(F&& visit)
+    {
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW)
+            visit(static_cast<std::int32_t>(sqlite3_column_int64(stmt_, 0)));
+        if (rc != SQLITE_DONE)
+            throw SQLite::Exception(sqlite3_db_handle(stmt_), rc);
+    }
+
     // Calls `visit` with each row in turn, read into the same record; answers the row count.
     template <class F> std::size_t forEach(F&& visit)
     {
@@ -226,39 +236,91 @@ std::size_t BookRepository::forEach(const BookQuery& q,
     return db_.read([&](SQLite::Database& db) { return forEachIn(db, q, begin, visit); });
 }
 
+// The WHERE clause of a list's query and the values it binds.
+struct BookRepository::ListFilter
+{
+    std::string where = " WHERE 1";
+    std::optional<std::string> keysJson;
+    const BookQuery& query;
+
+    ListFilter(SQLite::Database& db, const BookQuery& q) : query(q)
+    {
+        if (q.title)
+            where += " AND title = :title";
+        if (q.tag) {
+            keysJson = keysAsJson(ShelfTree::load(db).filterKeys(*q.tag));
+            where += " AND id IN (SELECT book_id FROM book_subjects WHERE subject_key IN "
+                     "(SELECT value FROM json_each(:keys)))";
+        }
+    }
+    static constexpr const char* kWindow = " LIMIT :limit OFFSET :offset";
+
+    template <class Query> void bindTo(Query& statement) const
+    {
+        if (query.title)
+            statement.bind(statement.index(":title"), *query.title);
+        if (keysJson)
+            statement.bind(statement.index(":keys"), *keysJson);
+        statement.bind(statement.index(":limit"), query.limit.value_or(-1));
+        statement.bind(statement.index(":offset"), std::max<std::int64_t>(query.offset, 0));
+    }
+};
+
 std::size_t BookRepository::forEachIn(SQLite::Database& db, const BookQuery& q,
                                       const std::function<void(std::size_t total)>& begin,
                                       const std::function<void(const CoreBook&)>& visit)
 {
-    std::string where = " WHERE 1";
-    std::optional<std::string> keysJson;
-    if (q.title)
-        where += " AND title = :title";
-    if (q.tag) {
-        keysJson = keysAsJson(ShelfTree::load(db).filterKeys(*q.tag));
-        where += " AND id IN (SELECT book_id FROM book_subjects WHERE subject_key IN "
-                 "(SELECT value FROM json_each(:keys)))";
-    }
-    const std::string window = " LIMIT :limit OFFSET :offset";
-    auto bindAll = [&](RawQuery& query) {
-        if (q.title)
-            query.bind(query.index(":title"), *q.title);
-        if (keysJson)
-            query.bind(query.index(":keys"), *keysJson);
-        query.bind(query.index(":limit"), q.limit.value_or(-1));
-        query.bind(query.index(":offset"), std::max<std::int64_t>(q.offset, 0));
-    };
+    const ListFilter filter(db, q);
     // Counted in the same snapshot as the rows, so the two always agree.
     if (begin) {
-        RawQuery counting(db, "SELECT COUNT(*) FROM (SELECT id FROM books" + where + window + ")");
-        bindAll(counting);
+        RawQuery counting(db, "SELECT COUNT(*) FROM (SELECT id FROM books" + filter.where +
+                                  ListFilter::kWindow + ")");
+        filter.bindTo(counting);
         begin(static_cast<std::size_t>(counting.scalar()));
     }
 
-    RawQuery rows(db, std::string("SELECT ") + kBookColumns + " FROM books" + where +
-                          " ORDER BY shelf_position, id" + window);
-    bindAll(rows);
+    RawQuery rows(db, std::string("SELECT ") + kBookColumns + " FROM books" + filter.where +
+                          " ORDER BY shelf_position, id" + ListFilter::kWindow);
+    filter.bindTo(rows);
     return rows.forEach(visit);
+}
+
+std::vector<std::int32_t> BookRepository::idsIn(SQLite::Database& db, const BookQuery& q)
+{
+    const ListFilter filter(db, q);
+    RawQuery rows(db, "SELECT id FROM books" + filter.where + " ORDER BY shelf_position, id" +
+                          ListFilter::kWindow);
+    filter.bindTo(rows);
+    std::vector<std::int32_t> ids;
+    rows.forEachId([&](std::int32_t id) { ids.push_back(id); });
+    return ids;
+}
+
+std::size_t BookRepository::forIdsIn(SQLite::Database& db, std::span<const std::int32_t> ids,
+                                     const std::function<void(const CoreBook&)>& visit)
+{
+    std::string list = "[";
+    for (const auto id : ids) {
+        list += std::to_string(id);
+        list.push_back(',');
+    }
+    if (list.back() == ',')
+        list.pop_back();
+    list.push_back(']');
+    RawQuery rows(db, std::string("SELECT ") + kBookColumns +
+                          " FROM books WHERE id IN (SELECT value FROM json_each(?))");
+    rows.bind(1, list);
+    std::unordered_map<std::int32_t, CoreBook> found;
+    found.reserve(ids.size());
+    rows.forEach([&](const CoreBook& book) { found.emplace(*book.id, book); });
+    std::size_t visited = 0;
+    for (const auto id : ids)
+        if (const auto it = found.find(id); it != found.end()) {
+            visit(it->second);
+            found.erase(it);
+            ++visited;
+        }
+    return visited;
 }
 
 std::size_t BookRepository::forEachStoredIn(SQLite::Database& db,

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,12 @@ public:
     static std::size_t forEachIn(SQLite::Database& connection, const BookQuery& query,
                                  const std::function<void(std::size_t total)>& begin,
                                  const std::function<void(const protocol::CoreBook&)>& visit);
+    // The ids of the books forEachIn would visit, in the same order.
+    static std::vector<std::int32_t> idsIn(SQLite::Database& connection, const BookQuery& query);
+    // The books with these ids, in the order given (an id repeated is visited once; a book that is
+    // gone is skipped). Answers the number visited.
+    static std::size_t forIdsIn(SQLite::Database& connection, std::span<const std::int32_t> ids,
+                                const std::function<void(const protocol::CoreBook&)>& visit);
     // Every book in storage order, in one pass over the table (one record reused for every row);
     // ListOrder puts what the caller wrote from them into list order. Answers the number visited.
     static std::size_t forEachStoredIn(SQLite::Database& connection,
@@ -104,6 +111,7 @@ public:
     static std::vector<std::string> subjectKeys(const std::optional<std::string>& subjectsJson);
 
 private:
+    struct ListFilter;
     // Replaces the subject key rows of one book with those of its `subjects` JSON text.
     static void replaceSubjectKeys(SQLite::Database& connection, std::int64_t bookId,
                                    const std::optional<std::string>& subjects);

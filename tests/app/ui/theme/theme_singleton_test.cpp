@@ -147,7 +147,7 @@ TEST_F(ThemeSingletonTest, ReadableOnDarkensOrLightensTextUntilItPasses)
 }
 
 // The filled button's text follows how dark the banner is: white on the stock blue, black on a
-// pale yellow; the other kinds take their own colours.
+// pale yellow; the other kinds take their own colours, which read on the page.
 TEST_F(ThemeSingletonTest, ThemedButtonsTakeTheirTextColourFromTheBanner)
 {
     load();
@@ -173,7 +173,9 @@ TEST_F(ThemeSingletonTest, ThemedButtonsTakeTheirTextColourFromTheBanner)
     prefs().setInt("bannerColor", 0xFFFFF59D);
     load();
     EXPECT_EQ(textColour("filled"), QColor(Qt::black));
-    EXPECT_EQ(textColour("outlined"), theme.primary()) << "the toolkit's outlined text: primary";
+    EXPECT_EQ(textColour("outlined").rgba(), theme.primaryInk().rgba())
+        << "the toolkit's outlined text: the primary, deepened until it reads";
+    EXPECT_GE(contrastRatio(textColour("outlined").rgba(), theme.pageBackground().rgba()), 4.5);
 
     awaitTask(settings->setThemeStyle("dark"));
     EXPECT_EQ(textColour("filled"), QColor(0x0F, 0x17, 0x2A));
