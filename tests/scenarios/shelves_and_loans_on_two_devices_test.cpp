@@ -365,6 +365,7 @@ TEST_P(ASubShelfOfAShelfRejectedHere, IsSettledWithTheOtherDevice)
         const auto card = app.cardNaming("Shelf", "Epic");
         ASSERT_TRUE(card) << "the card names the shelf";
         EXPECT_EQ(card->state, "conflict");
+        EXPECT_EQ(card->subline, "Fantasy > Epic") << "where it would be, by the names";
         EXPECT_THAT(card->reason.toStdString(), HasSubstr("rejected on this device"));
         EXPECT_EQ(card->approveLabel, "Bring it back and keep this");
         EXPECT_EQ(card->rejectLabel, "Drop it on both devices");

@@ -403,12 +403,18 @@ RowJson LocalRows::words(const SyncedTable& table, const CarriedRow& row)
     }
 
     if (table.table == "tags" && words.contains("name")) {
-        // Where the shelf is (or would be): its parent's path here and its own name.
+        // Where the shelf is (or would be): its parent's path here and its own name; a parent
+        // not here is named as it comes (or came, when it was deleted or rejected here).
         std::string path = words["name"].get<std::string>();
         const auto parent = row.references.find("parent_id");
-        if (parent != row.references.end() && parent->second)
+        fromLog = false;
+        if (parent != row.references.end() && parent->second) {
             if (const auto key = keyOf(table, *parent->second); key && key->is_number_integer())
                 path = store::RowRules::shelfPath(db_, key->get<std::int64_t>()) + " > " + path;
+            else if (auto away = referenced(table, row, "parent_id", &other, &fromLog);
+                     away && !text(away->values, "name").empty())
+                path = text(away->values, "name") + " > " + path;
+        }
         words["path"] = path;
     }
 
