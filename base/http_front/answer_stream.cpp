@@ -102,8 +102,10 @@ void GuardedServer::endStream(Connection& c)
 {
     if (!c.stream)
         return;
-    // Its pieces were freed one by one, each too small to be given back to the system alone.
-    if (c.stream->produced > kStreamAhead)
+    // A stream dropped before its end (its reader went) gives its memory back: its pieces were
+    // freed one by one, each too small to be given back alone. One that ended whole leaves them
+    // to the allocator for the next answer, as a body whose request succeeded does.
+    if (!c.stream->done && c.stream->produced > kStreamAhead)
         trimWanted_ = true;
     c.stream.reset();
 }

@@ -24,7 +24,8 @@ inline constexpr std::size_t kLingerBytes = 8u * 1024u * 1024u;
 // An answer body from this size on is sent from the handler's answer rather than copied.
 inline constexpr std::size_t kLargeAnswer = 1u << 20;
 
-// Freeing this much at once is worth giving the memory back to the system.
+// Dropping this much at once (a failed request, a closed connection, a large answer) is worth
+// giving the memory back to the system.
 inline constexpr std::size_t kTrimAfter = 4u << 20;
 // A streamed answer's reader holds at most this many bytes of it not yet sent.
 inline constexpr std::size_t kStreamAhead = 2 * GuardedServer::kAnswerPiece;
@@ -101,6 +102,8 @@ struct GuardedServer::Connection
     std::shared_ptr<AnswerStream> stream;
     // The size of the body the handler answered, when it was taken rather than copied.
     std::size_t answerSize = 0;
+    // The handler refused the request (a status of 400 or more).
+    bool answerFailed = false;
     bool closeAfterAnswer = false;
     bool lingerAfterAnswer = false;
     std::size_t lingerLimit = kLingerBytes;

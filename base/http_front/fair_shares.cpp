@@ -208,9 +208,20 @@ void GuardedServer::releaseBody(Connection& c)
     heldBody_ -= c.heldBody;
     if (const auto it = sources_.find(c.source); it != sources_.end())
         it->second.body -= std::min(it->second.body, c.heldBody);
+    c.heldBody = 0;
+}
+
+// A body whose request succeeded is kept by the allocator for the next one, rather than given
+// back to the system: after every catalogue push of 20 MB to the hub, that stalled the process's
+// allocations for tens of milliseconds and faulted the same pages in again for the next push. A
+// handler that ends with much memory free gives it back itself (a book list import does).
+void GuardedServer::dropHeld(Connection& c)
+{
+    // Only the connection's owner changes what it holds.
     if (c.heldBody >= kTrimAfter)
         trimWanted_ = true;
-    c.heldBody = 0;
+    releaseBody(c);
+    releaseAnswer(c, c.heldAnswer);
 }
 
 void GuardedServer::releaseAnswer(Connection& c, std::size_t bytes)

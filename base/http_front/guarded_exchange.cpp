@@ -368,7 +368,10 @@ GuardedServer::Step GuardedServer::answer(const ConnectionPtr& connection)
         }
         leaveBulk(c);
     }
-    releaseBody(c);
+    if (std::exchange(c.answerFailed, false))
+        dropHeld(c);
+    else
+        releaseBody(c);
     c.reader.reset();
     c.headDone = false;
     c.requestStart = {};
@@ -395,7 +398,7 @@ GuardedServer::Step GuardedServer::answer(const ConnectionPtr& connection)
 void GuardedServer::refuse(const ConnectionPtr& connection, int status, const std::string& message)
 {
     auto& c = *connection;
-    releaseBody(c);
+    dropHeld(c);
     c.pending.clear();
     c.closeAfterAnswer = true;
     c.lingerAfterAnswer = true;
@@ -532,13 +535,16 @@ bool GuardedServer::flush(Connection& c)
 }
 
 // A large answer's body is taken from the handler's answer and sent from where it is, rather than
-// copied for a slow reader. Left to the HTTP library: answers it packs (the client accepts an
-// encoding), parts of answers, TLS (sealed as it goes) and answers with no body.
+// copied for a slow reader (and a failed answer noted: its request's body is dropped). Left to the
+// HTTP library: answers it packs (the client accepts an encoding), parts of answers, TLS (sealed as
+// it goes) and answers with no body.
 void GuardedServer::takeLargeBody(const httplib::Request& request, httplib::Response& response)
 {
     auto* c = answering_;
-    if (c)
+    if (c) {
         releaseAnswer(*c, std::exchange(c->answerEstimate, 0));
+        c->answerFailed = response.status >= 400;
+    }
     if (takeStream(request, response))
         return;
     if (!c || c->tls || response.body.size() < kLargeAnswer || response.content_provider_ ||

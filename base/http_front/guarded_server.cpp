@@ -498,8 +498,7 @@ void GuardedServer::close(const ConnectionPtr& connection)
             return;
         c.closed = true;
     }
-    releaseBody(c);
-    releaseAnswer(c, c.heldAnswer);
+    dropHeld(c);
     bool listed = false;
     {
         std::lock_guard lock(mutex_);

@@ -199,6 +199,8 @@ private:
     void close(const ConnectionPtr& connection);
     void releaseBody(Connection& connection);
     void releaseAnswer(Connection& connection, std::size_t bytes);
+    // Lets go of what a failed request or a closed connection holds.
+    void dropHeld(Connection& connection);
     void timedOut(const ConnectionPtr& connection);
     std::string errorAnswer(int status, const std::string& message, bool close) const;
     ConnectionPtr find(std::uint64_t id) const;

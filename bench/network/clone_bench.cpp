@@ -141,7 +141,10 @@ void CloneFromAnotherInstallation(benchmark::State& state)
     const auto dir = cloneBenchDir("vellumora-clone-bench-" + std::to_string(books));
     AuthService::setStorage(std::make_shared<InMemorySecureStore>());
     SourceProcess source(dir, books);
-    if (!openCopyTarget(std::filesystem::temp_directory_path())) {
+    // A new installation joins: its core's file is made for this process, not one an earlier
+    // run filled and emptied (whose log the first write of a run would copy back first).
+    static const auto targetDir = cloneBenchDir("vellumora-clone-bench-target");
+    if (!openCopyTarget(targetDir)) {
         state.SkipWithError("the core did not open");
         return;
     }

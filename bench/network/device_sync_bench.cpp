@@ -216,7 +216,8 @@ void CloneTakeOverOf100kBooks(benchmark::State& state)
         bench::resetPeakResident();
         state.ResumeTiming();
         rows = 0;
-        target->write([&](SQLite::Database& connection) {
+        // As the clone's commit writes it (devices/sync/library_clone.h).
+        target->writeBulk([&](SQLite::Database& connection) {
             for (const auto& [table, count] : core::devices::ClonedRows::take(connection, document))
                 rows += count;
         });

@@ -337,9 +337,10 @@ TEST_P(BothEditTheSameTitle, KeepingThisDevicesTitleKeepsItOnBoth)
     chooseOnTheLaptop(false);
 }
 
-// Operations that cannot apply wait on the review page with the row in words and the reason in
-// the interface language: a copy whose book the laptop turned down, and a delete of a book the
-// laptop changed since, which names the laptop's book as it is now.
+// Operations that cannot apply as they stand wait on the review page with the row in words and
+// the reason in the interface language: a copy whose book the laptop turned down (with a way out:
+// the book comes back, or the copy goes on both), and a delete of a book the laptop changed since,
+// which names the laptop's book as it is now.
 // Waits for the core: the core's review naming the local row and the reason.
 TEST_P(OneLibraryOnTwoDevices, AHeldOperationsCardNamesTheRowAndTheReason)
 {
@@ -368,9 +369,12 @@ TEST_P(OneLibraryOnTwoDevices, AHeldOperationsCardNamesTheRowAndTheReason)
         ASSERT_NE(copy, cards.end());
         EXPECT_FALSE(copy->headline.isEmpty());
         EXPECT_TRUE(copy->payload.isEmpty()) << "words, not the raw operation";
-        EXPECT_EQ(copy->state, "held");
-        EXPECT_FALSE(copy->canApprove);
-        EXPECT_EQ(copy->reason, "It needs something this device does not have yet: Book.");
+        EXPECT_EQ(copy->state, "conflict");
+        EXPECT_TRUE(copy->canApprove);
+        EXPECT_EQ(copy->reason, "What it needs was rejected on this device: Book. Bring it back to "
+                                "keep this, or drop this on both devices.");
+        EXPECT_EQ(copy->approveLabel, "Bring it back and keep this");
+        EXPECT_EQ(copy->rejectLabel, "Drop it on both devices");
 
         const auto removal = app.cardNaming("Book", "Beloved, annotated");
         ASSERT_TRUE(removal) << "the delete's card names the laptop's book as it is now";

@@ -18,12 +18,34 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// The names of the two ways of a choice, for a story that takes it as its parameter.
+auto choiceNames(std::string taken, std::string left)
+{
+    return [=](const ::testing::TestParamInfo<bool>& info) { return info.param ? taken : left; };
+}
+
 class ShelvesAndLoansOnTwoDevices : public Scenario
 {
 protected:
     void link() { devices = linkDevices(office, "Office PC", *joiner, "Laptop", office.url()); }
     void syncBoth() { syncDevices(*joiner, devices.onJoiner, "both", office.url()); }
     static void approveAllOn(Installation& on) { DeviceApp(on).approveAll(); }
+    // The user's choice on a card: approving it or rejecting it.
+    static void decide(DeviceApp& app, int card, bool approve)
+    {
+        if (approve)
+            app.approve(card);
+        else
+            app.reject(card);
+    }
+    // After a choice on the laptop: the office hears of it, and each takes what the other sent.
+    void settleBoth()
+    {
+        syncBoth();
+        approveAllOn(office);
+        syncBoth();
+        approveAllOn(laptop);
+    }
     void linkAndShare()
     {
         link();
@@ -131,16 +153,10 @@ TEST_P(ShelvesMovedUnderEachOther, BothEndWithOneTree)
         for (const auto& uid : shelfIdentities(laptop))
             EXPECT_THAT(card->accessibleLabel.toStdString() + card->payload.toStdString(),
                         Not(HasSubstr(uid.substr(uid.find('=') + 1))));
-        if (takeTheOffices)
-            app.approve(card->id);
-        else
-            app.reject(card->id);
+        decide(app, card->id, takeTheOffices);
         EXPECT_TRUE(app.cards().empty());
     }
-    syncBoth();
-    approveAllOn(office);
-    syncBoth();
-    approveAllOn(laptop);
+    settleBoth();
 
     const std::vector<std::string> expected =
         takeTheOffices ? std::vector<std::string>{"Drama (0)", "Drama > Poetry (0)"}
@@ -152,10 +168,7 @@ TEST_P(ShelvesMovedUnderEachOther, BothEndWithOneTree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, ShelvesMovedUnderEachOther, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("TakingTheOffices")
-                                               : std::string("KeepingTheLaptops");
-                         });
+                         choiceNames("TakingTheOffices", "KeepingTheLaptops"));
 
 // Both made a shelf "Fiction" with a book on it before they were linked, the laptop one
 // "Fiction > Fantasy" too. Linked, they are one shelf with one identity and both books, and the
@@ -272,6 +285,110 @@ TEST_F(ShelvesAndLoansOnTwoDevices, AShelfMovedOnOneDeviceTakesItsBooksAlongOnTh
     }
 }
 
+// Before they sync, the office renames "Verse" to "Poems" and the laptop renames "Lyrics" to
+// "Poems". The office's rename waits on the laptop as a choice named by the shelves' names: keep
+// both, the office's shelf renamed "Poems (2)", or keep the laptop's "Verse" as it is, on both
+// devices. Either way both end with the same two shelves, each with its own book on it.
+class ShelvesRenamedToOneName : public ShelvesAndLoansOnTwoDevices,
+                                public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ShelvesRenamedToOneName, KeepBothOrKeepThisDevicesOnBoth)
+{
+    const bool keepBoth = GetParam();
+    makeShelf(office, "Verse");
+    makeShelf(office, "Lyrics");
+    ASSERT_EQ(office.post("/api/books", {{"title", "Odes"}, {"subjects", {"Verse"}}}).status, 201);
+    ASSERT_EQ(office.post("/api/books", {{"title", "Haiku"}, {"subjects", {"Lyrics"}}}).status,
+              201);
+    linkAndShare();
+    const auto rename = [](const Installation& on, const std::string& from) {
+        const auto renamed = on.put("/api/tags/" + std::to_string(shelfId(on, from)),
+                                    {{"name", "Poems"}, {"parent_id", nullptr}});
+        ASSERT_EQ(renamed.status, 200) << renamed.body.dump();
+    };
+    rename(office, "Verse");
+    rename(laptop, "Lyrics");
+    syncBoth();
+    {
+        DeviceApp app(laptop);
+        const auto card = app.cardNaming("Shelf", "Verse");
+        ASSERT_TRUE(card) << ::testing::PrintToString(cardsOn(laptop));
+        EXPECT_EQ(card->state, "conflict");
+        EXPECT_EQ(card->reason, "Another shelf in that place already has this name.");
+        EXPECT_EQ(card->approveLabel, "Keep both, rename this one “Poems (2)”");
+        EXPECT_EQ(card->rejectLabel, "Keep this device's version");
+        decide(app, card->id, keepBoth);
+    }
+    settleBoth();
+
+    const auto other = keepBoth ? std::string("Poems (2)") : std::string("Verse");
+    const std::vector<std::string> expected{"Poems (1)", other + " (1)"};
+    for (Installation* on : {&office, &laptop}) {
+        EXPECT_EQ(tree(*on), expected) << on->name();
+        EXPECT_EQ(bookTitled(*on, "Odes")["subjects"], Json::array({other})) << on->name();
+        EXPECT_EQ(bookTitled(*on, "Haiku")["subjects"], Json::array({"Poems"})) << on->name();
+        EXPECT_THAT(cardsOn(*on), ::testing::IsEmpty()) << on->name();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ShelvesRenamedToOneName, ::testing::Values(true, false),
+                         choiceNames("KeepingBoth", "KeepingTheLaptops"));
+
+// The laptop's user rejects the office's new shelf "Fantasy"; the office then makes "Epic" under
+// it. Epic's card on the laptop says that what it needs was rejected here and settles it with the
+// office either way: Fantasy comes back as the office sent it and Epic applies, or Epic goes on
+// both devices.
+class ASubShelfOfAShelfRejectedHere : public ShelvesAndLoansOnTwoDevices,
+                                      public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ASubShelfOfAShelfRejectedHere, IsSettledWithTheOtherDevice)
+{
+    const bool bringBack = GetParam();
+    linkAndShare();
+    const auto fantasy = makeShelf(office, "Fantasy");
+    syncBoth();
+    {
+        DeviceApp app(laptop);
+        const auto card = app.cardNaming("Shelf", "Fantasy");
+        ASSERT_TRUE(card);
+        app.reject(card->id);
+    }
+    makeShelf(office, "Epic", fantasy);
+    syncBoth();
+    {
+        DeviceApp app(laptop);
+        app.approveAll();
+        const auto card = app.cardNaming("Shelf", "Epic");
+        ASSERT_TRUE(card) << "the card names the shelf";
+        EXPECT_EQ(card->state, "conflict");
+        EXPECT_EQ(card->subline, "Fantasy > Epic") << "where it would be, by the names";
+        EXPECT_THAT(card->reason.toStdString(), HasSubstr("rejected on this device"));
+        EXPECT_EQ(card->approveLabel, "Bring it back and keep this");
+        EXPECT_EQ(card->rejectLabel, "Drop it on both devices");
+        decide(app, card->id, bringBack);
+        EXPECT_TRUE(app.cards().empty());
+    }
+    settleBoth();
+
+    if (bringBack) {
+        EXPECT_EQ(tree(office), (std::vector<std::string>{"Fantasy (0)", "Fantasy > Epic (0)"}));
+        EXPECT_EQ(tree(laptop), tree(office));
+        EXPECT_EQ(shelfIdentities(laptop), shelfIdentities(office));
+    } else {
+        EXPECT_EQ(tree(office), std::vector<std::string>{"Fantasy (0)"}) << "Epic went on both";
+        EXPECT_THAT(tree(laptop), ::testing::IsEmpty()) << "Fantasy stays rejected here";
+    }
+    for (Installation* on : {&office, &laptop})
+        EXPECT_THAT(cardsOn(*on), ::testing::IsEmpty()) << on->name();
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ASubShelfOfAShelfRejectedHere, ::testing::Values(true, false),
+                         choiceNames("BringingItBack", "DroppingItOnBoth"));
+
 // The laptop never set up its library (no library row). The office's copy and its loan reach
 // it as the laptop's own, never under the office's number of its library row.
 TEST_F(ShelvesAndLoansOnTwoDevices, AJoinerWithoutALibraryRowOwnsTheCopiesAndLoansItReceives)
@@ -337,10 +454,7 @@ TEST_P(ALoanOfABookDeletedHere, IsSettledWithTheOtherDevice)
         }
         EXPECT_TRUE(app.cards().empty());
     }
-    syncBoth();
-    approveAllOn(office);
-    syncBoth();
-    approveAllOn(laptop);
+    settleBoth();
 
     for (Installation* on : {&office, &laptop}) {
         EXPECT_THAT(cardsOn(*on), ::testing::IsEmpty()) << on->name();
@@ -358,10 +472,7 @@ TEST_P(ALoanOfABookDeletedHere, IsSettledWithTheOtherDevice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, ALoanOfABookDeletedHere, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("KeepingTheLoan")
-                                               : std::string("DroppingItOnBoth");
-                         });
+                         choiceNames("KeepingTheLoan", "DroppingItOnBoth"));
 
 } // namespace
 } // namespace vellumora::scenarios

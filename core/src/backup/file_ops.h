@@ -3,6 +3,8 @@
 // File helpers of the backup code: files written under a temporary name and renamed into place
 // only when complete, streaming SHA-256, and random names for temporary files.
 
+#include "core/crypto/sha256.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -96,22 +98,7 @@ void syncFolder(const std::filesystem::path& folder);
 void writeFileAtomically(const std::filesystem::path& target, const std::uint8_t* bytes,
                          std::size_t size);
 
-// Streaming SHA-256 (OpenSSL, which uses the CPU's SHA instructions where there are some).
-class Sha256
-{
-public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-    void update(const void* data, std::size_t size);
-    // Lower-case hexadecimal of the digest.
-    std::string finishHex();
-
-private:
-    struct Context;
-    std::unique_ptr<Context> context_;
-};
+using crypto::Sha256;
 
 std::string sha256OfFile(const std::filesystem::path& file);
 

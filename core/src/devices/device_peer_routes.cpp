@@ -117,8 +117,10 @@ void DevicePeerRoutes::signedCall(const httplib::Request& request, httplib::Resp
         answer = handle(installation, *caller);
 
     response.status = answer.status;
-    response.set_content(answer.body,
+    // A copy is a whole library: the answer takes its body rather than a copy of it.
+    response.set_content(std::string(),
                          answer.sealed ? SyncExchange::kSealedContentType : "application/json");
+    response.body = std::move(answer.body);
     const auto answeredAt = std::to_string(SyncSignature::unixNow());
     response.set_header(SyncSignature::kTimestampHeader, answeredAt);
     response.set_header(SyncSignature::kSignatureHeader,

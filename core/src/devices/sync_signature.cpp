@@ -1,5 +1,6 @@
 #include "core/devices/sync_signature.h"
 
+#include "core/crypto/sha256.h"
 #include "core/crypto/sodium_support.h"
 
 #include <sodium.h>
@@ -16,15 +17,6 @@ std::string hex(std::span<const std::uint8_t> bytes)
     return crypto::toHex(bytes.data(), bytes.size());
 }
 
-std::string sha256Hex(std::string_view text)
-{
-    crypto::ensureSodium();
-    std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest{};
-    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                       text.size());
-    return hex(digest);
-}
-
 std::string requestMessage(std::string_view context, std::string_view method, std::string_view path,
                            std::span<const std::uint8_t> receiverKey, std::string_view timestamp,
                            std::string_view nonce, std::string_view body)
@@ -34,7 +26,7 @@ std::string requestMessage(std::string_view context, std::string_view method, st
     message.append(method).append("\n").append(path).append("\n");
     message.append(hex(receiverKey)).append("\n");
     message.append(timestamp).append("\n").append(nonce).append("\n");
-    message.append(sha256Hex(body));
+    message.append(crypto::Sha256::hexOf(body));
     return message;
 }
 
@@ -44,7 +36,7 @@ std::string responseMessage(std::string_view context, std::string_view requestSi
     std::string message(context);
     message.append("-response-v1\n");
     message.append(requestSignature).append("\n").append(std::to_string(status)).append("\n");
-    message.append(timestamp).append("\n").append(sha256Hex(body));
+    message.append(timestamp).append("\n").append(crypto::Sha256::hexOf(body));
     return message;
 }
 

@@ -85,6 +85,17 @@ std::optional<std::int64_t> RowRules::siblingNamed(SQLite::Database& db, const s
     return sibling.getColumn(0).getInt64();
 }
 
+std::string RowRules::freeShelfName(SQLite::Database& db, const std::string& name,
+                                    std::optional<std::int64_t> parentId,
+                                    std::optional<std::int64_t> self)
+{
+    for (int number = 2;; ++number) {
+        auto candidate = name + " (" + std::to_string(number) + ")";
+        if (!siblingNamed(db, candidate, parentId, self))
+            return candidate;
+    }
+}
+
 bool RowRules::wouldCycle(SQLite::Database& db, std::int64_t self, std::int64_t parentId)
 {
     const auto chain = shelfChain(db, parentId);

@@ -55,6 +55,11 @@ public:
                                                     const std::string& name,
                                                     std::optional<std::int64_t> parentId,
                                                     std::optional<std::int64_t> self = {});
+    // "Poems (2)", or the first number after it that no shelf other than `self` under `parentId`
+    // bears: a name for a shelf kept beside a sibling of the same name.
+    static std::string freeShelfName(SQLite::Database& connection, const std::string& name,
+                                     std::optional<std::int64_t> parentId,
+                                     std::optional<std::int64_t> self);
     // Whether `self` lies at or above `parentId`: putting it there would make a cycle.
     static bool wouldCycle(SQLite::Database& connection, std::int64_t self, std::int64_t parentId);
     // Of the shelves from `parentId` up to `self`, the one right below `self`: the shelf in the

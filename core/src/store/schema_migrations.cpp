@@ -204,6 +204,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::deviceLinkLevelStep(),
         schema::matchedRowsStep(),
         schema::deviceLevelUnansweredStep(),
+        schema::rejectedRowsStep(),
     };
     return list;
 }

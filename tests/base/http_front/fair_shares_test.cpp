@@ -4,12 +4,19 @@
 
 #include "base/http_front/descriptor_reserve.h"
 #include "base/http_front/guarded_front.h"
+#include "support/child_process.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <atomic>
 #include <thread>
@@ -292,6 +299,79 @@ TEST(GuardedServer, TheServersOfAProcessShareOneReserveOfDescriptors)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(reserve.used(), before + 12);
     EXPECT_EQ(one.server.openConnections() + two.server.openConnections(), 12u);
+}
+
+// Under a low limit of descriptors, one server whose strangers hold every place of the process's
+// reserve gives one up for a genuine request to another server of the process. Run in a process of
+// its own (a death test's), so that the lowered limit and the reserve made under it go with it.
+void theFullServerGivesWay()
+{
+    const auto fail = [](const char* what) {
+        std::fprintf(stderr, "%s\n", what);
+        std::_Exit(1);
+    };
+    rlimit low{300, 300};
+    if (::setrlimit(RLIMIT_NOFILE, &low) != 0)
+        fail("cannot lower the limit of descriptors");
+    // The strangers' ends are held by a process of their own, so that they do not count in this
+    // one's limit; it connects once it learns the port.
+    int ports[2];
+    int ready[2];
+    if (::pipe(ports) != 0 || ::pipe(ready) != 0)
+        fail("no pipes");
+    const pid_t parent = ::getpid();
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        testing::tieChildToTestProcess(parent);
+        std::uint16_t port = 0;
+        if (::read(ports[0], &port, sizeof port) != sizeof port)
+            std::_Exit(2);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int held = 0;
+        for (int i = 0; i < 200; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+                ++held;
+        }
+        [[maybe_unused]] const auto n = ::write(ready[1], &held, sizeof held);
+        for (;;)
+            ::pause();
+    }
+    auto& reserve = DescriptorReserve::instance();
+    if (reserve.capacity() != 150)
+        fail("the reserve is not half of a limit of 300");
+    ServerLimits limits;
+    limits.connectionsPerAddress = 0;
+    limits.threads = 2;
+    limits.idleTimeout = 30s;
+    Front full(limits);
+    Front other(limits);
+    [[maybe_unused]] const auto n = ::write(ports[1], &full.port, sizeof full.port);
+    int held = 0;
+    if (::read(ready[0], &held, sizeof held) != sizeof held)
+        fail("the strangers did not connect");
+    const auto deadline = Clock::now() + 5s;
+    while (reserve.used() < reserve.capacity() && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    if (reserve.used() != reserve.capacity() || full.server.openConnections() != 150)
+        fail("the strangers did not fill the reserve");
+    // The strangers' source holds every place: a genuine request to the full server itself gets
+    // none, one to the other server gets one of theirs.
+    if (other.get("/health", "127.0.0.2").status != 200)
+        fail("the other server did not answer");
+    if (full.server.openConnections() != 149)
+        fail("the full server did not give a connection up");
+    ::kill(holder, SIGKILL);
+    std::_Exit(0);
+}
+
+TEST(GuardedServer, UnderALowLimitTheServerHoldingTheMostDescriptorsGivesOneUp)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(theFullServerGivesWay(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// What the library records of its links with other devices only moves forward: a restore, a
-// rollback and a reset keep what was received from each device and the numbering of what was
-// sent it, and mark each link to be brought level at its next sync.
+// What the library records of its links with other devices and other libraries only moves
+// forward: a restore, a rollback and a reset keep what was received from each device and the
+// numbering of what was sent it, and mark each link to be brought level at its next sync.
 
 #include "backup/backup_fixture.h"
 
@@ -64,11 +64,13 @@ TEST_F(LinksThroughRestores, NoneOfThemRewindsTheLinkAndEachMarksItForLevelling)
     createBook("Dune");
     linkAt(10, 5);
     backup(archivePath());
-    // Syncs after the archive move the link on.
+    // Syncs after the archive move the link on, and make two shelves one.
     linkAt(100, 40);
+    sql("INSERT INTO device_sync_matched (uid, same_as) VALUES ('bb', 'aa')");
 
     restore(archivePath(), "replace");
     EXPECT_EQ(value("SELECT received_cursor FROM linked_devices"), "40");
+    EXPECT_EQ(value("SELECT same_as FROM device_sync_matched WHERE uid = 'bb'"), "aa");
     EXPECT_EQ(value("SELECT level_pending FROM linked_devices"), "restore");
     EXPECT_EQ(value("SELECT backfilled FROM linked_devices"), "0");
     EXPECT_GT(nextNumber(), 100);
@@ -130,6 +132,89 @@ TEST_F(LinksThroughRestores, AnArchiveOfAnotherIdentityKeepsTheLinksPairedWithIt
     EXPECT_EQ(value("SELECT group_concat(name) FROM linked_devices"), "Live Phone")
         << "the point's identity is not the library's any more: the links made with it return";
     EXPECT_EQ(value("SELECT level_pending FROM linked_devices"), "rollback");
+}
+
+// The relations with connected libraries are carried the same way: a restore of an earlier
+// archive keeps the peers as the live library has them, what was exchanged with them since, and
+// the catalogue rows they were told of; nothing it numbers afterwards takes a number they know.
+TEST_F(LinksThroughRestores, TheLinksWithConnectedLibrariesComeFromTheLiveLibrary)
+{
+    sql("INSERT INTO libraries (name, created_at, updated_at) SELECT 'Mine', 't', 't' "
+        "WHERE NOT EXISTS (SELECT 1 FROM libraries); "
+        "INSERT INTO peers (name, url, library_uuid, created_at, updated_at) "
+        "VALUES ('Library B', 'http://b', 'uuid-b', 't', 't'); "
+        "INSERT INTO books (id, title, shelf_position, created_at, updated_at) VALUES "
+        "(1, 'Dune', 1, 't', 't'), (2, 'Kept Back', 2, 't', 't'); "
+        "INSERT INTO copies (id, book_id, library_id, status, created_at, updated_at) "
+        "SELECT 1, 1, id, 'available', 't', 't' FROM libraries LIMIT 1; "
+        // A book B lent to this library before the archive, handed back after it.
+        "INSERT INTO copies (id, book_id, library_id, status, lender_peer_id, created_at, "
+        "updated_at) SELECT 2, 2, id, 'borrowed', 1, 't', 't' FROM libraries LIMIT 1; "
+        "INSERT INTO peer_borrow_requests (direction, peer_id, book_title, status, copy_id, "
+        "created_at, updated_at) VALUES ('outgoing', 1, 'Kept Back', 'accepted', 2, 't', 't'); "
+        "INSERT INTO peer_loan_offers (peer_id, book_title, status, created_at, updated_at) "
+        "VALUES (1, 'Old Offer', 'delivered', 't', 't')");
+    backup(archivePath());
+    const auto journalBefore = std::stoll(value("SELECT seq FROM sqlite_sequence WHERE name = "
+                                                "'catalog_journal'"));
+
+    // Since: B's key is pinned and trusted, Dune is lent to B, B lent Emma to this library, the
+    // borrowed book went back, an offer waits in the outbox.
+    sql("UPDATE peers SET key_exchange_done = 1, ed25519_public_key = 'kb', auto_approve = 1; "
+        "INSERT INTO contacts (id, contact_type, name, created_at, updated_at) "
+        "VALUES (7, 'library', 'Library B', 't', 't'); "
+        "INSERT INTO loans (id, copy_id, contact_id, loan_date, due_date, created_at, updated_at) "
+        "VALUES (5, 1, 7, '2024-01-01', '2024-01-22', 't', 't'); "
+        "UPDATE copies SET status = 'loaned' WHERE id = 1; "
+        "INSERT INTO peer_borrow_requests (direction, peer_id, remote_id, book_title, status, "
+        "loan_id, created_at, updated_at) VALUES ('incoming', 1, 9, 'Dune', 'accepted', 5, 't', "
+        "'t'); "
+        "INSERT INTO books (id, title, shelf_position, created_at, updated_at) "
+        "VALUES (3, 'Emma', 3, 't', 't'); "
+        "INSERT INTO copies (id, book_id, library_id, status, lender_peer_id, created_at, "
+        "updated_at) SELECT 3, 3, id, 'borrowed', 1, 't', 't' FROM libraries LIMIT 1; "
+        "INSERT INTO peer_borrow_requests (direction, peer_id, book_title, status, copy_id, "
+        "created_at, updated_at) VALUES ('outgoing', 1, 'Emma', 'accepted', 3, 't', 't'); "
+        "DELETE FROM copies WHERE id = 2; "
+        "UPDATE peer_borrow_requests SET status = 'returned' WHERE book_title = 'Kept Back'; "
+        "INSERT INTO peer_loan_offers (peer_id, book_title, copy_id, status, created_at, "
+        "updated_at) VALUES (1, 'New Offer', 1, 'pending', 't', 't'); "
+        "INSERT INTO peer_loan_outbox (peer_id, message, next_attempt_at, created_at) "
+        "VALUES (1, '{\"kind\":\"loan_offer\",\"offer_id\":2}', 't', 't'); "
+        "INSERT INTO relay_mailbox (id, relay_url, mailbox_id, sealed_write_token, "
+        "sealed_read_token, created_at, last_message_id) VALUES (1, 'https://hub', 'box', x'01', "
+        "x'02', 't', 42)");
+    const auto journalLive = std::stoll(value("SELECT seq FROM sqlite_sequence WHERE name = "
+                                              "'catalog_journal'"));
+    ASSERT_GT(journalLive, journalBefore);
+
+    restore(archivePath(), "replace");
+    EXPECT_EQ(value("SELECT key_exchange_done || ed25519_public_key || auto_approve FROM peers"),
+              "1kb1")
+        << "the peer keeps its pinned key and its trust";
+    EXPECT_EQ(value("SELECT group_concat(book_title || ':' || status, ' ') FROM (SELECT * FROM "
+                    "peer_borrow_requests ORDER BY id)"),
+              "Kept Back:returned Dune:accepted Emma:accepted");
+    // The catalogue holds what B was told: Dune lent to it, Emma borrowed from it, the book
+    // handed back gone.
+    EXPECT_EQ(value("SELECT c.status || ' ' || l.status || ' ' || k.name FROM copies c JOIN "
+                    "loans l ON l.copy_id = c.id JOIN contacts k ON k.id = l.contact_id "
+                    "WHERE c.id = 1"),
+              "loaned active Library B");
+    EXPECT_EQ(value("SELECT b.title || ' ' || c.status FROM copies c JOIN books b ON "
+                    "b.id = c.book_id WHERE c.id = 3"),
+              "Emma borrowed");
+    EXPECT_EQ(value("SELECT count(*) FROM copies WHERE id = 2"), "0");
+    EXPECT_EQ(value("SELECT group_concat(book_title) FROM peer_loan_offers"),
+              "Old Offer,New Offer");
+    EXPECT_EQ(value("SELECT count(*) FROM peer_loan_outbox"), "1") << "the offer still waits";
+    EXPECT_EQ(value("SELECT last_message_id FROM relay_mailbox"), "42");
+
+    // Nothing numbered from here on reuses a number B knows, and B, at whatever catalogue
+    // cursor it was, fetches the whole catalogue again.
+    EXPECT_EQ(value("SELECT seq FROM sqlite_sequence WHERE name = 'peer_loan_offers'"), "2");
+    EXPECT_EQ(value("SELECT seq FROM sqlite_sequence WHERE name = 'peer_borrow_requests'"), "3");
+    EXPECT_GT(std::stoll(value("SELECT min(cursor) FROM catalog_journal")), journalLive + 1);
 }
 
 } // namespace

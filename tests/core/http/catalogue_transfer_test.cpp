@@ -5,6 +5,7 @@
 
 #include "core/core_context.h"
 #include "core/http/local_server.h"
+#include "core/transfer/catalogue_export.h"
 #include "core/transfer/catalogue_import.h"
 #include "core/transfer/catalogue_tables.h"
 #include "protocol/calls/book_calls.h"
@@ -427,6 +428,27 @@ TEST_F(CatalogueTransfer, TextThatIsNotUtf8IsExportedAsValidJson)
     const auto document = Json::parse(exported());
     // "Cafe", two stray bytes, " h".
     EXPECT_EQ(document["tables"]["books"]["rows"][0][1], "Cafe\xEF\xBF\xBD\xEF\xBF\xBD h");
+}
+
+// Large tables are read in ranges of their keys at once: the document is the one read in one go,
+// whatever ranges come out empty (rows deleted, keys far apart).
+TEST_F(CatalogueTransfer, ATableReadInRangesGivesTheSameDocument)
+{
+    fillCatalogue();
+    for (int i = 0; i < 9; ++i)
+        createBook("Book " + std::to_string(i));
+    exec("DELETE FROM books WHERE title IN ('Book 2', 'Book 3', 'Book 4', 'Book 5');"
+         "INSERT INTO books (id, title, shelf_position, created_at, updated_at) VALUES "
+         "(900, 'Far', 99, 't', 't')");
+    auto& db = *CoreContext::instance().database();
+    const auto whole = Json::parse(transfer::CatalogueExport::write(db, INT64_MAX));
+    for (const std::int64_t split : {1, 3}) {
+        const auto text = transfer::CatalogueExport::write(db, split);
+        const auto ranged = Json::parse(text, nullptr, false);
+        ASSERT_FALSE(ranged.is_discarded()) << "split at " << split << ": " << text;
+        EXPECT_EQ(ranged["tables"], whole["tables"]) << "split at " << split;
+    }
+    EXPECT_EQ(whole["tables"]["books"]["rows"].size(), 8u);
 }
 
 TEST_F(CatalogueTransfer, ImportOfBookListFilesNeedsTheFileField)

@@ -224,6 +224,76 @@ TEST_F(RowRulesEveryWayIn, TheBooksFollowTheirShelvesFromEveryWayIn)
     }
 }
 
+// A linked device's rename or move that would give a shelf the name of a sibling waits for the
+// user: taking it keeps both shelves, this one under a name still free there, and leaving it keeps
+// the shelf as it is here; either way the device is sent the shelf as it ends here.
+TEST_F(RowRulesEveryWayIn, ANameClashFromSyncKeepsBothShelvesOrThisDevices)
+{
+    struct Case
+    {
+        const char* change;
+        bool take;
+        const char* path; // where the shelf "Novels" at the top ends
+        const char* told; // its name as the device is told it
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"rename", true,  "fiction (2)",        "fiction (2)"},
+        {"rename", false, "Novels",             "Novels"},
+        {"move",   true,  "Poems > Novels (2)", "Novels (2)"},
+        {"move",   false, "Novels",             "Novels"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.change) + (c.take ? "-taken" : "-left");
+        SCOPED_TRACE(name);
+        auto db = here("clash-" + name);
+        core::store::ShelfRepository shelves(*db);
+        const auto novels = shelves.create("Novels", std::nullopt).id;
+        const auto poems = shelves.create("Poems", std::nullopt).id;
+        shelves.create("Novels", poems);
+        const auto uidOfShelf = [&](std::int64_t id) {
+            return rows(*db, "SELECT uid FROM tags WHERE id = " + std::to_string(id)).substr(0, 32);
+        };
+        const auto made =
+            rows(*db, "SELECT created_at FROM tags WHERE id = " + std::to_string(novels));
+        const auto at = made.substr(0, made.size() - 1);
+        const SentRow before{{{"name", "Novels"}, {"created_at", at}, {"updated_at", at}}};
+        SentRow after = before;
+        if (std::string(c.change) == "rename") {
+            after.values["name"] = "fiction";
+        } else {
+            after.values["parent_id"] = 31;
+            after.references["parent_id"] = uidOfShelf(poems);
+        }
+        core::devices::SyncQueue queue(*db);
+        const auto device = linkedDevice(*db, "Laptop", 1);
+        queue.receive(device,
+                      {sentOperation(1, "tag", 4, "UPDATE",
+                                     payloadOf(*db, "tag", uidOfShelf(novels), after, before))});
+        const auto pending = queue.pendingReview();
+        ASSERT_EQ(pending.size(), 1u);
+        const auto review = RuleJson::parse(pending[0].review);
+        EXPECT_EQ(review["state"], "conflict");
+        EXPECT_EQ(review["reason"]["code"], "shelf_sibling");
+        EXPECT_EQ(review["free_name"],
+                  std::string(c.change) == "rename" ? "fiction (2)" : "Novels (2)");
+        EXPECT_EQ(core::devices::SyncReview(*db).approveAll(), 0u) << "the user decides";
+        if (c.take)
+            EXPECT_EQ(core::devices::SyncReview(*db).approve({pending[0].id}), 1u);
+        else
+            core::devices::SyncReview(*db).reject({pending[0].id});
+
+        const auto path = db->read(
+            [&](SQLite::Database& connection) { return RowRules::shelfPath(connection, novels); });
+        EXPECT_EQ(path, c.path);
+        rulesHold(*db);
+        const auto told = rows(*db, "SELECT json_extract(payload, '$.name') FROM "
+                                    "device_sync_outbox WHERE instr(payload, '_decision') > 0");
+        EXPECT_EQ(told, std::string(c.told) + ";") << "the device is told how the shelf ends here";
+    }
+}
+
 // Device sync: the other library's rows arrive as operations of a linked device.
 TEST_F(RowRulesEveryWayIn, DeviceSyncMatchesHoldsAndOwns)
 {

@@ -5,7 +5,8 @@ import Vellumora.Ui
 
 // The installation that has the library: a code on request, how long it holds, and the address
 // the other installation types; then the check code of the installation that used it, which the
-// user confirms only when the other screen shows the same.
+// user confirms only when the other screen shows the same; or, once the code took too many wrong
+// codes, that someone is guessing it and a new code.
 Item {
     id: view
 
@@ -47,6 +48,14 @@ Item {
                 onConfirmed: view.controller.confirmShare()
                 onRejected: view.controller.rejectShare()
             }
+            GuessedCodePanel {
+                objectName: "linkDeviceGuessed"
+                Layout.fillWidth: true
+                visible: view.controller.offerGuessed && !view.controller.isGenerating
+                         && view.controller.shareCheckCode.length === 0
+                newCodeName: "linkDeviceNewCode"
+                onNewCode: view.controller.generateCode()
+            }
             ThemedButton {
                 objectName: "linkDeviceGenerateCode"
                 Layout.alignment: Qt.AlignHCenter
@@ -60,6 +69,7 @@ Item {
                 Layout.fillWidth: true
                 visible: !view.controller.isGenerating && view.controller.code.length > 0
                          && view.controller.shareCheckCode.length === 0
+                         && !view.controller.offerGuessed
                 spacing: 12
 
                 PlainLabel {

@@ -75,7 +75,8 @@ void LinkDeviceController::open()
 
 void LinkDeviceController::generateCode()
 {
-    if (!isGenerating_ && code_.isEmpty())
+    // A guessed code is replaced by a new one.
+    if (!isGenerating_ && (code_.isEmpty() || offerGuessed_))
         runDetached(generate());
 }
 
@@ -202,6 +203,7 @@ QCoro::Task<void> LinkDeviceController::generate()
         const QString code = jsonText(reply.data, "code");
         if (reply.hasStatus(200) && !code.isEmpty()) {
             code_ = code;
+            offerGuessed_ = false;
             // What was paired before: the installation that uses this code is the new one.
             pairingsAtOffer_.clear();
             QCoro::Task<ordered_json> listing = deps_.copyPairings();
@@ -255,10 +257,18 @@ QCoro::Task<void> LinkDeviceController::watchShare()
         co_return;
     QPointer self(this);
     watching_ = true;
+    const QString code = code_;
+    bool guessed = false;
     ordered_json paired = ordered_json::array();
     try {
-        QCoro::Task<ordered_json> listing = deps_.copyPairings();
-        paired = co_await std::move(listing);
+        if (deps_.offerGuessed) {
+            QCoro::Task<bool> asking = deps_.offerGuessed(code);
+            guessed = co_await std::move(asking);
+        }
+        if (self && !guessed) {
+            QCoro::Task<ordered_json> listing = deps_.copyPairings();
+            paired = co_await std::move(listing);
+        }
     } catch (const std::exception& e) {
         log(QStringLiteral("Link device: the pairings could not be read: ") +
             QString::fromUtf8(e.what()));
@@ -266,8 +276,15 @@ QCoro::Task<void> LinkDeviceController::watchShare()
     if (!self)
         co_return;
     watching_ = false;
-    if (code_.isEmpty() || shareCheck_)
+    // Another code may have been made meanwhile.
+    if (code_.isEmpty() || shareCheck_ || code_ != code)
         co_return;
+    if (guessed) {
+        log(QStringLiteral("Link device: the code took too many wrong codes and takes no more"));
+        offerGuessed_ = true;
+        emit changed();
+        co_return;
+    }
     for (const auto& pairing : paired) {
         // A pairing has its code once the other installation revealed its nonce.
         const QString checkCode = jsonText(pairing, "check_code");

@@ -40,6 +40,9 @@ class LinkDeviceController : public QObject
     // start it, instead of an address.
     Q_PROPERTY(bool listenerStopped READ listenerStopped NOTIFY changed)
     Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY changed)
+    // The share tab's code took too many wrong codes and takes no more: someone is guessing it;
+    // the tab says so and offers a new code (generateCode).
+    Q_PROPERTY(bool offerGuessed READ offerGuessed NOTIFY changed)
     // The share tab's check step: the code of the pairing the other installation made with ours.
     Q_PROPERTY(QString shareCheckCode READ shareCheckCode NOTIFY changed)
     Q_PROPERTY(QString shareCheckText READ shareCheckText NOTIFY changed)
@@ -79,6 +82,8 @@ public:
         // {"code"} of an offer for one copy.
         std::function<QCoro::Task<ApiResponse>(QString address, QString secret, QString uuid)>
             generateCode;
+        // Whether the offer with the code took too many wrong codes (pairingOfferGuessed).
+        std::function<QCoro::Task<bool>(QString code)> offerGuessed;
         // The installations paired for a copy of this library ({"id", "name", "confirmed",
         // "check_code"}).
         std::function<QCoro::Task<nlohmann::ordered_json>()> copyPairings;
@@ -145,6 +150,7 @@ public:
     QString addressText() const;
     bool listenerStopped() const { return listenerStopped_; }
     bool isGenerating() const { return isGenerating_; }
+    bool offerGuessed() const { return offerGuessed_; }
     QString shareCheckCode() const { return shareCheck_ ? shareCheck_->code : QString(); }
     QString shareCheckText() const;
     bool shareConfirming() const { return shareConfirming_; }
@@ -213,6 +219,7 @@ private:
     bool listenerStopped_ = false;
     bool opened_ = false;
     bool isGenerating_ = false;
+    bool offerGuessed_ = false;
     std::optional<TimerScheduler::Id> watch_;
     bool watching_ = false;
     // The pairings there were when the code was made: the one that used it is new.

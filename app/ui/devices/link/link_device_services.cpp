@@ -2,6 +2,7 @@
 
 #include "platform/connectivity/system_network_info.h"
 #include "platform/device_info.h"
+#include "providers/devices/pairing_offer_state.h"
 #include "services/api/api_service.h"
 #include "services/auth_service.h"
 
@@ -61,6 +62,7 @@ LinkDeviceController::Deps linkDeviceDeps(ApiService& api, SnackBarHost& snackBa
                 return client->generatePairingCode(std::move(address), std::move(secret),
                                                    std::move(uuid));
             },
+        .offerGuessed = [](QString code) { return pairingOfferGuessed(code.toStdString()); },
         .copyPairings = ApiService::libraryCopyPairings,
         .pair = ApiService::sendPairingCode,
         .confirmPairing = confirmCopyPairing,

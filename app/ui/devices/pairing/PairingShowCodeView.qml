@@ -43,57 +43,14 @@ Item {
                 onRejected: view.controller.rejectCheck()
             }
 
-            ColumnLayout {
+            GuessedCodePanel {
                 objectName: "pairingGuessed"
                 Layout.fillWidth: true
                 visible: view.controller.offerGuessed && !view.controller.checking
-                spacing: 18
-
-                Rectangle {
-                    Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: 88
-                    implicitHeight: 88
-                    radius: 44
-                    color: Theme.fade(Theme.error, 0.12)
-                    Accessible.ignored: true
-                    MaterialIcon {
-                        anchors.centerIn: parent
-                        name: "warning_amber"
-                        size: 40
-                        color: Theme.error
-                    }
-                }
-                PlainLabel {
-                    Layout.fillWidth: true
-                    text: Texts.tr("pairing_code_guessed_title", Texts.language)
-                    horizontalAlignment: Text.AlignHCenter
-                    font: Theme.text.titleMedium.font
-                    color: Theme.error
-                    wrapMode: Text.WordWrap
-                    Accessible.role: Accessible.Heading
-                }
-                PlainLabel {
-                    Layout.fillWidth: true
-                    text: Texts.tr("pairing_code_guessed", Texts.language)
-                    horizontalAlignment: Text.AlignHCenter
-                    font: Theme.text.bodyMedium.font
-                    color: Theme.onSurface
-                    wrapMode: Text.WordWrap
-                }
-                ThemedButton {
-                    objectName: "pairingNewCode"
-                    Layout.fillWidth: true
-                    kind: "filled"
-                    iconName: "qr_code"
-                    text: Texts.tr("pairing_new_code", Texts.language)
-                    onClicked: view.controller.generateCode()
-                }
-                ThemedButton {
-                    Layout.fillWidth: true
-                    kind: "outlined"
-                    text: Texts.tr("pairing_cancel", Texts.language)
-                    onClicked: view.controller.cancelPairing()
-                }
+                newCodeName: "pairingNewCode"
+                canCancel: true
+                onNewCode: view.controller.generateCode()
+                onCancelled: view.controller.cancelPairing()
             }
 
             ColumnLayout {

@@ -7,6 +7,7 @@
 #include "platform/device_info.h"
 #include "providers/devices/device_sync_provider.h"
 #include "providers/devices/device_sync_texts.h"
+#include "providers/devices/pairing_offer_state.h"
 #include "providers/relay_nudge_subscription.h"
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
@@ -237,10 +238,10 @@ QCoro::Task<void> DevicePairingController::watchOffer()
     QPointer self(this);
     watching_ = true;
     const std::string code = pairingCode_->toStdString();
-    std::string state;
+    bool guessed = false;
     std::vector<protocol::CoreLinkedDevice> linked;
     try {
-        state = co_await native::devicePairingOfferState(code);
+        guessed = co_await pairingOfferGuessed(code);
         if (self)
             linked = co_await native::deviceListLinked();
     } catch (const std::exception& e) {
@@ -253,7 +254,7 @@ QCoro::Task<void> DevicePairingController::watchOffer()
     if (view_ != QLatin1String("showCode") || !pairingCode_ || offerCheck_ || offerGuessed_ ||
         pairingCode_->toStdString() != code)
         co_return;
-    if (state == "guessed") {
+    if (guessed) {
         offerStopped();
         co_return;
     }

@@ -62,6 +62,7 @@ PendingOpReview PendingOpReview::parse(const std::string& text)
                                       change.value("incoming", ordered_json())});
         }
     }
+    review.freeName = reviewText(json, "free_name");
     if (const auto goes = json.find("goes_with"); goes != json.end() && goes->is_object()) {
         for (const auto& [type, count] : goes->items()) {
             if (count.is_number_integer() && count.get<qint64>() > 0)

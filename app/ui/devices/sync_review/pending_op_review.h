@@ -61,6 +61,8 @@ struct PendingOpReview
     std::vector<Change> changes;
     // The rows of this device that a delete takes with it, in the core's order; counts above 0.
     std::vector<std::pair<QString, qint64>> goesWith;
+    // A shelf that would bear a sibling's name: the name it takes when both are kept.
+    QString freeName;
 
     static PendingOpReview parse(const std::string& text);
 

@@ -13,9 +13,9 @@ namespace texts = device_sync_texts;
 
 // The reasons the core gives for an operation that waits; an unknown one reads in general words.
 constexpr const char* kReasonCodes[] = {
-    "unknown_row",       "deleted_here",      "changed_here",  "active_loan",  "conflict",
-    "unknown_reference", "before_identities", "bad_operation", "apply_failed", "gone_here",
-    "shelf_cycle",       "shelf_own_parent",  "shelf_sibling"};
+    "unknown_row",       "deleted_here",      "changed_here",     "active_loan",  "conflict",
+    "unknown_reference", "before_identities", "bad_operation",    "apply_failed", "gone_here",
+    "rejected_here",     "shelf_cycle",       "shelf_own_parent", "shelf_sibling"};
 
 // The columns a user knows by name; any other shows as the column's own name.
 constexpr const char* kNamedFields[] = {"title",
@@ -247,11 +247,19 @@ PendingOpCard PendingOpWords::card(const protocol::CorePendingReviewOp& op) cons
     if (card.operation == QLatin1String("DELETE"))
         card.goesWith = goesWithText(review.goesWith);
 
-    const bool goneHere = review.reason && review.reason->code == QLatin1String("gone_here");
-    if (review.state == PendingOpReview::State::Conflict && goneHere) {
-        // What it needs can come back from this device's own history, or it goes on both.
+    const QString code = review.reason ? review.reason->code : QString();
+    const bool conflict = review.state == PendingOpReview::State::Conflict;
+    if (conflict &&
+        (code == QLatin1String("gone_here") || code == QLatin1String("rejected_here"))) {
+        // What it needs can come back (from this device's history, or as it came when it was
+        // rejected), or it goes on both.
         card.approveLabel = text("sync_review_bring_back");
         card.rejectLabel = text("sync_review_drop_on_both");
+    } else if (conflict && code == QLatin1String("shelf_sibling") && !review.freeName.isEmpty()) {
+        // Both shelves stay, this one under a name still free there; or it stays as it is here,
+        // on both devices.
+        card.approveLabel = fill(text("sync_review_keep_both_renamed"), "{name}", review.freeName);
+        card.rejectLabel = text("sync_review_keep_here");
     } else if (review.state == PendingOpReview::State::Conflict &&
                card.operation == QLatin1String("DELETE")) {
         // The other device's version of the row is its absence.

@@ -32,6 +32,8 @@ constexpr const char* badOperation = "bad_operation";
 constexpr const char* applyFailed = "apply_failed";
 // A row it refers to was deleted on this device: approving makes it again from this device's log.
 constexpr const char* goneHere = "gone_here";
+// A row it refers to was rejected here by the user: approving makes it as it came.
+constexpr const char* rejectedHere = "rejected_here";
 // A move that would put a shelf under one of its own sub-shelves.
 constexpr const char* shelfCycle = "shelf_cycle";
 // A shelf made its own parent: nothing sound can apply it.

@@ -168,7 +168,9 @@ LibraryClone::Committed LibraryClone::commit(std::int32_t deviceId, const std::s
     crypto::IdentityService identities(*installation_.database, keys.keyFile());
     Committed committed{libraryUuid};
     try {
-        installation_.database->write([&](SQLite::Database& connection) {
+        // A whole library in one transaction: committed without copying the log into the file
+        // there and then (the core does that right after, on a thread of its own).
+        installation_.database->writeBulk([&](SQLite::Database& connection) {
             const auto counts =
                 ClonedRows::take(connection, std::string_view(copy->document).substr(copy->from));
             committed.books = counts.at("books");

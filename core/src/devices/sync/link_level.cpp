@@ -2,7 +2,9 @@
 
 #include "core/base/core_error.h"
 #include "core/devices/sync/sync_backfill.h"
+#include "core/peers/peer_link_rows.h"
 #include "core/store/sql/sql_values.h"
+#include "core/store/sql/table_rows.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -17,30 +19,11 @@ namespace vellumora::core::devices {
 // Named apart: a unity build puts other files' helpers beside these.
 namespace link_level_parts {
 
-// The link state, parents first. The nonces of signed requests are carried apart (kept, added).
-constexpr std::array kLinkTables = {"linked_devices",        "pairing_offers",
-                                    "device_sync_outbox",    "device_sync_inbox",
-                                    "device_sync_decisions", "device_sync_matched"};
-// Those numbered by AUTOINCREMENT: their counters never go back.
-constexpr std::array kNumberedTables = {"linked_devices", "pairing_offers", "device_sync_outbox",
-                                        "device_sync_inbox"};
-
-std::string quoted(const std::string& name)
-{
-    return "\"" + name + "\"";
-}
-
-std::vector<std::string> columnsOf(SQLite::Database& db, const std::string& schema,
-                                   const std::string& table)
-{
-    SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?1, ?2)");
-    info.bind(1, table);
-    info.bind(2, schema);
-    std::vector<std::string> columns;
-    while (info.executeStep())
-        columns.push_back(info.getColumn(0).getString());
-    return columns;
-}
+// The link state with the other devices, parents first. The nonces of signed requests are carried
+// apart (kept, added).
+constexpr std::array kLinkTables = {
+    "linked_devices",        "pairing_offers",      "device_sync_outbox",  "device_sync_inbox",
+    "device_sync_decisions", "device_sync_matched", "device_sync_rejected"};
 
 // Both hold the same signing keys (or neither has any).
 bool sameIdentity(SQLite::Database& db, const std::string& live)
@@ -52,44 +35,26 @@ bool sameIdentity(SQLite::Database& db, const std::string& live)
                .getInt() != 0;
 }
 
-void raiseCounter(SQLite::Database& db, const std::string& table, std::int64_t atLeast)
+// The links with this library's devices and with the libraries it is connected to.
+std::vector<std::string> linkTables()
 {
-    SQLite::Statement raise(db, "UPDATE main.sqlite_sequence SET seq = max(seq, ?2) "
-                                "WHERE name = ?1");
-    raise.bind(1, table);
-    raise.bind(2, atLeast);
-    if (raise.exec() == 0) {
-        SQLite::Statement insert(db,
-                                 "INSERT INTO main.sqlite_sequence (name, seq) VALUES (?1, ?2)");
-        insert.bind(1, table);
-        insert.bind(2, atLeast);
-        insert.exec();
-    }
-}
-
-std::int64_t counterOf(SQLite::Database& db, const std::string& schema, const std::string& table)
-{
-    SQLite::Statement read(db, "SELECT ifnull(max(seq), 0) FROM " + schema +
-                                   ".sqlite_sequence WHERE name = ?1");
-    read.bind(1, table);
-    read.executeStep();
-    return read.getColumn(0).getInt64();
+    std::vector<std::string> tables(kLinkTables.begin(), kLinkTables.end());
+    const auto& peers = peers::PeerLinkRows::tables();
+    tables.insert(tables.end(), peers.begin(), peers.end());
+    return tables;
 }
 
 void carryLinkTables(SQLite::Database& db, const std::string& live)
 {
-    for (auto table = kLinkTables.rbegin(); table != kLinkTables.rend(); ++table)
-        db.exec(std::string("DELETE FROM main.") + *table);
-    for (const std::string table : kLinkTables) {
-        const auto columns = columnsOf(db, "main", table);
-        std::string list;
-        for (const auto& column : columns)
-            list += (list.empty() ? "" : ", ") + quoted(column);
-        db.exec("INSERT INTO main." + quoted(table) + " (" + list + ") SELECT " + list + " FROM " +
-                live + "." + quoted(table));
-    }
-    for (const std::string table : kNumberedTables)
-        raiseCounter(db, table, std::max(counterOf(db, "main", table), counterOf(db, live, table)));
+    const auto tables = linkTables();
+    for (auto table = tables.rbegin(); table != tables.rend(); ++table)
+        db.exec("DELETE FROM main." + store::quotedName(*table));
+    for (const auto& table : tables)
+        store::copyRows(db, live, table);
+    // Nothing numbered from here on takes a number the live library gave: the other side may
+    // know it (a request, an offer, a queued operation, a row named in a catalogue it copied).
+    store::raiseCountersTo(db, live);
+    peers::PeerLinkRows::alignCatalogue(db, live);
 }
 
 struct Link
@@ -196,9 +161,8 @@ void LinkLevel::take(SQLite::Database& db, std::int32_t deviceId, const Json& le
 void LinkLevel::moveQueuePast(SQLite::Database& db, std::int32_t deviceId, std::int64_t seen)
 {
     // Every number from here on is past what the device has seen.
-    link_level_parts::raiseCounter(
-        db, "device_sync_outbox",
-        std::max(link_level_parts::counterOf(db, "main", "device_sync_outbox"), seen));
+    store::raiseCounter(db, "device_sync_outbox",
+                        std::max(store::counterOf(db, "main", "device_sync_outbox"), seen));
     SQLite::Statement below(db, "SELECT max(id) FROM device_sync_outbox WHERE device_id = ?1 AND "
                                 "id <= ?2");
     below.bind(1, deviceId);
@@ -211,10 +175,7 @@ void LinkLevel::moveQueuePast(SQLite::Database& db, std::int32_t deviceId, std::
     last.bind(1, deviceId);
     last.executeStep();
     const auto upTo = last.getColumn(0).getInt64();
-    std::string columns;
-    for (const auto& column : link_level_parts::columnsOf(db, "main", "device_sync_outbox"))
-        if (column != "id")
-            columns += (columns.empty() ? "" : ", ") + link_level_parts::quoted(column);
+    const auto columns = store::columnList(db, "device_sync_outbox", "id");
     SQLite::Statement renumber(db, "INSERT INTO device_sync_outbox (" + columns + ") SELECT " +
                                        columns +
                                        " FROM device_sync_outbox WHERE device_id = ?1 AND "

@@ -8,14 +8,14 @@
 
 namespace vellumora::core::devices {
 
-// What keeps each link with another device of this library true when the library changes under
-// it: a restore (replace or merge), a rollback or a reset. The link's state (what was received
-// from the device, the numbering of what was sent it, the back-fill mark) records what the other
-// side has seen, so it only ever moves forward: a restore never takes it from the archive while
-// the library keeps the identity it was paired with, and the change is told to the device at the
-// next sync, which then sends its whole library again and is sent this one's; both take what
-// they lack by row identity (conflicts wait for review), and this side's numbering moves past
-// whatever the device has seen of it.
+// What keeps each link with another device of this library (and with another library:
+// peers/peer_link_rows.h) true when the library changes under it: a restore (replace or merge), a
+// rollback or a reset. The link's state (what was received from the device, the numbering of what
+// was sent it, the back-fill mark) records what the other side has seen, so it only ever moves
+// forward: a restore never takes it from the archive while the library keeps the identity it was
+// paired with, and the change is told to the device at the next sync, which then sends its whole
+// library again and is sent this one's; both take what they lack by row identity (conflicts wait
+// for review), and this side's numbering moves past whatever the device has seen of it.
 //
 // The "level" member of a sync exchange (sync_exchange.h), both ways:
 //   {"changed": "restore" | "merge" | "rollback" | "reset" | null, "seen": n}
@@ -40,9 +40,11 @@ public:
     // `connection` holds a library that is about to take the place of the live one, attached as
     // `liveSchema`. When both hold the same identity (the links were paired with it), the live
     // library's link state replaces the one `connection` brought (an archive's or a rollback
-    // point's, from an earlier moment) and the counters of its queues never go back; with another
-    // identity its own links stay (they were paired with that one). The nonces of signed requests
-    // taken stay taken either way. Then every link is marked for `reason`.
+    // point's, from an earlier moment): that with this library's devices, and that with the
+    // libraries it is connected to (peers/peer_link_rows.h), with the catalogue rows those name;
+    // no counter goes back. With another identity its own links stay (they were paired with that
+    // one). The nonces of signed requests taken stay taken either way. Then every device link is
+    // marked for `reason`.
     static void carryInto(SQLite::Database& connection, const std::string& liveSchema,
                           const std::string& reason);
 

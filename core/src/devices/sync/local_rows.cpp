@@ -2,6 +2,7 @@
 
 #include "core/store/row_rules.h"
 #include "core/store/schema_sql.h"
+#include "core/store/sql/sql_values.h"
 
 #include <sqlite3.h>
 
@@ -241,6 +242,40 @@ bool LocalRows::deletedHere(const SyncedTable& table, const std::string& identit
     return query.executeStep();
 }
 
+std::optional<CarriedRow> LocalRows::rejectedRow(const SyncedTable& table,
+                                                 const std::string& identity)
+{
+    auto& query = statement("SELECT payload FROM device_sync_rejected WHERE uid = ? AND "
+                            "entity_type = ?");
+    query.bind(1, identity);
+    query.bind(2, table.entityType);
+    if (!query.executeStep())
+        return std::nullopt;
+    auto read =
+        CarriedOperation::read(tables_, table.entityType, "INSERT", query.getColumn(0).getString());
+    if (auto* op = std::get_if<CarriedOperation>(&read))
+        return std::move(op->row);
+    return std::nullopt;
+}
+
+void LocalRows::rejected(const CarriedOperation& op)
+{
+    auto& keep = statement("INSERT OR REPLACE INTO device_sync_rejected (uid, entity_type, "
+                           "payload, rejected_at) VALUES (?, ?, ?, ?)");
+    keep.bind(1, op.identity);
+    keep.bind(2, op.table->entityType);
+    keep.bind(3, op.payload());
+    keep.bind(4, store::utcNowText());
+    keep.exec();
+}
+
+void LocalRows::forgetRejected(const std::string& identity)
+{
+    auto& forget = statement("DELETE FROM device_sync_rejected WHERE uid = ?");
+    forget.bind(1, identity);
+    forget.exec();
+}
+
 LocalRows::GoesWith LocalRows::goesWith(const SyncedTable& table, std::int64_t id)
 {
     GoesWith goes;
@@ -315,9 +350,12 @@ std::optional<CarriedRow> LocalRows::referenced(const SyncedTable& from, const C
             *fromLog = true;
             return gone;
         }
-        // Not here yet: as the operation that brings it carries it, when one waits.
+        // Not here yet: as the operation that brings it carries it, when one waits, or as it
+        // came when the user rejected it here.
         *fromLog = false;
-        return waitingRow(**table, *it->second);
+        if (auto waiting = waitingRow(**table, *it->second))
+            return waiting;
+        return rejectedRow(**table, *it->second);
     }
     // A row this device deleted with its parent names that parent by this device's number only
     // (a number from another device means nothing here).
@@ -365,12 +403,18 @@ RowJson LocalRows::words(const SyncedTable& table, const CarriedRow& row)
     }
 
     if (table.table == "tags" && words.contains("name")) {
-        // Where the shelf is (or would be): its parent's path here and its own name.
+        // Where the shelf is (or would be): its parent's path here and its own name; a parent
+        // not here is named as it comes (or came, when it was deleted or rejected here).
         std::string path = words["name"].get<std::string>();
         const auto parent = row.references.find("parent_id");
-        if (parent != row.references.end() && parent->second)
+        fromLog = false;
+        if (parent != row.references.end() && parent->second) {
             if (const auto key = keyOf(table, *parent->second); key && key->is_number_integer())
                 path = store::RowRules::shelfPath(db_, key->get<std::int64_t>()) + " > " + path;
+            else if (auto away = referenced(table, row, "parent_id", &other, &fromLog);
+                     away && !text(away->values, "name").empty())
+                path = text(away->values, "name") + " > " + path;
+        }
         words["path"] = path;
     }
 

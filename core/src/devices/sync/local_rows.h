@@ -53,6 +53,12 @@ public:
     // Whether this device's operation log records deleting the row of `identity` (the log is
     // the user's to clear: a row deleted before that is taken as unknown).
     bool deletedHere(const SyncedTable& table, const std::string& identity);
+    // The row of `identity` as a linked device sent it when the user rejected it here; none when
+    // no rejection of it is kept (device_sync_rejected).
+    std::optional<CarriedRow> rejectedRow(const SyncedTable& table, const std::string& identity);
+    // Keeps the row a rejected insert carries, for what refers to it later; forgets it again.
+    void rejected(const CarriedOperation& operation);
+    void forgetRejected(const std::string& identity);
 
     // The rows of this device that would go with deleting the row `id` of `table`, by entity
     // type, and whether an active loan is among them (or is the row).
@@ -82,7 +88,8 @@ public:
 
 private:
     // The row a reference of `row` names: here, as this device deleted it (`fromLog` says so;
-    // given true, `row` holds this device's numbers), or as an operation waiting here brings it.
+    // given true, `row` holds this device's numbers), as an operation waiting here brings it, or
+    // as it came when the user rejected it here.
     std::optional<CarriedRow> referenced(const SyncedTable& from, const CarriedRow& row,
                                          const std::string& column, const SyncedTable** table,
                                          bool* fromLog);

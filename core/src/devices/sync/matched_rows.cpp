@@ -46,6 +46,8 @@ void MatchedRows::take(SQLite::Database& db, const Json& matched)
         if (!pair.is_array() || pair.size() != 2 || !isIdentity(pair[0]) || !isIdentity(pair[1]))
             throw CoreError("A match must be a list of two row identities");
 
+    if (matched.empty())
+        return;
     const auto tables = SyncedTables::load(db);
     const auto* shelves = tables.byTable("tags");
     if (!shelves || !shelves->hasIdentity())

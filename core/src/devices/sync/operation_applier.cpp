@@ -341,6 +341,8 @@ void OperationApplier::bringBack(const SyncedTable& table, const std::string& id
     auto row = rows_.waitingRow(table, identity);
     if (!row)
         row = rows_.deletedRow(table, identity);
+    if (!row)
+        row = rows_.rejectedRow(table, identity);
     if (!row || depth > kMaxDepth)
         throw HeldOperation({hold::goneHere, table.entityType,
                              "The " + table.entityType + " it needs is gone from this device"});
@@ -359,6 +361,7 @@ void OperationApplier::bringBack(const SyncedTable& table, const std::string& id
             bringBack(*target, *carried, depth + 1);
     }
     insert(table, identity, *row);
+    rows_.forgetRejected(identity);
 }
 
 void OperationApplier::bringBackWhatItNeeds(const CarriedOperation& op)
@@ -368,9 +371,22 @@ void OperationApplier::bringBackWhatItNeeds(const CarriedOperation& op)
         const auto it = op.row.references.find(reference.column);
         if (!target || it == op.row.references.end() || !it->second)
             continue;
-        if (!rows_.keyOf(*target, *it->second) && rows_.deletedHere(*target, *it->second))
+        if (!rows_.keyOf(*target, *it->second) &&
+            (rows_.deletedHere(*target, *it->second) || rows_.rejectedRow(*target, *it->second)))
             bringBack(*target, *it->second, 0);
     }
+}
+
+void OperationApplier::applyBesideSibling(const CarriedOperation& op, const OperationCheck& check)
+{
+    if (!check.freeName || !check.local)
+        return apply(op, check);
+    CarriedRow renamed = op.row;
+    renamed.values["name"] = *check.freeName;
+    auto columns = check.writes;
+    if (std::find(columns.begin(), columns.end(), "name") == columns.end())
+        columns.push_back("name");
+    update(*op.table, op.identity, renamed, columns);
 }
 
 void OperationApplier::apply(const CarriedOperation& op, const OperationCheck& check)

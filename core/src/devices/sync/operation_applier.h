@@ -84,8 +84,12 @@ public:
     void makeWayFor(const CarriedOperation& operation, const OperationCheck& check);
     // Makes again, from this device's operation log, the rows that `operation` refers to and
     // that this device deleted (and what they need in turn): a loan of a copy deleted here
-    // brings back the copy and its book. HeldOperation when the log no longer has one.
+    // brings back the copy and its book. A row the user rejected here comes as the device sent
+    // it. HeldOperation when neither is known any more.
     void bringBackWhatItNeeds(const CarriedOperation& operation);
+    // Applies `operation` to a shelf that would then bear a sibling's name (`check` found it so)
+    // with the shelf named as `check` found free there instead: both shelves stay.
+    void applyBesideSibling(const CarriedOperation& operation, const OperationCheck& check);
 
     // Applies `operation` as `check` found it against this device's rows, taking the incoming row
     // where both changed it.

@@ -35,6 +35,10 @@ std::optional<HoldReason> missingReference(LocalRows& rows, const SyncedTables& 
             return reasonOf(hold::goneHere, type,
                             "The " + type + " its " + reference.column +
                                 " names was deleted on this device");
+        if (target && !rows.keyOf(*target, *identity) && rows.rejectedRow(*target, *identity))
+            return reasonOf(hold::rejectedHere, type,
+                            "The " + type + " its " + reference.column +
+                                " names was rejected on this device");
         if (!target || !rows.keyOf(*target, *identity))
             return reasonOf(hold::unknownReference, type,
                             "The " + type + " its " + reference.column +
@@ -43,11 +47,13 @@ std::optional<HoldReason> missingReference(LocalRows& rows, const SyncedTables& 
     return std::nullopt;
 }
 
-// A reference that cannot arrive any more (its row was deleted here) is for the user to decide:
-// bring it back, or drop the operation on both devices. Any other waits for its row.
+// A reference that cannot arrive any more (its row was deleted or rejected here) is for the user
+// to decide: bring it back, or drop the operation on both devices. Any other waits for its row.
 void holdFor(OperationCheck& check, HoldReason reason)
 {
-    check.state = reason.code == hold::goneHere ? ReviewState::conflict : ReviewState::held;
+    check.state = reason.code == hold::goneHere || reason.code == hold::rejectedHere
+                      ? ReviewState::conflict
+                      : ReviewState::held;
     check.reason = std::move(reason);
 }
 
@@ -60,8 +66,8 @@ std::optional<std::int64_t> shelfNumberOf(const std::optional<RowJson>& key)
 
 // The rules of the rows for the shelf an insert or a move would make: a shelf made its own
 // parent is held (nothing sound can apply it); one moved under its own sub-shelf is a conflict
-// the user decides (taking it moves the sub-shelf in the way to its place); one that would bear
-// a sibling's name is held.
+// the user decides (taking it moves the sub-shelf in the way to its place); so is one renamed or
+// moved onto a sibling's name (taking it keeps both, this one under a name still free there).
 void shelfRules(LocalRows& rows, const CarriedOperation& op, OperationCheck& check)
 {
     if (op.table->table != "tags" || op.operation == "DELETE")
@@ -97,9 +103,11 @@ void shelfRules(LocalRows& rows, const CarriedOperation& op, OperationCheck& che
     const auto name = (renames ? op.row.values : check.local->row.values).value("name", RowJson());
     if (name.is_string() &&
         store::RowRules::siblingNamed(db, name.get<std::string>(), parentKey, check.local->id)) {
-        check.state = ReviewState::held;
+        check.state = ReviewState::conflict;
         check.reason =
             reasonOf(hold::shelfSibling, table.entityType, "Another shelf there bears that name");
+        check.freeName =
+            store::RowRules::freeShelfName(db, name.get<std::string>(), parentKey, check.local->id);
     }
 }
 

@@ -36,6 +36,8 @@ struct OperationCheck
     std::vector<std::string> writes;
     // Applying it would change nothing here.
     bool noOp = false;
+    // A shelf that would bear a sibling's name: the name it takes when the user keeps both.
+    std::optional<std::string> freeName;
 
     // Checks `operation` against this device's rows. An update is a plain follow-up where this
     // device's row still holds what the sender's held before its change, and a conflict where

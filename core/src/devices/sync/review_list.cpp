@@ -80,6 +80,9 @@ RowJson placedReview(LocalRows& rows, const SyncedTables& tables, const InboxEnt
             item["base"] = named(change.field, *change.base);
         result["changes"].push_back(std::move(item));
     }
+    // The name a shelf would take beside a sibling of its name, for the choice that keeps both.
+    if (check.freeName)
+        result["free_name"] = *check.freeName;
     if (op.operation == "DELETE" && check.local)
         for (const auto& [type, count] : rows.goesWith(table, check.local->id).counts)
             result["goes_with"][type] = count;

@@ -15,7 +15,8 @@ namespace vellumora::core::devices {
 //    "local": null | ROW,    this device's row it would change
 //    "incoming": null | ROW, the row as the operation carries it (a delete's: as the sender had it)
 //    "changes": [{"field", "here", "incoming", "base"?}],
-//    "goes_with": {TYPE: COUNT, ...}}   a delete's rows of this device that go with it
+//    "goes_with": {TYPE: COUNT, ...},   a delete's rows of this device that go with it
+//    "free_name"?: NAME}  a shelf that would bear a sibling's name: the name it takes beside it
 // where ROW is {"entity_type", "title"?, "author"?, "name"?, "collection"?, "display"}
 // (LocalRows::words). The reasons' codes are those of hold:: (carried_operation.h).
 class ReviewList

@@ -139,6 +139,7 @@ std::uint32_t SyncQueue::reset()
         const auto outgoing = db.exec("DELETE FROM device_sync_outbox");
         const auto incoming = db.exec("DELETE FROM device_sync_inbox");
         db.exec("DELETE FROM device_sync_decisions");
+        db.exec("DELETE FROM device_sync_rejected");
         db.exec("UPDATE linked_devices SET backfilled = 0");
         return static_cast<std::uint32_t>(outgoing + incoming);
     });

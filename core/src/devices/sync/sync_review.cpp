@@ -44,12 +44,15 @@ public:
             // What the user's choice changes besides the operation goes to every linked device,
             // the sender's included: the rows brought back, the shelf moved out of the way.
             inbox_.setOrigin(std::nullopt);
-            if (check.reason && check.reason->code == hold::goneHere)
+            const auto code = check.reason ? check.reason->code : std::string();
+            if (code == hold::goneHere || code == hold::rejectedHere)
                 applier_.bringBackWhatItNeeds(*op);
-            if (check.reason && check.reason->code == hold::shelfCycle)
+            if (code == hold::shelfCycle)
                 applier_.makeWayFor(*op, check);
             inbox_.setOrigin(entry.deviceId);
-            if (!check.noOp)
+            if (code == hold::shelfSibling)
+                applier_.applyBesideSibling(*op, check);
+            else if (!check.noOp)
                 applier_.apply(*op, check);
             if (check.state == ReviewState::conflict && entry.deviceId)
                 decisions_.decided(*entry.deviceId, *op, true);
@@ -67,15 +70,20 @@ public:
         }
     }
 
-    // The decision on a conflict goes back to where it came from; anything else just goes.
+    // The decision on a conflict goes back to where it came from; anything else just goes. A row
+    // rejected that is not here is kept as it came, for what the device sends later about it.
     void reject(const InboxEntry& entry)
     {
         if (!entry.holdReason && entry.deviceId) {
             auto read = CarriedOperation::read(tables_, entry.operation.entityType,
                                                entry.operation.operation, entry.operation.payload);
-            if (const auto* op = std::get_if<CarriedOperation>(&read);
-                op && OperationCheck::of(rows_, tables_, *op).state == ReviewState::conflict)
-                decisions_.decided(*entry.deviceId, *op, false);
+            if (const auto* op = std::get_if<CarriedOperation>(&read)) {
+                const auto check = OperationCheck::of(rows_, tables_, *op);
+                if (check.state == ReviewState::conflict)
+                    decisions_.decided(*entry.deviceId, *op, false);
+                else if (op->operation == "INSERT" && !check.local)
+                    rows_.rejected(*op);
+            }
         }
         inbox_.drop(entry.id);
     }

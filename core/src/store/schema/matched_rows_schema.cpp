@@ -16,4 +16,20 @@ CREATE TABLE device_sync_matched (
 )SQL";
 }
 
+// A row a linked device sent that the user rejected here, as it came: what the device sends
+// later that refers to it (a copy of a rejected book, a sub-shelf of a rejected shelf) waits for
+// the user to bring it back or to drop it on both devices, never for a row that is not coming.
+// Not user data: no watermark or log triggers.
+std::string rejectedRowsStep()
+{
+    return R"SQL(
+CREATE TABLE device_sync_rejected (
+    uid         TEXT PRIMARY KEY,
+    entity_type TEXT NOT NULL,
+    payload     TEXT NOT NULL,
+    rejected_at TEXT NOT NULL
+) WITHOUT ROWID;
+)SQL";
+}
+
 } // namespace vellumora::core::store::schema

@@ -84,5 +84,7 @@ std::string deviceLinkLevelStep();
 std::string matchedRowsStep();
 // 31: links whose device synced without taking part in bringing them level (an older build).
 std::string deviceLevelUnansweredStep();
+// 32: the rows of linked devices that the user rejected here, for what refers to them later.
+std::string rejectedRowsStep();
 
 } // namespace vellumora::core::store::schema

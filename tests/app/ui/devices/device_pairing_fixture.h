@@ -8,6 +8,7 @@
 #include "app/data/core_modes_fixture.h"
 #include "app/support/fake_timers.h"
 #include "app/support/wait_until.h"
+#include "app/ui/devices/guessed_offers.h"
 #include "app/ui/support/snack_messages.h"
 #include "app/ui/support/view_scene.h"
 
@@ -233,19 +234,11 @@ protected:
         sqlite3_close(db);
         return count;
     }
-    // Strangers' wrong codes as this installation's listener counts them, against its open
-    // offers: the listener's tests send them for real, from sources of their own.
+    // Strangers' wrong codes against this installation's open offers.
     void strangersGuessed(int wrongCodes)
     {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path(QStringLiteral("vellumora.db")).toUtf8().constData(), &db),
-                  SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        const auto sql =
-            "UPDATE pairing_offers SET failed_attempts = " + std::to_string(wrongCodes) +
-            " WHERE used_at IS NULL";
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        vellumora::testing::strangersGuessedOffers(path(QStringLiteral("vellumora.db")),
+                                                   wrongCodes);
     }
     void createOtherBook(const std::string& title)
     {

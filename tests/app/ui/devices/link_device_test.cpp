@@ -10,6 +10,7 @@
 #include "app/services/closed_port.h"
 #include "app/support/fake_timers.h"
 #include "app/support/wait_until.h"
+#include "app/ui/devices/guessed_offers.h"
 #include "app/ui/support/snack_messages.h"
 #include "app/ui/support/view_scene.h"
 #include "support/scoped_connection.h"
@@ -355,6 +356,53 @@ TEST_P(LinkDevice, TheShareSideServesItsCopyOnlyOnceItsUserConfirmed)
     EXPECT_EQ(served.statusCode, 200) << served.data.dump();
     EXPECT_EQ(QString::fromStdString(served.data.value("library_uuid", "")), ownUuid);
     EXPECT_EQ(fetch().statusCode, 502) << "served once";
+}
+
+// Strangers sent the share tab's code its bound of wrong codes: within a tick the tab says that
+// someone is guessing it instead of showing the code, the right code no longer pairs, and one
+// action makes a new code that does.
+TEST_P(LinkDevice, AGuessedShareCodeSaysSoAndANewCodeTakesItsPlace)
+{
+    startSource(0);
+    LinkDeviceController* page = showPage();
+    ASSERT_NE(page, nullptr);
+    page->setTab(0);
+    awaitTask(page->generate());
+    const QString guessed = page->code();
+    ASSERT_EQ(guessed.size(), 6);
+    const QString listenerPort = page->myAddress()->section(':', 1);
+    const auto join = [&](const QString& code) {
+        HttpRequest request = HttpRequest::make(
+            "POST", QStringLiteral("/api/devices/pair/join"),
+            ordered_json{{"peer_url", "http://127.0.0.1:" + listenerPort.toStdString()},
+                         {"code", code.toStdString()},
+                         {"device_name", "Desk"}});
+        request.acceptStatus = [](int) { return true; };
+        return awaitTask(sourceApi.send(std::move(request)));
+    };
+
+    vellumora::testing::strangersGuessedOffers(path(QStringLiteral("vellumora.db")), 20);
+    timers.advance(LinkDeviceController::kWatchMs);
+    ASSERT_TRUE(waitUntil([&] { return page->offerGuessed(); }));
+    settle();
+    EXPECT_TRUE(shown("linkDeviceGuessed"));
+    EXPECT_TRUE(shown("linkDeviceNewCode"));
+    EXPECT_FALSE(shown("linkDeviceCode")) << "a guessed code is not shown to be typed";
+    EXPECT_NE(join(guessed).statusCode, 200) << "the right code is refused too";
+    timers.advance(5 * LinkDeviceController::kWatchMs);
+    settle();
+    EXPECT_TRUE(page->shareCheckCode().isEmpty());
+
+    page->generateCode();
+    ASSERT_TRUE(waitUntil([&] { return !page->isGenerating() && !page->offerGuessed(); }));
+    ASSERT_EQ(page->code().size(), 6);
+    settle();
+    EXPECT_FALSE(shown("linkDeviceGuessed"));
+    EXPECT_TRUE(shown("linkDeviceCode"));
+    const HttpResponse joined = join(page->code());
+    ASSERT_EQ(joined.statusCode, 200) << joined.data.dump();
+    timers.advance(LinkDeviceController::kWatchMs);
+    EXPECT_TRUE(waitUntil([&] { return !page->shareCheckCode().isEmpty(); }));
 }
 
 TEST(LinkDeviceAddress, ConfigurationThenPrivateInterfaceAddresses)

@@ -145,9 +145,10 @@ TEST_P(SyncReview, FailedDecisionsKeepTheListAndSayWhy)
     EXPECT_EQ(failing.error(), "database is locked");
 }
 
-// The other installation sends a book, a copy of it and a second book; this one turns the first
-// book down, so the copy has no book here: the core cannot apply it, and every approval says so
-// instead of dropping its card.
+// The other installation sends a book, a copy of it and a second book. The copy approved alone
+// has no book here yet: the core cannot apply it, and the approval says so instead of dropping its
+// card. Once the user turned the book down, the copy waits for the user's choice (bring the book
+// back, or drop the copy on both), which approving all leaves to it.
 TEST_P(SyncReview, AnApprovalTheCoreCouldNotApplyKeepsItsCardAndSaysWhy)
 {
     const std::int32_t id = pairBoth();
@@ -175,8 +176,6 @@ TEST_P(SyncReview, AnApprovalTheCoreCouldNotApplyKeepsItsCardAndSaysWhy)
                 return ops->cardAt(row).id;
         return -1;
     };
-    awaitTask(page.decideOne(idOf("book"), false));
-    ASSERT_EQ(ops->rowCount(), 2);
     const int copy = idOf("copy");
 
     messages.clear();
@@ -187,7 +186,10 @@ TEST_P(SyncReview, AnApprovalTheCoreCouldNotApplyKeepsItsCardAndSaysWhy)
     EXPECT_GT(messages[0].size(), QStringLiteral("warning: sync_review_not_applied ").size())
         << "with the reason";
     ASSERT_NE(provider->pendingOp(copy), nullptr) << "the card stays";
-    EXPECT_EQ(ops->rowCount(), 2);
+    EXPECT_EQ(ops->rowCount(), 3);
+
+    awaitTask(page.decideOne(idOf("book"), false));
+    ASSERT_EQ(ops->rowCount(), 2);
     EXPECT_FALSE(ops->cardAt(0).reason.isEmpty() && ops->cardAt(1).reason.isEmpty())
         << "the card shows why it waits";
 
