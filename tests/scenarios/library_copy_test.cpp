@@ -6,6 +6,8 @@
 #include "support/library_network.h"
 #include "support/recording_proxy.h"
 
+#include <functional>
+
 namespace vellumora::scenarios {
 namespace {
 
@@ -91,24 +93,38 @@ TEST_F(LibraryCopy, NothingOfTheLibraryCrossesInClear)
 
 TEST_F(LibraryCopy, ACopyChangedOnTheWayIsRefusedAndLeavesTheTargetAsItWas)
 {
-    RecordingProxy proxy("127.0.0.4", source.url(), [](const std::string& path, std::string& body) {
-        if (path == "/api/devices/clone" && body.size() > 100)
-            body[body.size() / 2] ^= 0x01;
-    });
+    struct Case
+    {
+        const char* what;
+        std::function<void(std::string&)> change;
+    };
+    const Case cases[] = {
+        {"a byte changed", [](std::string& body) { body[body.size() / 2] ^= 0x01; }},
+        {"cut short", [](std::string& body) { body.resize(body.size() - 50); }},
+        {"without its end", [](std::string& body) { body.resize(body.size() - 108); }},
+        {"bytes after its end", [](std::string& body) { body += "more"; }},
+    };
     const auto before = titlesOn(target);
     const auto uuidBefore = target.config()["library_uuid"];
-    const auto id = pairAndConfirm(proxy.url());
-    ASSERT_NE(id, 0);
-    const auto fetched = target.post("/api/devices/clone/" + std::to_string(id) + "/fetch");
-    EXPECT_EQ(fetched.status, 502) << fetched.body.dump();
-    EXPECT_EQ(target
-                  .post("/api/devices/clone/" + std::to_string(id) + "/commit",
-                        {{"library_uuid", source.libraryUuid()}})
-                  .status,
-              409)
-        << "nothing is held to take";
-    EXPECT_EQ(titlesOn(target), before);
-    EXPECT_EQ(target.config()["library_uuid"], uuidBefore);
+    for (const auto& c : cases) {
+        RecordingProxy proxy("127.0.0.4", source.url(),
+                             [&](const std::string& path, std::string& body) {
+                                 if (path == "/api/devices/clone" && body.size() > 200)
+                                     c.change(body);
+                             });
+        const auto id = pairAndConfirm(proxy.url());
+        ASSERT_NE(id, 0) << c.what;
+        const auto fetched = target.post("/api/devices/clone/" + std::to_string(id) + "/fetch");
+        EXPECT_EQ(fetched.status, 502) << c.what << ": " << fetched.body.dump();
+        EXPECT_EQ(target
+                      .post("/api/devices/clone/" + std::to_string(id) + "/commit",
+                            {{"library_uuid", source.libraryUuid()}})
+                      .status,
+                  409)
+            << c.what << ": nothing is held to take";
+        EXPECT_EQ(titlesOn(target), before) << c.what;
+        EXPECT_EQ(target.config()["library_uuid"], uuidBefore) << c.what;
+    }
 }
 
 // A copy many times what a socket holds (books with long summaries that do not pack) reaches the

@@ -71,6 +71,7 @@ BoundedAnswer boundedSend(httplib::Client& client, httplib::Request& request, st
         return answer;
     }
     auto callerHandler = std::move(request.response_handler);
+    auto callerReceiver = std::move(request.content_receiver);
     request.response_handler = [&](const httplib::Response& response) {
         if (callerHandler && !callerHandler(response))
             return false;
@@ -81,12 +82,14 @@ BoundedAnswer boundedSend(httplib::Client& client, httplib::Request& request, st
             answer.tooLarge = true;
             return false;
         }
-        answer.body.reserve(length);
+        if (!callerReceiver)
+            answer.body.reserve(length);
         return true;
     };
-    request.content_receiver = [&](const char* data, std::size_t length, std::uint64_t,
-                                   std::uint64_t) {
-        if (answer.body.size() + length > maxBytes) {
+    std::size_t received = 0;
+    request.content_receiver = [&](const char* data, std::size_t length, std::uint64_t offset,
+                                   std::uint64_t total) {
+        if (received + length > maxBytes) {
             answer.tooLarge = true;
             return false;
         }
@@ -94,6 +97,9 @@ BoundedAnswer boundedSend(httplib::Client& client, httplib::Request& request, st
             answer.late = true;
             return false;
         }
+        received += length;
+        if (callerReceiver)
+            return callerReceiver(data, length, offset, total);
         answer.body.append(data, length);
         return true;
     };
@@ -104,7 +110,7 @@ BoundedAnswer boundedSend(httplib::Client& client, httplib::Request& request, st
     }
     // The handlers refer to this call's state.
     request.response_handler = std::move(callerHandler);
-    request.content_receiver = nullptr;
+    request.content_receiver = std::move(callerReceiver);
     if (answer.late || answer.tooLarge) {
         answer.body.clear();
         answer.body.shrink_to_fit();

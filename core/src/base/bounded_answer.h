@@ -32,7 +32,8 @@ struct BoundedAnswer
 
 // Sends `request` through `client` (which keeps its own connect and silence time-outs; the connect
 // time-out should not be longer than the deadline leaves). A response handler the request carries
-// still decides whether the body is read; the request is left as it was given.
+// still decides whether the body is read, and a content receiver it carries takes the body as it
+// arrives (within the same bounds) instead of `body`; the request is left as it was given.
 BoundedAnswer boundedSend(httplib::Client& client, httplib::Request& request, std::size_t maxBytes,
                           AnswerClock::time_point deadline);
 

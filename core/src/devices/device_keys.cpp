@@ -7,8 +7,6 @@
 
 #include <sodium.h>
 
-#include <cstring>
-
 namespace vellumora::core::devices {
 
 namespace {
@@ -102,24 +100,6 @@ std::optional<std::string> UnlockedDeviceKeys::open(std::span<const std::uint8_t
                              peerX25519.data(), secrets_.x25519Secret.data()) != 0)
         return std::nullopt;
     return plain;
-}
-
-bool UnlockedDeviceKeys::openInPlace(std::span<const std::uint8_t> peerX25519,
-                                     std::string& body) const
-{
-    constexpr std::size_t kOverhead = crypto_box_NONCEBYTES + crypto_box_MACBYTES;
-    if (peerX25519.size() != crypto_box_PUBLICKEYBYTES || body.size() < kOverhead)
-        return false;
-    auto* bytes = reinterpret_cast<unsigned char*>(body.data());
-    unsigned char nonce[crypto_box_NONCEBYTES];
-    std::memcpy(nonce, bytes, sizeof nonce);
-    // The cipher text may overlap what it opens into: the plain text lands at the start.
-    if (crypto_box_open_easy(bytes, bytes + crypto_box_NONCEBYTES,
-                             body.size() - crypto_box_NONCEBYTES, nonce, peerX25519.data(),
-                             secrets_.x25519Secret.data()) != 0)
-        return false;
-    body.resize(body.size() - kOverhead);
-    return true;
 }
 
 std::optional<std::string> UnlockedDeviceKeys::openAnonymous(std::string_view sealed) const

@@ -79,9 +79,6 @@ public:
     // another key, for another key, altered or is no sealed body at all.
     std::optional<std::string> open(std::span<const std::uint8_t> peerX25519,
                                     std::string_view sealed) const;
-    // As open, in the sealed body's own memory (a large body is not held twice): `body` is then
-    // the plain text. False, with `body` as it was, for what open refuses.
-    bool openInPlace(std::span<const std::uint8_t> peerX25519, std::string& body) const;
     // The plain text of a body sealed anonymously for our X25519 key (sealAnonymously); none
     // for anything else.
     std::optional<std::string> openAnonymous(std::string_view sealed) const;

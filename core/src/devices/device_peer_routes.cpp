@@ -1,5 +1,6 @@
 #include "core/devices/device_peer_routes.h"
 
+#include "base/http_front/guarded_server.h"
 #include "core/base/core_error.h"
 #include "core/base/json_reply.h"
 #include "core/crypto/sodium_support.h"
@@ -8,6 +9,7 @@
 #include "core/devices/pairing_protocol.h"
 #include "core/devices/peer_listener_demand.h"
 #include "core/devices/replay_guard.h"
+#include "core/devices/sync/copy_pieces.h"
 #include "core/devices/sync/library_clone.h"
 #include "core/devices/sync/sync_exchange.h"
 #include "core/devices/sync_signature.h"
@@ -117,12 +119,12 @@ void DevicePeerRoutes::signedCall(const httplib::Request& request, httplib::Resp
         answer = handle(installation, *caller);
 
     response.status = answer.status;
-    // A copy is a whole library: the answer takes its body rather than a copy of it.
-    response.set_content(std::string(),
-                         answer.sealed ? SyncExchange::kSealedContentType : "application/json");
-    response.body = std::move(answer.body);
     const auto answeredAt = std::to_string(SyncSignature::unixNow());
     response.set_header(SyncSignature::kTimestampHeader, answeredAt);
+    if (answer.stream)
+        return answer.stream(response, headers.signature, answeredAt);
+    response.set_content(answer.body,
+                         answer.sealed ? SyncExchange::kSealedContentType : "application/json");
     response.set_header(SyncSignature::kSignatureHeader,
                         SyncSignature::signResponse(keys, headers.signature, answer.status,
                                                     answeredAt, response.body, context));
@@ -155,12 +157,28 @@ void DevicePeerRoutes::sync(const httplib::Request& request, httplib::Response& 
 
 void DevicePeerRoutes::clone(const httplib::Request& request, httplib::Response& response)
 {
-    signedCall(request, response, PairingPurpose::clone, LibraryClone::kContext,
-               [](const LocalInstallation& installation,
-                  const protocol::CoreLinkedDevice& caller) -> SignedAnswer {
-                   auto [status, sealed] = LibraryClone(installation).serve(caller);
-                   return {status, std::move(sealed), true};
-               });
+    signedCall(
+        request, response, PairingPurpose::clone, LibraryClone::kContext,
+        [](const LocalInstallation& installation,
+           const protocol::CoreLinkedDevice& caller) -> SignedAnswer {
+            auto served =
+                std::make_shared<LibraryClone::Served>(LibraryClone(installation).serve(caller));
+            SignedAnswer answer{200, {}, true};
+            answer.stream = [keys = installation.keys, peer = caller.x25519PublicKey, served,
+                             kept = PeerListenerDemand::instance().keepWhileSending()](
+                                httplib::Response& streamed, const std::string& requestSignature,
+                                const std::string& answeredAt) {
+                // Sealed a piece at a time as the target takes them.
+                auto writer = std::make_shared<CopyPieces::Writer>(
+                    keys->unlock(), peer, served->libraryUuid, std::move(served->document),
+                    requestSignature, answeredAt, LibraryClone::kContext);
+                http_front::GuardedServer::streamAnswer(
+                    streamed, CopyPieces::kContentType,
+                    [writer, kept](std::string& piece) { return writer->next(piece); },
+                    writer->length());
+            };
+            return answer;
+        });
     // The device it was paired for took its copy: the listener may be needed no more.
     PeerListenerDemand::instance().reconcileSoon();
 }

@@ -51,6 +51,11 @@ private:
         int status = 200;
         std::string body;
         bool sealed = false;
+        // An answer that signs itself as it is streamed (in place of `body`): given the
+        // signature of the request it answers and the answer's time.
+        std::function<void(httplib::Response& response, const std::string& requestSignature,
+                           const std::string& answeredAt)>
+            stream;
     };
     using SignedHandler = std::function<SignedAnswer(const LocalInstallation& installation,
                                                      const protocol::CoreLinkedDevice& caller)>;

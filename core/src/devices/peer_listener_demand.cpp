@@ -101,6 +101,15 @@ void PeerListenerDemand::reconcileSoon()
     wake_.notify_all();
 }
 
+std::shared_ptr<void> PeerListenerDemand::keepWhileSending()
+{
+    ++sending_;
+    return std::shared_ptr<void>(nullptr, [this](void*) {
+        --sending_;
+        reconcileSoon();
+    });
+}
+
 PeerListenerDemand::State PeerListenerDemand::reconcileLocked(std::unique_lock<std::mutex>&)
 {
     StoredNeeds stored;
@@ -121,7 +130,8 @@ PeerListenerDemand::State PeerListenerDemand::reconcileLocked(std::unique_lock<s
     wake_.notify_all();
 
     if (neededBy_.empty()) {
-        listener_.stop();
+        if (sending_ == 0)
+            listener_.stop();
     } else {
         const auto running = listener_.address();
         // Started again only when it is elsewhere than asked: a start on the same address with

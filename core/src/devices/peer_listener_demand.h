@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ public:
     // Reconciles soon, on the watcher: for a caller that runs on the listener itself, which must
     // not stop it from under its own request.
     void reconcileSoon();
+    // Keeps the listener running while the answer that holds what this answers is still sent a
+    // piece at a time (a library's copy): a stop would cut it. Reconciles soon once it is let go.
+    std::shared_ptr<void> keepWhileSending();
     State state() const;
     // Forgets discovery, the address and the port, and stops the listener (the core is closed
     // or reset).
@@ -83,6 +87,7 @@ private:
     std::optional<std::int64_t> checkAt_;
     bool stopping_ = false;
     std::atomic<bool> soon_ = false;
+    std::atomic<int> sending_ = 0;
     std::thread watcher_;
 };
 

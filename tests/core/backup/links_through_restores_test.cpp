@@ -215,6 +215,16 @@ TEST_F(LinksThroughRestores, TheLinksWithConnectedLibrariesComeFromTheLiveLibrar
     EXPECT_EQ(value("SELECT seq FROM sqlite_sequence WHERE name = 'peer_loan_offers'"), "2");
     EXPECT_EQ(value("SELECT seq FROM sqlite_sequence WHERE name = 'peer_borrow_requests'"), "3");
     EXPECT_GT(std::stoll(value("SELECT min(cursor) FROM catalog_journal")), journalLive + 1);
+
+    // A rollback to the point the restore left goes the same way.
+    sql("UPDATE peers SET name = 'Library B, renamed'; "
+        "INSERT INTO peer_loan_offers (peer_id, book_title, status, created_at, updated_at) "
+        "VALUES (1, 'After Restore', 'delivered', 't', 't')");
+    const auto points = core.call<protocol::ListAvailableRollbacksFfi>(dbPath().string());
+    ASSERT_FALSE(points.empty());
+    core.call<protocol::RestoreFromRollbackFfi>(points[0].path, dbPath().string());
+    EXPECT_EQ(value("SELECT name FROM peers"), "Library B, renamed");
+    EXPECT_EQ(value("SELECT seq FROM sqlite_sequence WHERE name = 'peer_loan_offers'"), "3");
 }
 
 } // namespace

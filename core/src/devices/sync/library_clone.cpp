@@ -6,6 +6,7 @@
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/signature_headers.h"
 #include "core/devices/sync/cloned_rows.h"
+#include "core/devices/sync/copy_pieces.h"
 #include "core/devices/sync/device_sync_client.h"
 #include "core/transfer/catalogue_export.h"
 
@@ -22,6 +23,8 @@ using OrderedJson = nlohmann::ordered_json;
 
 constexpr int kCloneBadGateway = 502;
 constexpr auto kCopyDeadline = std::chrono::minutes(10);
+// A refusal says why in a sentence.
+constexpr std::size_t kMaxRefusalBytes = 64 * 1024;
 
 struct HeldCopy
 {
@@ -74,17 +77,14 @@ private:
 
 } // namespace
 
-std::pair<int, std::string> LibraryClone::serve(const protocol::CoreLinkedDevice& caller) const
+LibraryClone::Served LibraryClone::serve(const protocol::CoreLinkedDevice& caller) const
 {
     auto& db = *installation_.database;
-    const auto& keys = installation_.requireKeys();
-    std::string plain = OrderedJson{{"library_uuid", keys.identity().libraryUuid}}.dump() + "\n" +
-                        transfer::CatalogueExport::write(db);
-    auto sealed = keys.unlock().seal(caller.x25519PublicKey, plain);
-    sodium_memzero(plain.data(), plain.size());
+    Served served{installation_.requireKeys().identity().libraryUuid,
+                  transfer::CatalogueExport::write(db)};
     // Served once: the pairing was for this copy.
     LinkedDeviceRepository(db).remove(caller.id);
-    return {200, std::move(sealed)};
+    return served;
 }
 
 std::string LibraryClone::fetch(std::int32_t deviceId, const std::optional<std::string>& peerUrl)
@@ -112,46 +112,65 @@ std::string LibraryClone::fetch(std::int32_t deviceId, const std::optional<std::
     client.set_connection_timeout(std::chrono::seconds(10));
     client.set_read_timeout(std::chrono::seconds(60));
     client.set_keep_alive(false);
-    auto answer = boundedPost(client, kPath, signatureHeaders(signedHeaders), body,
-                              PairingProtocol::kSealedContentType, kMaxCopyBytes,
+    // The pieces are opened and checked as they arrive; a refusal is read whole, signed as
+    // every answer of the listener.
+    CopyPieces::Reader pieces(unlocked, device->x25519PublicKey, device->ed25519PublicKey,
+                              signedHeaders.signature, kContext, kMaxCopyBytes);
+    bool streamed = false;
+    std::string refusal;
+    httplib::Request request;
+    request.method = "POST";
+    request.path = kPath;
+    request.headers = signatureHeaders(signedHeaders);
+    request.headers.emplace("Content-Type", PairingProtocol::kSealedContentType);
+    request.body = body;
+    request.response_handler = [&](const httplib::Response& response) {
+        streamed = response.status == 200 &&
+                   response.get_header_value("Content-Type") == CopyPieces::kContentType;
+        pieces.setAnsweredAt(response.get_header_value(SyncSignature::kTimestampHeader));
+        return true;
+    };
+    request.content_receiver = [&](const char* data, std::size_t size, std::uint64_t,
+                                   std::uint64_t) {
+        if (streamed)
+            return pieces.take(data, size);
+        if (refusal.size() + size > kMaxRefusalBytes)
+            return false;
+        refusal.append(data, size);
+        return true;
+    };
+    auto answer = boundedSend(client, request, kMaxCopyBytes + kMaxCopyBytes / 64,
                               answerDeadline(kCopyDeadline));
     if (answer.tooLarge)
         throw PairingError(kCloneBadGateway, "The copy from " + *base + " is larger than " +
                                                  std::to_string(kMaxCopyBytes) + " bytes");
     if (answer.late)
         throw PairingError(kCloneBadGateway, "The copy from " + *base + " did not come in time");
+    if (!pieces.refusal().empty())
+        throw PairingError(kCloneBadGateway, "The copy from \"" + device->name +
+                                                 "\" is refused: " + pieces.refusal());
     if (!answer.result)
         throw PairingError(kCloneBadGateway, "\"" + device->name + "\" cannot be reached at " +
                                                  *base + ": " +
                                                  httplib::to_string(answer.result.error()));
     const auto& response = *answer.result;
-    if (!SyncSignature::verifyResponse(
-            device->ed25519PublicKey, signedHeaders.signature, response.status,
-            response.get_header_value(SyncSignature::kTimestampHeader), answer.body,
-            response.get_header_value(SyncSignature::kSignatureHeader), kContext))
-        throw PairingError(kCloneBadGateway, "The answer from " + *base +
-                                                 " has a bad signature: it is not \"" +
-                                                 device->name + "\"");
-    if (response.status != 200)
+    if (!streamed) {
+        if (!SyncSignature::verifyResponse(
+                device->ed25519PublicKey, signedHeaders.signature, response.status,
+                response.get_header_value(SyncSignature::kTimestampHeader), refusal,
+                response.get_header_value(SyncSignature::kSignatureHeader), kContext))
+            throw PairingError(kCloneBadGateway, "The answer from " + *base +
+                                                     " has a bad signature: it is not \"" +
+                                                     device->name + "\"");
         throw PairingError(kCloneBadGateway, "\"" + device->name + "\" refused the copy (" +
                                                  std::to_string(response.status) +
-                                                 "): " + refusalReason(answer.body));
-    // A copy is a whole library: it is opened where it arrived, and held there.
-    std::string plain = std::move(answer.body);
-    if (!unlocked.openInPlace(device->x25519PublicKey, plain))
-        throw PairingError(kCloneBadGateway, "The copy from \"" + device->name +
-                                                 "\" is not sealed for this installation");
-    const auto newline = plain.find('\n');
-    const auto header = OrderedJson::parse(plain.substr(0, newline), nullptr, false);
-    if (newline == std::string::npos || !header.is_object() || !header.contains("library_uuid") ||
-        !header["library_uuid"].is_string() ||
-        header["library_uuid"].get_ref<const std::string&>().empty()) {
-        sodium_memzero(plain.data(), plain.size());
-        throw PairingError(kCloneBadGateway,
-                           "The copy from \"" + device->name + "\" does not name its library");
+                                                 "): " + refusalReason(refusal));
     }
-    const auto libraryUuid = header["library_uuid"].get<std::string>();
-    HeldCopies::instance().hold(deviceId, {libraryUuid, std::move(plain), newline + 1,
+    if (!pieces.whole())
+        throw PairingError(kCloneBadGateway, "The copy from \"" + device->name +
+                                                 "\" ended before its end: it is not whole");
+    const auto libraryUuid = pieces.libraryUuid();
+    HeldCopies::instance().hold(deviceId, {libraryUuid, pieces.takeDocument(), 0,
                                            std::chrono::steady_clock::now() + kStagedFor});
     return libraryUuid;
 }

@@ -19,16 +19,18 @@ namespace vellumora::core::devices {
 // The target asks the source's device listener, signed with its key under the device scheme with
 // the context kContext (devices/sync_signature.h), with an empty body:
 //   POST kPath
-// The source serves only a confirmed device paired for a copy, and once: the answer is sealed
-// between the two keys (UnlockedDeviceKeys::seal) and signed, and holds
-//   {"library_uuid": "…"} "\n" the catalogue document (transfer/catalogue_export.h)
-// after which the source forgets the device. Nothing of the library, its UUID included, crosses
-// in clear, and only the key the target paired with can have sealed and signed it.
+// The source serves only a confirmed device paired for a copy, and once: the answer is the
+// library's UUID and its catalogue document (transfer/catalogue_export.h) in pieces, each sealed
+// between the two keys and the whole signed (copy_pieces.h), after which the source forgets the
+// device. Its refusals are signed as every answer of the listener. Nothing of the library, its
+// UUID included, crosses in clear, and only the key the target paired with can have sealed and
+// signed it.
 //
-// The target holds the copy in memory (fetch) until its application took the library UUID over,
-// then adds the copy's rows of every synced table under their identities (cloned_rows.h), makes
-// the library's identity and forgets the source, in one transaction (commit): a failure anywhere
-// leaves its library and identity as they were.
+// The target opens each piece as it arrives and holds the copy in memory (fetch) once its end
+// proved it whole, until its application took the library UUID over, then adds the copy's rows
+// of every synced table under their identities (cloned_rows.h), makes the library's identity and
+// forgets the source, in one transaction (commit): a failure anywhere leaves its library and
+// identity as they were.
 class LibraryClone
 {
 public:
@@ -50,9 +52,15 @@ public:
     {
     }
 
-    // The source's side: the status and body the listener answers `caller` (a confirmed device
-    // paired for a copy, its request checked already). The device is forgotten once served.
-    std::pair<int, std::string> serve(const protocol::CoreLinkedDevice& caller) const;
+    struct Served
+    {
+        std::string libraryUuid;
+        std::string document;
+    };
+    // The source's side: what the listener answers `caller` (a confirmed device paired for a
+    // copy, its request checked already), to be sent in pieces. The device is forgotten once
+    // served.
+    Served serve(const protocol::CoreLinkedDevice& caller) const;
 
     // The target's side: pulls the copy from the source `deviceId` (a confirmed device paired
     // for a copy) at `peerUrl`, or where the pairing reached it, and holds it. Answers the

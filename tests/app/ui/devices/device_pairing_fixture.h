@@ -240,6 +240,28 @@ protected:
         vellumora::testing::strangersGuessedOffers(path(QStringLiteral("vellumora.db")),
                                                    wrongCodes);
     }
+    // Runs `sql` on this installation's file, for a state its screens cannot make.
+    void ownSql(const std::string& sql)
+    {
+        vellumora::testing::execOnFile(path(QStringLiteral("vellumora.db")), sql);
+    }
+    // The other installation starts again on its file, as a build from before links were
+    // brought level (it syncs without the level exchange), at the same address.
+    void otherRunsAnOlderBuild()
+    {
+        otherApi = HttpClient();
+        other.reset();
+        qputenv("VELLUMORA_SYNC_WITHOUT_LEVEL", "1");
+        other = std::make_unique<CoreProgram>(path(QStringLiteral("office.db")),
+                                              QStringList{"--library-uuid", "library-1"});
+        // Only that program: this installation's core reads the same environment.
+        qunsetenv("VELLUMORA_SYNC_WITHOUT_LEVEL");
+        otherApi = HttpClient(QStringLiteral("http://127.0.0.1:%1").arg(other->port()));
+        const HttpResponse listener = awaitTask(otherApi.post(
+            "/api/devices/listener",
+            nlohmann::ordered_json{{"address", "127.0.0.2"}, {"port", otherListenerPort}}));
+        ASSERT_EQ(listener.statusCode, 200);
+    }
     void createOtherBook(const std::string& title)
     {
         const HttpResponse made =

@@ -215,6 +215,21 @@ TEST_P(DeviceSyncScreen, TheCardsMenuSheetAndRemoval)
     EXPECT_TRUE(awaitTask(native::deviceListLinked()).empty());
 }
 
+TEST_P(DeviceSyncScreen, ADeviceOfAnOlderBuildIsToBeUpdatedBeforeTheLinkIsLevel)
+{
+    const auto office = pairedDevice();
+    ownSql("UPDATE linked_devices SET level_pending = 'reset'");
+    otherRunsAnOlderBuild();
+    awaitTask(controller->syncDevice(office, QStringLiteral("both")));
+    ASSERT_FALSE(provider->error().has_value()) << provider->error()->toStdString();
+    EXPECT_EQ(messages.last(), "warning: sync_done_level_unanswered");
+    EXPECT_TRUE(provider->lastResult()->levelUnanswered);
+    ASSERT_TRUE(waitUntil([&] { return controller->devices()->rowCount() == 1; }));
+    const auto* model = controller->devices();
+    EXPECT_EQ(model->data(model->index(0, 0), model->roleNames().key("level")).toString(),
+              "device_level_unanswered_reset");
+}
+
 INSTANTIATE_TEST_SUITE_P(Bridge, DeviceSyncScreen, ::testing::Values(true), modeName);
 
 } // namespace

@@ -12,15 +12,20 @@
 
 namespace vellumora::testing {
 
-inline void strangersGuessedOffers(const QString& file, int wrongCodes)
+// Runs `sql` on the database `file` (its core keeps it open).
+inline void execOnFile(const QString& file, const std::string& sql)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
     sqlite3_busy_timeout(db, 5000);
-    const auto sql = "UPDATE pairing_offers SET failed_attempts = " + std::to_string(wrongCodes) +
-                     " WHERE used_at IS NULL";
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
+}
+
+inline void strangersGuessedOffers(const QString& file, int wrongCodes)
+{
+    execOnFile(file, "UPDATE pairing_offers SET failed_attempts = " + std::to_string(wrongCodes) +
+                         " WHERE used_at IS NULL");
 }
 
 } // namespace vellumora::testing
