@@ -212,6 +212,42 @@ TEST_F(ThemeSingletonTest, ThemedButtonsTakeTheirTextColourFromTheBanner)
     Theme::setInstance(nullptr);
 }
 
+// A button given less room than its label (a long German label at the largest text size, a
+// narrow window) breaks the label between words and grows taller; given room, it keeps one line.
+TEST_F(ThemeSingletonTest, AThemedButtonNarrowerThanItsLabelWrapsItBetweenWords)
+{
+    load();
+    Theme theme(*settings);
+    Theme::setInstance(&theme);
+    QQmlEngine engine;
+    const auto root = create(engine, R"(
+        import QtQuick
+        import Vellumora.Ui
+        Column {
+            ThemedButton {
+                objectName: "wide"; iconName: "menu_book"
+                text: "Ein Buch von diesem Kontakt ausleihen"
+            }
+            ThemedButton {
+                objectName: "narrow"; width: 200; iconName: "menu_book"
+                text: "Ein Buch von diesem Kontakt ausleihen"
+            }
+        })");
+    ASSERT_TRUE(root);
+    const auto button = [&](const char* name) { return root->findChild<QQuickItem*>(name); };
+    const auto label = [&](const char* name) {
+        return button(name)->findChild<QQuickItem*>("buttonText");
+    };
+    EXPECT_EQ(label("wide")->property("lineCount").toInt(), 1);
+    EXPECT_GT(label("narrow")->property("lineCount").toInt(), 1);
+    const QQuickItem* content = button("narrow")->property("contentItem").value<QQuickItem*>();
+    EXPECT_LE(label("narrow")->mapToItem(content, {label("narrow")->width(), 0}).x(),
+              content->width() + 0.5)
+        << "the text stays within the button";
+    EXPECT_GT(button("narrow")->implicitHeight(), button("wide")->implicitHeight());
+    Theme::setInstance(nullptr);
+}
+
 TEST(ThemeScaleTest, SettingMultipliesTheSystemScaleExceptAtOne)
 {
     const std::vector<std::tuple<double, double, double>> rows = {
