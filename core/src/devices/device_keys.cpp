@@ -7,7 +7,6 @@
 
 #include <sodium.h>
 
-
 namespace vellumora::core::devices {
 
 namespace {

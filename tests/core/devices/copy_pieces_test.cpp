@@ -106,21 +106,34 @@ TEST_F(CopyPiecesTest, AnyOtherRunOfPiecesIsRefusedOrNotWhole)
     };
     const Case cases[] = {
         {"two pieces swapped",
-         [&] { return joined({frames[0], frames[2], frames[1], frames[3], frames[4]}); },
+         [&] {
+             return joined({frames[0], frames[2], frames[1], frames[3], frames[4]});
+         },
          "not the ones its source signed"},
         {"a piece left out",
-         [&] { return joined({frames[0], frames[1], frames[3], frames[4]}); }, nullptr},
+         [&] {
+             return joined({frames[0], frames[1], frames[3], frames[4]});
+         },
+         nullptr},
         {"a piece twice",
-         [&] { return joined({frames[0], frames[1], frames[1], frames[2], frames[3], frames[4]}); },
+         [&] {
+             return joined({frames[0], frames[1], frames[1], frames[2], frames[3], frames[4]});
+         },
          "not of a size"},
         {"a piece of another answer",
-         [&] { return joined({frames[0], otherRequest[1], frames[2], frames[3], frames[4]}); },
+         [&] {
+             return joined({frames[0], otherRequest[1], frames[2], frames[3], frames[4]});
+         },
          "not the ones its source signed"},
         {"the end of an answer to another request",
-         [&] { return joined({frames[0], frames[1], frames[2], frames[3], otherRequest[4]}); },
+         [&] {
+             return joined({frames[0], frames[1], frames[2], frames[3], otherRequest[4]});
+         },
          "not the ones its source signed"},
         {"the end of an answer given at another time",
-         [&] { return joined({frames[0], frames[1], frames[2], frames[3], otherTime[4]}); },
+         [&] {
+             return joined({frames[0], frames[1], frames[2], frames[3], otherTime[4]});
+         },
          "not the ones its source signed"},
         {"a byte changed",
          [&] {

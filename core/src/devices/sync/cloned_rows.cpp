@@ -253,7 +253,8 @@ private:
 // builds once over all of them, in order, instead of a random step for every row: they are
 // set aside for the table's rows and made again as they were (a unique index refuses the copy
 // then as it would have refused its row). An index over a local column stays: this library's
-// value of it for each new row is read through it (OperationApplier::localValue). Inside the
+// value of it for each new row is read through it (OperationApplier::localValue); so does one
+// that starts with the rows' numbers, which the new rows only add to at its end. Inside the
 // transaction, like the triggers.
 class SetAsideIndexes
 {
@@ -272,7 +273,7 @@ public:
             indexes.emplace_back(found.getColumn(0).getString(), found.getColumn(1).getString());
         found.reset();
         for (const auto& [name, sql] : indexes) {
-            if (synced && readsLocalColumn(name, *synced))
+            if (synced && (readsLocalColumn(name, *synced) || followsKey(name, *synced)))
                 continue;
             db_.exec("DROP INDEX " + quoteIdentifier(name));
             dropped_.push_back(sql);
@@ -287,6 +288,18 @@ public:
     }
 
 private:
+    // An index that starts with the row's number: new rows take this library's next numbers, so
+    // each goes in at its end, which costs less than reading the table again to build it.
+    bool followsKey(const std::string& index, const SyncedTable& table)
+    {
+        if (!table.textIdColumn.empty())
+            return false;
+        SQLite::Statement first(db_, "SELECT name FROM pragma_index_info(?) WHERE seqno = 0");
+        first.bind(1, index);
+        return first.executeStep() && !first.getColumn(0).isNull() &&
+               first.getColumn(0).getString() == table.keyColumn();
+    }
+
     bool readsLocalColumn(const std::string& index, const SyncedTable& table)
     {
         SQLite::Statement columns(db_, "SELECT name FROM pragma_index_info(?)");

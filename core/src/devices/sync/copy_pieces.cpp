@@ -47,8 +47,8 @@ CopyPieces::Writer::Writer(UnlockedDeviceKeys keys, std::span<const std::uint8_t
                            std::string requestSignature, std::string answeredAt,
                            std::string_view context)
     : keys_(std::move(keys)), peer_(peerX25519.begin(), peerX25519.end()),
-      head_(nlohmann::ordered_json{{"library_uuid", libraryUuid}, {"bytes", document.size()}}
-                .dump()),
+      head_(
+          nlohmann::ordered_json{{"library_uuid", libraryUuid}, {"bytes", document.size()}}.dump()),
       document_(std::move(document)), requestSignature_(std::move(requestSignature)),
       answeredAt_(std::move(answeredAt)), context_(context)
 {
@@ -91,8 +91,7 @@ bool CopyPieces::Writer::next(std::string& out)
     }
     const auto signature =
         keys_.sign(pieceMessage(context_, requestSignature_, answeredAt_, digest_.finishHex()));
-    frame(out,
-          std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()),
+    frame(out, std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()),
           false);
     return false;
 }
@@ -136,7 +135,7 @@ bool CopyPieces::Reader::take(const char* data, std::size_t size)
         size -= n;
         if (frame_.size() == kLengthBytes) {
             expected_ = lengthAt(frame_);
-            const auto most = stage_ == Stage::head ? kMaxHeadBytes
+            const auto most = stage_ == Stage::head  ? kMaxHeadBytes
                               : stage_ == Stage::end ? kSignatureBytes
                                                      : std::min(kPieceBytes, remaining_);
             if (expected_ <= kSealBytes || expected_ > kSealBytes + most)
@@ -163,9 +162,8 @@ bool CopyPieces::Reader::takeFrame()
         const auto head = nlohmann::ordered_json::parse(*plain, nullptr, false);
         if (!head.is_object() || !head.contains("library_uuid") ||
             !head["library_uuid"].is_string() ||
-            head["library_uuid"].get_ref<const std::string&>().empty() ||
-            !head.contains("bytes") || !head["bytes"].is_number_unsigned() ||
-            head["bytes"].get<std::uint64_t>() == 0)
+            head["library_uuid"].get_ref<const std::string&>().empty() || !head.contains("bytes") ||
+            !head["bytes"].is_number_unsigned() || head["bytes"].get<std::uint64_t>() == 0)
             return refuse("it does not name its library");
         if (head["bytes"].get<std::uint64_t>() > maxDocumentBytes_)
             return refuse("it is larger than " + std::to_string(maxDocumentBytes_) + " bytes");

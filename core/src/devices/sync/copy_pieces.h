@@ -35,8 +35,8 @@ public:
     {
     public:
         Writer(UnlockedDeviceKeys keys, std::span<const std::uint8_t> peerX25519,
-               const std::string& libraryUuid, std::string document,
-               std::string requestSignature, std::string answeredAt, std::string_view context);
+               const std::string& libraryUuid, std::string document, std::string requestSignature,
+               std::string answeredAt, std::string_view context);
         ~Writer();
         Writer(const Writer&) = delete;
         Writer& operator=(const Writer&) = delete;
