@@ -1,12 +1,13 @@
 """A newcomer's first hour with the built application, in a real window: the tour, the empty
 library, a book added by hand with a picture for its cover, a book list imported through the file
 dialog, a search, pictures for two imported books, a book's page, a copy with a price, a borrower,
-a loan and its return, the catalogue exported to a file and read back, the dark theme and another
-language, and a round of each game. The pictures, the list and the file dialogs' folder are in
+a loan and its return, the catalogue exported to a file and read back, changes a linked computer
+sent reviewed and approved, the dark theme and another language, and a round of each game. The pictures, the list and the file dialogs' folder are in
 the fresh profile's documents folder. With "--narrow", on a screen 400 pixels wide, a phone's
 width: the window within the screen, a book by hand and a list through the file dialogs (whose
 rows keep their texts apart), the library's toolbar whole and End in the grid, the last covers
-clear of the floating buttons. Run by tests/walk/run."""
+clear of the floating buttons, and the review of a linked computer's changes. Run by
+tests/walk/run."""
 
 import os
 import sys
@@ -15,6 +16,7 @@ import time
 import pyatspi
 
 from driver import App, WalkFailure, Walker, screen_pixel
+from held_changes import hold_changes
 
 BOOKS_CSV = """Title,Author,ISBN
 Dune,Frank Herbert,9780441013593
@@ -96,6 +98,8 @@ def journey(ui, documents):
     ui.step("the catalogue exported to a file",
             lambda: exported.append(export_catalogue(ui, documents)))
     ui.step("the catalogue read back from that file", lambda: restore_catalogue(ui, exported[0]))
+    ui.step("changes from a linked computer reviewed and approved",
+            lambda: review_changes(ui, os.path.dirname(documents)))
     ui.step("another theme and another language", lambda: theme_and_language(ui))
     ui.step("a round of hangman", lambda: hangman(ui))
     ui.step("a round of memory", lambda: memory(ui))
@@ -112,6 +116,8 @@ def journey_narrow(ui, documents):
     ui.step("a book list imported through the file dialog", lambda: import_list(ui))
     ui.step("the toolbar whole, End in the grid, the last covers clear of the buttons",
             lambda: narrow_library(ui))
+    ui.step("changes from a linked computer reviewed and approved",
+            lambda: review_changes(ui, os.path.dirname(documents)))
 
 
 def overlap(a, b):
@@ -223,7 +229,7 @@ def choose_cover(ui, name):
     ui.closed("Choose an image file")
 
 
-def settings_entry(ui, group, entry, role="push button"):
+def settings_entry(ui, group, entry, role="push button", seconds=None):
     """The settings page's entry, its group opened first unless it is open already. A narrow
     window reaches the settings through the bottom bar's "More"."""
     if ui.find("Settings", "push button") is None and ui.find("More", contains=False):
@@ -234,7 +240,7 @@ def settings_entry(ui, group, entry, role="push button"):
     ui.expect(group, "push button")
     if ui.find(entry, role) is None:
         ui.click(group, "push button")
-    return ui.seek(entry, role)
+    return ui.seek(entry, role, seconds=seconds)
 
 
 def confirm(ui, dialog):
@@ -353,6 +359,25 @@ def restore_catalogue(ui, exported):
     ui.gone("Working…", seconds=60)
     ui.click("Library", "push button")
     ui.expect("Ulysses", "label")
+
+
+def review_changes(ui, home):
+    """Changes another computer of the library sent wait for review: the linked devices' page
+    says so, its review page shows each one, and approving them all brings them in."""
+    held = hold_changes(home)
+    # At the end of a long group: the wheel takes a while to get there.
+    ui.click(settings_entry(ui, "Modules", "Linked devices", seconds=45))
+    ui.expect("Office PC", contains=True)
+    waiting = ui.expect(f"Waiting for your review: {held}", "label")
+    ui.click(waiting, until=lambda: ui.find("Review", "label"))
+    ui.click("Review", "label")
+    ui.expect("Review changes", contains=True)
+    ui.expect("Emma: A Novel", contains=True)
+    ui.click(ui.seek("Approve all", "push button"))
+    ui.expect("Nothing to review", contains=True, seconds=30)
+    ui.click("Library", "push button")
+    ui.seek("The Lathe of Heaven", "label")
+    ui.seek("Emma: A Novel", contains=True)
 
 
 def theme_and_language(ui):

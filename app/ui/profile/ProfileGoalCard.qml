@@ -10,8 +10,9 @@ ThemeCard {
 
     // {goal, progress, fraction, percent, reached, goalText, perYear, progressText, accessible}
     property var goal: ({})
-    readonly property color teal: Theme.dark ? "#2dd4bf" : "#0d9488"
-    readonly property color green: Theme.dark ? "#86efac" : "#15803d"
+    // Deep enough to read as text on their own light tints (5:1).
+    readonly property color teal: Theme.dark ? "#2dd4bf" : "#115e59"
+    readonly property color green: Theme.dark ? "#86efac" : "#166534"
     signal editRequested()
 
     objectName: "profileGoalCard"

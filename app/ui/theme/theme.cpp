@@ -485,6 +485,23 @@ QColor Theme::primaryInk() const
                       color(blendOver(values_.scheme.primary, dark() ? 0.2 : 0.14, base)));
 }
 
+QColor Theme::fillUnderWhite(const QColor& fill, double textOpacity, double fillOpacity) const
+{
+    const auto reads = [&](const QColor& candidate) {
+        const Argb shown = blendOver(candidate.rgba(), fillOpacity, 0xFFFFFFFFu);
+        return contrastRatio(blendOver(0xFFFFFFFFu, textOpacity, shown), shown) >= 4.6;
+    };
+    QColor shown = fill.toRgb();
+    shown.setAlpha(255);
+    const float hue = shown.hslHueF() < 0 ? 0 : shown.hslHueF();
+    const float saturation = shown.hslSaturationF();
+    for (float l = shown.lightnessF(); !reads(shown) && l > 0.0f;) {
+        l = std::max(0.0f, l - 0.01f);
+        shown = QColor::fromHslF(hue, saturation, l);
+    }
+    return shown;
+}
+
 QColor Theme::readableOn(const QColor& text, const QColor& background) const
 {
     const Argb under = background.alpha() == 255 ? background.rgba()

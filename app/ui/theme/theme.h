@@ -188,6 +188,11 @@ public:
     // background, lightened on a dark one, hue kept, until it passes for text (with room: 5:1).
     // A translucent `color` counts as it shows there and comes back opaque when it must change.
     Q_INVOKABLE QColor readableOn(const QColor& color, const QColor& background) const;
+    // `fill` as the background of white text (the quick-actions pill, an accent card): darkened,
+    // hue kept, until white at `textOpacity` reads on it (4.5:1) where the fill shows at
+    // `fillOpacity` over white, its lightest surround.
+    Q_INVOKABLE QColor fillUnderWhite(const QColor& fill, double textOpacity = 1.0,
+                                      double fillOpacity = 1.0) const;
 
 signals:
     void changed();

@@ -44,6 +44,10 @@ Page {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
+                // A title wider than the bar (a large text size, a narrow window) is set smaller
+                // before it is cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 16
                 color: "white"
                 font: Theme.text.titleLarge.font
             }

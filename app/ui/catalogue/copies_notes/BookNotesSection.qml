@@ -54,7 +54,7 @@ ColumnLayout {
                 text: section.notesPage ? Texts.count(section.notesPage.count, Texts.language) : ""
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
-                color: Theme.primary
+                color: Theme.primaryInk
             }
         }
         Item { Layout.fillWidth: true }
@@ -111,9 +111,9 @@ ColumnLayout {
                 PlainLabel {
                     text: Texts.tr("view_all_notes", Texts.language)
                     font: Theme.text.labelLarge.font
-                    color: Theme.primary
+                    color: Theme.primaryInk
                 }
-                MaterialIcon { name: "arrow_forward"; size: 18; color: Theme.primary }
+                MaterialIcon { name: "arrow_forward"; size: 18; color: Theme.primaryInk }
             }
             onClicked: section.notesPage.viewAll(section.bookTitle)
         }

@@ -314,6 +314,8 @@ Page {
                         text: Texts.tr("delete_book_btn", Texts.language)
                         font: Theme.text.labelLarge.font
                         color: Theme.error
+                        // In the theme's error colour on the page.
+                        property bool colorsByDesign: true
                     }
                 }
                 onClicked: screen.controller.remove()

@@ -24,7 +24,12 @@ AbstractButton {
         radius: 20
         color: chip.option.selected ? Theme.fade(chip.option.color, 0.12) : "transparent"
         border.width: chip.option.selected ? 1.5 : 1
-        border.color: chip.option.selected ? chip.option.color : Theme.divider.color
+        // Unselected, the minimal and dark themes' divider colour; the default theme leaves
+        // that to us, and its outlined buttons' outline reads.
+        border.color: chip.option.selected ? chip.option.color
+                    : Theme.style === "default" ? Theme.outlinedButton.borderColor
+                                                : Theme.divider.color
+        property bool colorsByDesign: chip.option.selected || Theme.style !== "default"
         Behavior on color { ColorAnimation { duration: 200 } }
     }
     contentItem: RowLayout {
@@ -40,6 +45,8 @@ AbstractButton {
             font.pixelSize: 13
             font.weight: chip.option.selected ? Font.DemiBold : Font.Normal
             color: chip.option.selected ? chip.option.color : Theme.onSurface
+            // A selected status in its own colour on its tint.
+            property bool colorsByDesign: chip.option.selected
         }
     }
 }

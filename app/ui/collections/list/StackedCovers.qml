@@ -149,7 +149,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.count(stack.owned, Texts.language) + "/"
                       + Texts.count(stack.total, Texts.language)
-                color: stack.bar.complete ? "#4ADE80" : "#F1F5F9"
+                // A green light enough to read on the band.
+                color: stack.bar.complete ? "#86EFAC" : "#F1F5F9"
                 font.family: Theme.fontFamily
                 font.pixelSize: 10
                 font.weight: Font.Bold

@@ -13,7 +13,8 @@ ThemeCard {
     // chosen to read.
     property bool fixedTone: false
 
-    implicitWidth: 132
+    // As wide as its label at any text size: the row of counters scrolls.
+    implicitWidth: Math.max(132, caption.implicitWidth + 28)
     implicitHeight: column.implicitHeight + 24
     Accessible.role: Accessible.StaticText
     Accessible.name: Texts.labelled(label, value, Texts.language)
@@ -33,6 +34,7 @@ ThemeCard {
             Accessible.ignored: true
         }
         PlainLabel {
+            id: caption
             Layout.fillWidth: true
             text: card.label
             font: Theme.text.bodySmall.font

@@ -21,7 +21,8 @@ AbstractButton {
         color: chip.active ? (Theme.dark ? Qt.rgba(1, 0.76, 0.03, 0.2) : "#FFF8E1")
                            : chip.hovered ? Theme.fade(Theme.onSurface, 0.05) : "transparent"
         border.width: 1
-        border.color: chip.active ? "#FFC107" : Theme.fade(Theme.onSurface, 0.2)
+        // The grey border reads as an outline (3:1) on the card.
+        border.color: chip.active ? "#FFC107" : Theme.fade(Theme.onSurface, 0.62)
     }
     contentItem: Row {
         leftPadding: 10
@@ -40,7 +41,7 @@ AbstractButton {
             font.family: Theme.fontFamily
             font.pixelSize: 12 * Theme.textScale
             font.weight: chip.active ? Font.DemiBold : Font.Normal
-            color: chip.active ? (Theme.dark ? "#FFD54F" : "#E65100") : Theme.onSurfaceVariant
+            color: chip.active ? (Theme.dark ? "#FFD54F" : "#A63A00") : Theme.onSurfaceVariant
         }
     }
 }

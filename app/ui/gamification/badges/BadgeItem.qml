@@ -89,6 +89,8 @@ Column {
         font.pixelSize: (item.wide ? 16 : 12) * Theme.textScale
         font.weight: item.badge.earned ? Font.Bold : Font.Normal
         color: item.badge.earned ? item.badge.color : Theme.onSurfaceVariant
+        // An earned badge's name in the badge's own colour.
+        property bool colorsByDesign: item.badge.earned
     }
     Text {
         width: item.width

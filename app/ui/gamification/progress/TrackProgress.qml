@@ -73,6 +73,8 @@ AbstractButton {
                     font.pixelSize: (track.wide ? 12 : 10) * Theme.textScale
                     font.weight: Font.Bold
                     color: "white"
+                    // White on the level's own colour.
+                    property bool colorsByDesign: true
                 }
             }
         }
@@ -87,6 +89,8 @@ AbstractButton {
             font.pixelSize: 13 * Theme.textScale
             font.weight: Font.Bold
             color: track.info.color
+            // The name in its track's own colour.
+            property bool colorsByDesign: true
         }
         Text {
             objectName: "trackCount"

@@ -29,8 +29,9 @@ ScaleOnTap {
         Gradient {
             id: accentGradient
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: Theme.primary }
-            GradientStop { position: 1; color: Qt.darker(Theme.primary, 1.3) }
+            // The primary, deepened until even the subtitle's faded white reads on it.
+            GradientStop { position: 0; color: Theme.fillUnderWhite(Theme.primary, 0.56) }
+            GradientStop { position: 1; color: Qt.darker(Theme.fillUnderWhite(Theme.primary, 0.56), 1.3) }
         }
     }
     ColumnLayout {
@@ -55,8 +56,6 @@ ScaleOnTap {
             font.weight: Font.Black
             font.letterSpacing: -0.5
             color: root.ink
-            // An accent card is white on the banner colour's gradient, whatever that colour is.
-            property bool colorsByDesign: root.accent
         }
         Label {
             Layout.fillWidth: true
@@ -66,7 +65,6 @@ ScaleOnTap {
             font.pixelSize: root.wide ? 13 : 11
             font.weight: Font.DemiBold
             color: root.accent ? Qt.rgba(1, 1, 1, 0.8) : Theme.onSurfaceVariant
-            property bool colorsByDesign: root.accent
         }
         Label {
             Layout.fillWidth: true
@@ -77,7 +75,6 @@ ScaleOnTap {
             font.pixelSize: root.wide ? 11 : 9
             color: root.accent ? Qt.rgba(1, 1, 1, 0.56)
                                : Theme.readableOn(Theme.fade(Theme.onSurfaceVariant, 0.7), Theme.surface)
-            property bool colorsByDesign: root.accent
         }
     }
 }

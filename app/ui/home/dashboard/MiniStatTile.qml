@@ -57,6 +57,8 @@ Rectangle {
             font.pixelSize: (tile.wide ? 22 : 18) * Theme.textScale
             font.bold: true
             color: tile.ink
+            // The figure in the tile's own accent on its tint.
+            property bool colorsByDesign: true
         }
         Label {
             Layout.fillWidth: true
@@ -70,6 +72,8 @@ Rectangle {
             font.family: Theme.fontFamily
             font.pixelSize: (tile.wide ? 12 : 10) * Theme.textScale
             color: Theme.fade(Theme.onSurface, 0.5)
+            // The label in the text colour at 50 %, as every figure tile has it.
+            property bool colorsByDesign: true
         }
     }
 }

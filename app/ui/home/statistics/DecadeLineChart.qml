@@ -110,7 +110,8 @@ Item {
             textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 10 * Theme.textScale
-            color: Theme.fade(Theme.onSurface, 0.6)
+            // A quiet grey that still reads on the card.
+            color: Theme.readableOn(Theme.fade(Theme.onSurface, 0.6), Theme.card.background)
         }
     }
 

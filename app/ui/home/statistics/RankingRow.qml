@@ -60,6 +60,8 @@ RowLayout {
             font.pixelSize: (row.wide ? 13 : 11) * Theme.textScale
             font.weight: Font.DemiBold
             color: Theme.ink(row.pillColor)
+            // The ranking's own colour on its tint.
+            property bool colorsByDesign: true
         }
     }
 }

@@ -18,7 +18,9 @@ Item {
     // reads.
     readonly property color ink: Theme.readableOn(color1, Theme.surface)
 
-    implicitHeight: large ? 140 : 120
+    // Taller at a large text size, so that the figure and its label keep clear of the icon.
+    implicitHeight: Math.max(large ? 140 : 120,
+                             28 + (large ? 36 : 22) + 4 + figure.implicitHeight + 2 + caption.height)
     Accessible.role: Accessible.StaticText
     Accessible.name: Texts.labelled(label, value, Texts.language)
 
@@ -77,6 +79,7 @@ Item {
                 }
             }
             Label {
+                id: figure
                 objectName: "statCardValue"
                 anchors { left: parent.left; right: parent.right; bottom: caption.top; bottomMargin: 2 }
                 text: card.value
@@ -104,10 +107,11 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 // A long label in a narrow card takes a second line; it gets smaller only where
-                // two lines would not hold it.
+                // two lines would not hold it, or one word is wider than the card.
                 wrapMode: Text.WordWrap
                 fontSizeMode: Text.Fit
-                minimumPixelSize: 10 * Theme.textScale
+                // Down to 9 px whatever the text size: one long word must fit the card whole.
+                minimumPixelSize: 9
                 font.family: Theme.fontFamily
                 font.pixelSize: (card.large ? 13 : 12) * Theme.textScale
                 font.weight: card.large ? Font.Medium : Font.DemiBold

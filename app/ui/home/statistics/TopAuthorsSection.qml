@@ -76,8 +76,10 @@ StatSectionCard {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 3
                     text: row.modelData.name
+                    // An author's name is cut on its one line, with an ellipsis.
                     elide: Text.ElideRight
                     maximumLineCount: 1
+                    property bool elidesByDesign: true
                     font.family: Theme.fontFamily
                     font.pixelSize: 13 * Theme.textScale
                     font.weight: row.medalled ? Font.DemiBold : Font.Normal
@@ -104,7 +106,9 @@ StatSectionCard {
                     font.family: Theme.fontFamily
                     font.pixelSize: 13 * Theme.textScale
                     font.weight: Font.DemiBold
-                    color: row.rankColor
+                    // The medals' own colours; after them the primary, deepened until it reads.
+                    color: row.medalled ? row.rankColor : Theme.primaryInk
+                    property bool colorsByDesign: row.medalled
                 }
             }
         }

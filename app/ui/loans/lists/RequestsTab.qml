@@ -39,6 +39,9 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
+                        // Smaller rather than cut where the three tabs are narrow.
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 10
                         font.family: Theme.fontFamily
                         font.pixelSize: 14 * Theme.textScale
                         font.weight: subTab.selected ? Font.DemiBold : Font.Normal

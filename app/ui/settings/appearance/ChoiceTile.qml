@@ -88,6 +88,10 @@ AbstractButton {
                                                 : Theme.fade(Theme.onSurface, 0.75)
             wrapMode: Text.WordWrap
             maximumLineCount: 2
+            // A word wider than the tile (German at the largest text size) is set smaller
+            // rather than cut.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
             elide: Text.ElideRight
         }
     }

@@ -200,7 +200,9 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 text: screen.controller ? screen.controller.footer : ""
                 font: Theme.text.bodySmall.font
+                // The footer's faint tone (the text colour at 40 %) is the page's own.
                 color: Theme.fade(Theme.onSurface, 0.4)
+                property bool colorsByDesign: true
             }
 
             Item { Layout.preferredHeight: 100 }

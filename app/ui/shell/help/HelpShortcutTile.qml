@@ -42,6 +42,8 @@ AbstractButton {
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: "white"
+            // White on the shortcut's own gradient.
+            property bool colorsByDesign: true
             wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight

@@ -228,8 +228,12 @@ Item {
                 radius: 16
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: Theme.primary }
-                    GradientStop { position: 1; color: Theme.fade(Theme.primary, 0.85) }
+                    // The primary, deepened until its white label reads at both ends.
+                    GradientStop { position: 0; color: Theme.fillUnderWhite(Theme.primary, 1, 0.85) }
+                    GradientStop {
+                        position: 1
+                        color: Theme.fade(Theme.fillUnderWhite(Theme.primary, 1, 0.85), 0.85)
+                    }
                 }
                 border.width: 1
                 border.color: Qt.rgba(1, 1, 1, 0.25)
@@ -242,8 +246,6 @@ Item {
                     text: bar.windowWidth > 600 ? Texts.tr("quick_actions_title", Texts.language)
                                                 : Texts.tr("quick_actions_short", Texts.language)
                     color: "white"
-                    // The quick-actions pill is white on the banner colour, whatever that is.
-                    property bool colorsByDesign: true
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
                     font.bold: true

@@ -30,14 +30,20 @@ Button {
                              implicitContentHeight + topPadding + bottomPadding)
 
     contentItem: Item {
-        implicitWidth: children[0].implicitWidth
-        implicitHeight: children[0].implicitHeight
+        id: content
+        readonly property real iconRoom: glyph.visible ? glyph.implicitWidth + row.spacing : 0
+        // The text's natural width: a button given less (a long label at a large text size, a
+        // narrow window) wraps its text between words instead of running past its edges.
+        implicitWidth: iconRoom + label.implicitWidth
+        implicitHeight: row.implicitHeight
 
         Row {
+            id: row
             anchors.centerIn: parent
             spacing: 8
 
             MaterialIcon {
+                id: glyph
                 visible: control.iconName.length > 0
                 name: control.iconName
                 size: control.font.pixelSize + 4
@@ -45,11 +51,16 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                id: label
                 textFormat: Text.PlainText
                 objectName: "buttonText"
+                width: content.width > 0 ? Math.min(implicitWidth, content.width - content.iconRoom)
+                                         : implicitWidth
                 text: control.text
                 font: control.font
                 color: control.textColor
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
                 // The filled buttons' colours are the themes' own (the banner colour and its
                 // on-colour in the default theme), as are the other kinds' in the minimal and dark
                 // themes; the default theme's outlined and text buttons, a tint or an ink of the

@@ -146,6 +146,35 @@ TEST_F(ThemeSingletonTest, ReadableOnDarkensOrLightensTextUntilItPasses)
         << "the primary as text reads on its own tint over the page";
 }
 
+// White on the stock banner blue read at 3.1:1 (the quick-actions pill), its faded subtitle on an
+// accent card at 1.8:1; the fill is deepened, hue kept, until white at that strength reads where
+// the fill shows at its own opacity over white.
+TEST_F(ThemeSingletonTest, FillUnderWhiteDeepensUntilWhiteReads)
+{
+    load();
+    Theme theme(*settings);
+    const QColor blue(0x21, 0x96, 0xF3), cyan(0x06, 0xB6, 0xD4), yellow(0xFF, 0xF5, 0x9D);
+    // clang-format off
+    const struct { const char* what; QColor fill; double text, opacity; } cases[] = {
+        {"white on the stock blue", blue, 1.0, 1.0},
+        {"white on the blue at 85 %", blue, 1.0, 0.85},
+        {"white at 56 % on the blue", blue, 0.56, 1.0},
+        {"white on the dark theme's cyan", cyan, 1.0, 1.0},
+        {"white on a pale yellow banner", yellow, 1.0, 1.0},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QColor fill = theme.fillUnderWhite(c.fill, c.text, c.opacity);
+        const Argb shown = blendOver(fill.rgba(), c.opacity, 0xFFFFFFFFu);
+        EXPECT_GE(contrastRatio(blendOver(0xFFFFFFFFu, c.text, shown), shown), 4.5);
+        EXPECT_NEAR(fill.hslHueF(), c.fill.hslHueF(), 0.02);
+    }
+    const QColor navy(0x1E, 0x3A, 0x8A);
+    EXPECT_EQ(theme.fillUnderWhite(navy).rgba(), navy.rgba())
+        << "a fill white reads on already stays as it is";
+}
+
 // The filled button's text follows how dark the banner is: white on the stock blue, black on a
 // pale yellow; the other kinds take their own colours, which read on the page.
 TEST_F(ThemeSingletonTest, ThemedButtonsTakeTheirTextColourFromTheBanner)
@@ -180,6 +209,42 @@ TEST_F(ThemeSingletonTest, ThemedButtonsTakeTheirTextColourFromTheBanner)
     awaitTask(settings->setThemeStyle("dark"));
     EXPECT_EQ(textColour("filled"), QColor(0x0F, 0x17, 0x2A));
     EXPECT_EQ(textColour("outlined"), QColor(0x06, 0xB6, 0xD4));
+    Theme::setInstance(nullptr);
+}
+
+// A button given less room than its label (a long German label at the largest text size, a
+// narrow window) breaks the label between words and grows taller; given room, it keeps one line.
+TEST_F(ThemeSingletonTest, AThemedButtonNarrowerThanItsLabelWrapsItBetweenWords)
+{
+    load();
+    Theme theme(*settings);
+    Theme::setInstance(&theme);
+    QQmlEngine engine;
+    const auto root = create(engine, R"(
+        import QtQuick
+        import Vellumora.Ui
+        Column {
+            ThemedButton {
+                objectName: "wide"; iconName: "menu_book"
+                text: "Ein Buch von diesem Kontakt ausleihen"
+            }
+            ThemedButton {
+                objectName: "narrow"; width: 200; iconName: "menu_book"
+                text: "Ein Buch von diesem Kontakt ausleihen"
+            }
+        })");
+    ASSERT_TRUE(root);
+    const auto button = [&](const char* name) { return root->findChild<QQuickItem*>(name); };
+    const auto label = [&](const char* name) {
+        return button(name)->findChild<QQuickItem*>("buttonText");
+    };
+    EXPECT_EQ(label("wide")->property("lineCount").toInt(), 1);
+    EXPECT_GT(label("narrow")->property("lineCount").toInt(), 1);
+    const QQuickItem* content = button("narrow")->property("contentItem").value<QQuickItem*>();
+    EXPECT_LE(label("narrow")->mapToItem(content, {label("narrow")->width(), 0}).x(),
+              content->width() + 0.5)
+        << "the text stays within the button";
+    EXPECT_GT(button("narrow")->implicitHeight(), button("wide")->implicitHeight());
     Theme::setInstance(nullptr);
 }
 
