@@ -3,6 +3,7 @@
 // fails, leaves nothing behind and nothing that passes for a whole answer.
 
 #include "base/http_front/guarded_server.h"
+#include "hub/support/self_signed_certificate.h"
 #include "support/stranger_http.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -87,8 +89,12 @@ ServerLimits streamLimits()
 
 struct StreamingFront
 {
-    explicit StreamingFront(ServerLimits limits = streamLimits()) : server(limits)
+    explicit StreamingFront(ServerLimits limits = streamLimits(),
+                            std::shared_ptr<const TlsContext> tls = {})
+        : server(limits)
     {
+        if (tls)
+            server.useTls(std::move(tls));
         routes.installOn(server);
         port = static_cast<std::uint16_t>(server.listenOn("127.0.0.1", 0));
         EXPECT_TRUE(server.start());
@@ -115,10 +121,17 @@ bool becomes(const std::function<bool()>& condition, std::chrono::milliseconds w
 }
 
 // The same bytes through the HTTP library's client, whatever the framing, the packing it asks for
-// or the server (this one, or the library's own, where the pieces are made as it writes).
+// or the server (this one, in clear or over TLS, or the library's own, where the pieces are made
+// as it writes).
 TEST(AnswerStream, ArrivesWholeInEitherFraming)
 {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("stream-tls-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto files = hub::test::writeSelfSignedCertificate(folder);
     StreamingFront front;
+    StreamingFront secure(streamLimits(), std::make_shared<TlsContext>(files.certificate.string(),
+                                                                       files.key.string()));
     StreamRoutes plainRoutes;
     httplib::Server plain;
     plainRoutes.installOn(plain);
@@ -126,16 +139,22 @@ TEST(AnswerStream, ArrivesWholeInEitherFraming)
     std::thread listening([&] { plain.listen_after_bind(); });
     ASSERT_TRUE(becomes([&] { return plain.is_running(); }, 2s));
     const auto expected = streamedBody(front.routes.size);
-    for (const bool guarded : {true, false})
+    httplib::SSLClient tls("127.0.0.1", secure.port);
+    tls.set_ca_cert_path(files.certificate.string().c_str());
+    tls.enable_server_certificate_verification(true);
+    httplib::ClientImpl guardedClient("127.0.0.1", front.port);
+    httplib::ClientImpl plainClient("127.0.0.1", plainPort);
+    const std::vector<std::pair<const char*, httplib::ClientImpl*>> servers = {
+        {"guarded", &guardedClient}, {"guarded over TLS", &tls}, {"plain", &plainClient}};
+    for (const auto& [server, client] : servers)
         for (const char* path : {"/sized", "/chunked"})
             for (const bool packed : {false, true}) {
-                SCOPED_TRACE(std::string(guarded ? "guarded " : "plain ") + path +
-                             (packed ? " gzip" : ""));
-                httplib::Client client("127.0.0.1", guarded ? front.port : plainPort);
+                SCOPED_TRACE(std::string(server) + " " + path + (packed ? " gzip" : ""));
+                const bool guarded = client != &plainClient;
                 httplib::Headers headers;
                 if (packed)
                     headers.emplace("Accept-Encoding", "gzip");
-                const auto answer = client.Get(path, headers);
+                const auto answer = client->Get(path, headers);
                 ASSERT_TRUE(answer);
                 EXPECT_EQ(answer->status, 200);
                 EXPECT_TRUE(answer->body == expected) << answer->body.size() << " bytes";
@@ -146,6 +165,7 @@ TEST(AnswerStream, ArrivesWholeInEitherFraming)
             }
     plain.stop();
     listening.join();
+    std::filesystem::remove_all(folder);
 }
 
 // Readers that ask and read nothing hold a few pieces each (and what the sockets take), not the

@@ -7,7 +7,11 @@
 #include "support/stranger_http.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +53,21 @@ inline void holdWithinBudgets(const Strangers& s)
 {
     using namespace std::chrono_literals;
     using Clock = std::chrono::steady_clock;
+    // One round at a time on the machine, whichever test program runs it: two rounds at once
+    // would each measure the other's bombs taking the processors.
+    const int lock =
+        ::open("/tmp/vellumora-strangers-budgets.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (lock >= 0)
+        ::flock(lock, LOCK_EX);
+    struct Unlock
+    {
+        int fd;
+        ~Unlock()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } unlock{lock};
     const auto bomb = stranger::gzipBomb(300u << 20);
     const auto baseline = stranger::residentBytes(s.process);
     ASSERT_GT(baseline, 0u);
@@ -96,7 +115,11 @@ inline void holdWithinBudgets(const Strangers& s)
     }
     for (const int fd : readers)
         ::close(fd);
+    // Once the server has seen them go (a moment on a busy machine).
+    const auto given = Clock::now() + 3s;
     std::this_thread::sleep_for(500ms);
+    while (stranger::residentBytes(s.process) > baseline + (64u << 20) && Clock::now() < given)
+        std::this_thread::sleep_for(100ms);
     EXPECT_LE(stranger::residentBytes(s.process), baseline + (64u << 20))
         << "after: " << mibOf(stranger::residentBytes(s.process)) << " MiB over a baseline of "
         << mibOf(baseline) << " MiB";

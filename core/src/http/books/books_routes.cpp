@@ -34,7 +34,7 @@ using store::BookRepository;
 namespace {
 
 // Books read at once for a piece of the whole list.
-constexpr std::size_t kBooksPerBatch = 128;
+constexpr std::size_t kBooksPerBatch = 256;
 
 // "limit": a whole number of books, 0 or more.
 std::optional<std::int64_t> parseLimit(const std::string& text)

@@ -299,17 +299,40 @@ std::vector<std::int32_t> BookRepository::idsIn(SQLite::Database& db, const Book
 std::size_t BookRepository::forIdsIn(SQLite::Database& db, std::span<const std::int32_t> ids,
                                      const std::function<void(const CoreBook&)>& visit)
 {
+    if (ids.empty())
+        return 0;
+    // Ids in ascending order (a library never reordered keeps its books so) are read as one range
+    // of the table, in that order, and visited as they come; a book in the range that is not
+    // asked for is passed over.
+    if (std::is_sorted(ids.begin(), ids.end()) &&
+        std::adjacent_find(ids.begin(), ids.end()) == ids.end()) {
+        RawQuery rows(db, std::string("SELECT ") + kBookColumns +
+                              " FROM books WHERE id >= ?1 AND id <= ?2 ORDER BY id");
+        rows.bind(1, static_cast<std::int64_t>(ids.front()));
+        rows.bind(2, static_cast<std::int64_t>(ids.back()));
+        std::size_t next = 0;
+        std::size_t visited = 0;
+        rows.forEach([&](const CoreBook& book) {
+            while (next < ids.size() && ids[next] < *book.id)
+                ++next;
+            if (next < ids.size() && ids[next] == *book.id) {
+                visit(book);
+                ++visited;
+                ++next;
+            }
+        });
+        return visited;
+    }
     std::string list = "[";
     for (const auto id : ids) {
         list += std::to_string(id);
         list.push_back(',');
     }
-    if (list.back() == ',')
-        list.pop_back();
-    list.push_back(']');
+    list.back() = ']';
     RawQuery rows(db, std::string("SELECT ") + kBookColumns +
                           " FROM books WHERE id IN (SELECT value FROM json_each(?))");
     rows.bind(1, list);
+    // Put in the order given.
     std::unordered_map<std::int32_t, CoreBook> found;
     found.reserve(ids.size());
     rows.forEach([&](const CoreBook& book) { found.emplace(*book.id, book); });
