@@ -5,7 +5,9 @@
 // both ways costs next to its exchange ("sealing_share_pct"); the backfill of a 100k-book library;
 // a copy of a 100k-book library with a copy of each book taken in by its clone's last step
 // (every synced table under its rows' identities; "rows" counts them, "peak_rss_mib" is the most
-// this process held resident meanwhile); the core's review of 10k received operations, each
+// this process held resident meanwhile, "start_rss_mib" what it held as it began, the source's
+// document among it; the log is copied into the file after the clock stops, as the core does it
+// after it answered); the core's review of 10k received operations, each
 // against this library's rows as they are; and the review page's model of 10k waiting operations.
 
 #include "core/core_context.h"
@@ -207,13 +209,14 @@ void CloneTakeOverOf100kBooks(benchmark::State& state)
         core::transfer::CatalogueExport::write(*core::store::Database::open(dir / "source.db"));
     std::int64_t rows = 0;
     int run = 0;
-    double peakMiB = 0;
+    double peakMiB = 0, startMiB = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto target = core::store::Database::open(dir / ("copy-" + std::to_string(++run) + ".db"));
         // What filling the source's file left in this process's heap is not the target's.
         malloc_trim(0);
         bench::resetPeakResident();
+        startMiB = bench::statusMiB("VmRSS");
         state.ResumeTiming();
         rows = 0;
         // As the clone's commit writes it (devices/sync/library_clone.h).
@@ -221,10 +224,15 @@ void CloneTakeOverOf100kBooks(benchmark::State& state)
             for (const auto& [table, count] : core::devices::ClonedRows::take(connection, document))
                 rows += count;
         });
+        state.PauseTiming();
         peakMiB = bench::statusMiB("VmHWM");
+        // The core copies the log into the file after it answered, on a thread of its own.
+        target.reset();
+        state.ResumeTiming();
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["peak_rss_mib"] = peakMiB;
+    state.counters["start_rss_mib"] = startMiB;
     state.counters["document_mb"] = static_cast<double>(document.size()) / 1e6;
 }
 BENCHMARK(CloneTakeOverOf100kBooks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

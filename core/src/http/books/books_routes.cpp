@@ -33,8 +33,17 @@ using store::BookRepository;
 
 namespace {
 
-// Books read at once for a piece of the whole list.
-constexpr std::size_t kBooksPerBatch = 256;
+// Books read at once for a piece of the whole list: as many as fill what is left of the piece at
+// the size of the books written so far (a first guess before any), within bounds, so that a piece
+// of large books is no larger than was reserved for it by more than a book.
+constexpr std::size_t kMostBooksPerBatch = 256;
+constexpr std::size_t kFirstGuessBookBytes = 4096;
+
+std::size_t booksToFill(std::size_t room, std::size_t written, std::size_t bytes)
+{
+    const auto perBook = written ? std::max<std::size_t>(1, bytes / written) : kFirstGuessBookBytes;
+    return std::clamp<std::size_t>(room / perBook + 1, 1, kMostBooksPerBatch);
+}
 
 // "limit": a whole number of books, 0 or more.
 std::optional<std::int64_t> parseLimit(const std::string& text)
@@ -75,24 +84,29 @@ void streamBooks(httplib::Response& response, const std::string& contentType,
         [ids = std::move(ids), head = std::move(head), tail = std::move(tail),
          write = std::move(write), everyBook,
          listed = std::weak_ptr<store::Database>(CoreContext::instance().database()),
-         at = std::size_t{0}, first = true](std::string& piece) mutable {
+         at = std::size_t{0}, first = true, written = std::size_t{0},
+         bytes = std::size_t{0}](std::string& piece) mutable {
             if (at == 0 && first)
                 piece = head;
             const auto library = CoreContext::instance().database();
             if (library != listed.lock())
                 throw CoreError("The library changed while its books were being sent");
-            while (piece.size() < vellumora::http_front::GuardedServer::kAnswerPiece &&
-                   at < ids->size()) {
-                const auto batch = std::min<std::size_t>(kBooksPerBatch, ids->size() - at);
+            constexpr auto kPiece = vellumora::http_front::GuardedServer::kAnswerPiece;
+            while (piece.size() < kPiece && at < ids->size()) {
+                const auto batch =
+                    std::min(booksToFill(kPiece - piece.size(), written, bytes), ids->size() - at);
+                const auto before = piece.size();
                 library->read([&](SQLite::Database& connection) {
-                    const auto written = BookRepository::forIdsIn(
+                    const auto visited = BookRepository::forIdsIn(
                         connection, std::span(ids->data() + at, batch),
                         [&](const vellumora::protocol::CoreBook& book) {
                             write(piece, connection, book, std::exchange(first, false));
                         });
-                    if (everyBook && written != batch)
+                    if (everyBook && visited != batch)
                         throw CoreError("A book was deleted while the catalogue was being sent");
+                    written += visited;
                 });
+                bytes += piece.size() - before;
                 at += batch;
             }
             if (at < ids->size())

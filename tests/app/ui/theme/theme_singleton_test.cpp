@@ -175,6 +175,40 @@ TEST_F(ThemeSingletonTest, FillUnderWhiteDeepensUntilWhiteReads)
         << "a fill white reads on already stays as it is";
 }
 
+// The tones the themes leave to us read in each of them: the primary as text on the page and the
+// cards, white on the primary as a fill, and the default theme's outlined buttons (outline 3:1,
+// text 4.5:1) across the whole page gradient, where the stock blue's own tones fell to 2.8:1.
+TEST_F(ThemeSingletonTest, OurOwnTonesReadInEveryTheme)
+{
+    load();
+    Theme theme(*settings);
+    for (const char* style : {"default", "minimal", "dark"}) {
+        SCOPED_TRACE(style);
+        awaitTask(settings->setThemeStyle(style));
+        const Argb card = theme.style("card")->value("background").value<QColor>().rgba();
+        const Argb page = theme.pageBackground().rgba();
+        EXPECT_GE(contrastRatio(theme.primaryInk().rgba(), page), 4.5);
+        EXPECT_GE(contrastRatio(theme.primaryInk().rgba(), card), 4.5);
+        const QColor fill = theme.fillUnderWhite(theme.primary());
+        EXPECT_GE(contrastRatio(0xFFFFFFFFu, fill.rgba()), 4.5);
+        if (theme.style() != QLatin1String("default"))
+            continue;
+        const QQmlPropertyMap* outlined = theme.style("outlinedButton");
+        const QQmlPropertyMap* design = theme.style("design");
+        const QVariantMap gradient = design->value("pageGradient").toMap();
+        for (const QColor under : {gradient.value("from").value<QColor>(),
+                                   gradient.value("to").value<QColor>(), QColor::fromRgba(card)}) {
+            SCOPED_TRACE(under.name().toStdString());
+            EXPECT_GE(
+                contrastRatio(outlined->value("borderColor").value<QColor>().rgba(), under.rgba()),
+                3.0);
+            EXPECT_GE(
+                contrastRatio(outlined->value("foreground").value<QColor>().rgba(), under.rgba()),
+                4.5);
+        }
+    }
+}
+
 // The filled button's text follows how dark the banner is: white on the stock blue, black on a
 // pale yellow; the other kinds take their own colours, which read on the page.
 TEST_F(ThemeSingletonTest, ThemedButtonsTakeTheirTextColourFromTheBanner)
