@@ -168,20 +168,23 @@ constexpr int kWidths[] = {1280, 400};
 
 using namespace vellumora::screens;
 
-// What a floating button lies over once every list under it is scrolled to its end; the lists
-// are put back after.
-QCoro::Task<QList<Finding>> floatingAtTheEnd(QQuickItem* root)
+// What a floating button lies over with every list under it scrolled to its start, its middle
+// and its end; the lists are put back after each.
+QCoro::Task<QList<Finding>> floatingWhileScrolling(QQuickItem* root)
 {
     if (!hasFloating(root))
         co_return {};
-    const std::function<void()> back = scrollToEnd(root);
-    co_await sleepMs(150);                                   // the lists lay out their last rows
-    const std::function<void()> further = scrollToEnd(root); // their length as now estimated
-    co_await sleepMs(150);
-    QList<Finding> found = checkFloatingOver(root);
-    further();
-    back();
-    co_await sleepMs(150);
+    QList<Finding> found;
+    for (const ScrollAt at : kScrollPositions) {
+        const std::function<void()> back = scrollTo(root, at);
+        co_await sleepMs(150);                                    // the lists lay out those rows
+        const std::function<void()> further = scrollTo(root, at); // their length as now estimated
+        co_await sleepMs(150);
+        addUnseen(found, checkFloatingOver(root, at));
+        further();
+        back();
+        co_await sleepMs(150);
+    }
     co_return found;
 }
 
@@ -536,7 +539,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 }
                 if (pictures.check && !image.isNull()) {
                     QList<Finding> found = checkPage(window->contentItem(), image, rules);
-                    found += co_await floatingAtTheEnd(window->contentItem());
+                    found += co_await floatingWhileScrolling(window->contentItem());
                     const QString picture = QStringLiteral("%1 %2 %3")
                                                 .arg(look.theme.isEmpty() ? "default" : look.theme,
                                                      look.language.isEmpty() ? "en" : look.language)

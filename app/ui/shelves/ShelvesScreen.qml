@@ -124,6 +124,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.fillHeight: true
             Layout.topMargin: 8
+            Layout.bottomMargin: addButton.band
             bottomMargin: Math.max(16, addButton.clearance) // the last row scrolls clear of it
             clip: true
             cellWidth: width / columns

@@ -80,6 +80,7 @@ struct Over
     QRectF area;
     const QList<QQuickItem*>& floating;
     QRectF window;
+    const QString& where;
     QList<Finding>& findings;
 
     bool floats(const QQuickItem* item) const
@@ -100,10 +101,10 @@ struct Over
             if (both.width() >= kOverlap && both.height() >= kOverlap) {
                 findings << findingAbout(
                     FindingKind::Covered, item, item->property("text").toString(),
-                    QStringLiteral("under %1 at %2,%3 %4×%5 at the end of scroll")
+                    QStringLiteral("under %1 at %2,%3 %4×%5 %6")
                         .arg(findingAbout(FindingKind::Covered, button, {}, {}).element,
                              number(both.x()), number(both.y()), number(both.width()),
-                             number(both.height())));
+                             number(both.height()), where));
                 return; // what lies inside it is the same item to a user
             }
         }
@@ -273,7 +274,20 @@ QList<Finding> checkLayout(QQuickItem* root)
     return layout.findings;
 }
 
-std::function<void()> scrollToEnd(QQuickItem* root)
+QString scrollName(ScrollAt at)
+{
+    switch (at) {
+    case ScrollAt::Start:
+        return QStringLiteral("at the start of scroll");
+    case ScrollAt::Middle:
+        return QStringLiteral("midway through scroll");
+    case ScrollAt::End:
+        break;
+    }
+    return QStringLiteral("at the end of scroll");
+}
+
+std::function<void()> scrollTo(QQuickItem* root, ScrollAt at)
 {
     QList<std::pair<QPointer<QQuickItem>, double>> were;
     const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
@@ -282,13 +296,18 @@ std::function<void()> scrollToEnd(QQuickItem* root)
         if (item->inherits("QQuickFlickable")) {
             const int direction = item->property("flickableDirection").toInt();
             const double height = item->property("contentHeight").toDouble();
+            const double start =
+                item->property("originY").toDouble() - item->property("topMargin").toDouble();
             const double end = item->property("originY").toDouble() + height +
                                item->property("bottomMargin").toDouble() - item->height();
             const double now = item->property("contentY").toDouble();
+            const double target = at == ScrollAt::Start    ? start
+                                  : at == ScrollAt::Middle ? (start + end) / 2
+                                                           : end;
             if ((direction & 2 || (direction == 0 && height > item->height() + kSlack)) &&
-                end > now + kSlack) {
+                end > start + kSlack && std::abs(target - now) > kSlack) {
                 were.append({item, now});
-                item->setProperty("contentY", end);
+                item->setProperty("contentY", target);
             }
         }
         for (QQuickItem* child : item->childItems())
@@ -309,8 +328,9 @@ bool hasFloating(QQuickItem* root)
     return !floating.isEmpty();
 }
 
-QList<Finding> checkFloatingOver(QQuickItem* root)
+QList<Finding> checkFloatingOver(QQuickItem* root, ScrollAt at)
 {
+    const QString where = scrollName(at);
     QList<QQuickItem*> floating;
     collectFloating(root, floating);
     QList<Finding> findings;
@@ -323,7 +343,7 @@ QList<Finding> checkFloatingOver(QQuickItem* root)
         for (const QQuickItem* below = button; below->parentItem(); below = below->parentItem()) {
             const QQuickItem* parent = below->parentItem();
             const QList<QQuickItem*> siblings = parent->childItems(); // in painting order
-            Over over{button, area, floating, window, findings};
+            Over over{button, area, floating, window, where, findings};
             for (const QQuickItem* sibling : siblings) {
                 if (sibling == below)
                     break;
@@ -334,6 +354,17 @@ QList<Finding> checkFloatingOver(QQuickItem* root)
         }
     }
     return findings;
+}
+
+void addUnseen(QList<Finding>& into, const QList<Finding>& found)
+{
+    for (const Finding& f : found) {
+        const bool seen = std::any_of(into.begin(), into.end(), [&f](const Finding& known) {
+            return known.kind == f.kind && known.element == f.element;
+        });
+        if (!seen)
+            into << f;
+    }
 }
 
 } // namespace vellumora::screens

@@ -109,15 +109,23 @@ QList<Finding> checkPage(QQuickItem* root, const QImage& picture, const CheckRul
 // not on. checkPage includes them.
 QList<Finding> checkLayout(QQuickItem* root);
 
-// Scrolls every list and page under `root` that scrolls up and down to its end, and gives back
-// what returns them to where they were. A list lays out what it shows at its end a frame later,
+// Where the floating check scrolls the lists to: a button must be clear of what a user presses at
+// every position, not only once the last row has scrolled out from under it.
+enum class ScrollAt { Start, Middle, End };
+inline constexpr ScrollAt kScrollPositions[] = {ScrollAt::Start, ScrollAt::Middle, ScrollAt::End};
+
+// Scrolls every list and page under `root` that scrolls up and down to `at`, and gives back
+// what returns them to where they were. A list lays out what it shows there a frame later,
 // so the floating check follows a wait; a list whose estimated length grew then is scrolled
 // again (calling this again does it).
-std::function<void()> scrollToEnd(QQuickItem* root);
+std::function<void()> scrollTo(QQuickItem* root, ScrollAt at);
 
-// The interactive items under a floating button (`floatsOverContent`) of `root`, as it is now:
-// called at the end of scroll (scrollToEnd), each is an item the button can never be moved off.
-QList<Finding> checkFloatingOver(QQuickItem* root);
+// The interactive items under a floating button (`floatsOverContent`) of `root`, as it is now,
+// after scrollTo(`at`), which the findings name.
+QList<Finding> checkFloatingOver(QQuickItem* root, ScrollAt at);
+// Adds to `into` the findings of `found` about items it does not name yet: an item covered at
+// several positions is one fault.
+void addUnseen(QList<Finding>& into, const QList<Finding>& found);
 // Whether a floating button shows under `root` (else there is nothing to scroll for).
 bool hasFloating(QQuickItem* root);
 

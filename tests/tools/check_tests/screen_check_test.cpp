@@ -71,12 +71,17 @@ protected:
         QList<Finding> found =
             checkPage(window_.contentItem(), picture,
                       {.isKey = [](const QString& t) { return t == "library_empty_title"; }});
-        // As the screens tool does: what a floating button lies over at the end of scroll.
+        // As the screens tool does: what a floating button lies over at the start, the middle
+        // and the end of scroll.
         if (hasFloating(window_.contentItem())) {
-            const std::function<void()> back = scrollToEnd(window_.contentItem());
-            QTest::qWait(50);
-            found += checkFloatingOver(window_.contentItem());
-            back();
+            QList<Finding> covered;
+            for (const ScrollAt at : kScrollPositions) {
+                const std::function<void()> back = scrollTo(window_.contentItem(), at);
+                QTest::qWait(50);
+                addUnseen(covered, checkFloatingOver(window_.contentItem(), at));
+                back();
+            }
+            found += covered;
         }
         page->setParentItem(nullptr);
         return found;
@@ -306,9 +311,20 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
                    delegate: Button { width: 400; height: 40; text: "Row " + index } }
         Rectangle { anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
                     width: 56; height: 56; radius: 28; color: "#2196f3"
-                    property bool floatsOverContent: true })", {K::Covered, K::Covered}},
-    SceneCase{"floating_button_clear_of_the_last_row", R"(
+                    property bool floatsOverContent: true })",
+        // Rows 5, 6 and 7 at the start, 12 and 13 midway, 18 and 19 at the end.
+        {K::Covered, K::Covered, K::Covered, K::Covered, K::Covered, K::Covered, K::Covered}},
+    SceneCase{"floating_button_clear_only_at_the_end", R"(
         ListView { anchors.fill: parent; clip: true; model: 20; bottomMargin: 88
+                   delegate: Button { width: 400; height: 40; text: "Row " + index } }
+        Rectangle { anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+                    width: 56; height: 56; radius: 28; color: "#2196f3"
+                    property bool floatsOverContent: true })",
+        // Rows 5, 6 and 7 at the start and 13 and 14 midway; the last row scrolls clear.
+        {K::Covered, K::Covered, K::Covered, K::Covered, K::Covered}},
+    SceneCase{"floating_button_below_the_list", R"(
+        ListView { anchors { fill: parent; bottomMargin: 88 } clip: true; model: 20
+                   bottomMargin: 16
                    delegate: Button { width: 400; height: 40; text: "Row " + index } }
         Rectangle { anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
                     width: 56; height: 56; radius: 28; color: "#2196f3"

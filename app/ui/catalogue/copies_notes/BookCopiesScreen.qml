@@ -89,7 +89,9 @@ Page {
         id: list
         objectName: "copiesList"
         width: Math.min(parent.width - 32, 720)
-        anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
+        anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter
+                  bottomMargin: addButton.band }
+        clip: addButton.band > 0
         topMargin: 20
         bottomMargin: Math.max(16, addButton.clearance) // clear of the add button
         visible: screen.controller !== null && screen.controller.rows.length > 0

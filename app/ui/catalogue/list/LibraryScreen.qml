@@ -122,7 +122,8 @@ Page {
     }
 
     StackLayout {
-        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
+        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom
+                  bottomMargin: addBookButton.band }
         visible: screen.controller !== null
         currentIndex: screen.controller ? screen.controller.currentTab : 0
 
@@ -132,7 +133,7 @@ Page {
             sourceComponent: BookListScreen {
                 objectName: "booksTabList"
                 controller: screen.controller.booksList
-                bottomClearance: floatingButtons.clearance
+                bottomClearance: addBookButton.clearance
             }
         }
         // The other tabs are built the first time they are shown and kept: the page opens on the
@@ -171,7 +172,7 @@ Page {
         BookListScreen {
             objectName: "shelfTabList"
             controller: screen.controller.shelfList
-            bottomClearance: floatingButtons.clearance
+            bottomClearance: addBookButton.clearance
         }
     }
     Component {
@@ -214,8 +215,6 @@ Page {
 
     Column { // the scan and add buttons
         id: floatingButtons
-        // What the book lists keep free under their last row.
-        readonly property real clearance: visible ? height + anchors.margins + 16 : 0
         anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
         spacing: 8
         visible: screen.controller ? screen.controller.showsFloatingButtons : false
@@ -228,7 +227,9 @@ Page {
             onClicked: screen.controller.scanBook()
         }
         FloatingActionButton {
+            id: addBookButton
             objectName: "addBookButton"
+            stack: floatingButtons // the book lists keep the room of both buttons
             small: true
             name: Texts.tr("add_book_button", Texts.language)
             onClicked: screen.controller.addBook()

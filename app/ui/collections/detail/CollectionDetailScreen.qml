@@ -96,6 +96,8 @@ Page {
         id: list
         objectName: "collectionBookList"
         anchors.fill: parent
+        anchors.bottomMargin: addButton.band
+        clip: addButton.band > 0
         visible: screen.controller !== null
         model: screen.controller && screen.controller.loadError.length === 0
                ? screen.controller.books : null

@@ -197,6 +197,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.fillHeight: true
             Layout.topMargin: 12
+            Layout.bottomMargin: addButton.band
             leftMargin: 16
             rightMargin: 16
             topMargin: 8

@@ -6,8 +6,8 @@ import Vellumora.Ui
 // elevation, with a shadow that follows the rounded shape. `small` makes it a round 48 px button
 // (the library's pair), `secondary` gives it the secondary container's colours (the companion
 // above the main button). The name is both what assistive
-// technologies read and the tooltip. Pages keep `clearance` free under their last row, so that
-// the button never lies over content.
+// technologies read and the tooltip. Pages keep `clearance` free under their last row and stop
+// their scrolling area `band` above their bottom edge, so that the button never lies over content.
 AbstractButton {
     id: fab
 
@@ -15,9 +15,19 @@ AbstractButton {
     property string name
     property bool small: false
     property bool secondary: false
-    // The room a scrolling page leaves below its content for the button: its height, its margin
-    // to the window's edge and a gap.
-    readonly property real clearance: visible ? height + anchors.bottomMargin + 16 : 0
+    // The column this button is stacked in with others, if any: the room kept is the column's.
+    property Item stack: null
+    // A narrow window has content under the button however far a page scrolls; there the page's
+    // scrolling area ends above the button (`band`), elsewhere only its last row scrolls clear.
+    readonly property bool overContent: Window.width > 0 && Window.width <= 600
+    // The button's height (or its column's), its margin to the window's edge and a gap.
+    readonly property real extent:
+        !visible ? 0 : (stack ? stack.height + stack.anchors.bottomMargin
+                              : height + anchors.bottomMargin) + 16
+    // The strip at the bottom of the page that its scrolling area leaves to the button.
+    readonly property real band: overContent ? extent : 0
+    // The room a scrolling page leaves below its last row for the button.
+    readonly property real clearance: overContent ? Math.min(extent, 16) : extent
     // Lies over the page: what the page shows beneath it is hidden, not faint.
     property bool floatsOverContent: true
 

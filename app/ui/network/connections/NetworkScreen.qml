@@ -110,7 +110,8 @@ Page {
     }
 
     StackLayout {
-        anchors { left: parent.left; right: parent.right; top: tabRow.bottom; bottom: parent.bottom }
+        anchors { left: parent.left; right: parent.right; top: tabRow.bottom; bottom: parent.bottom
+                  bottomMargin: fab.band }
         visible: screen.controller !== null
         currentIndex: screen.controller ? screen.controller.currentTab : 0
 
