@@ -12,6 +12,9 @@ Item {
     required property BookListController controller
     // Room kept free under the last row for the page's floating buttons.
     property real bottomClearance: 0
+    // The strip at the bottom the books' views leave to those buttons where they would lie over
+    // the books; the welcome page, with nothing under them, keeps the whole height.
+    property real bottomBand: 0
     readonly property real listBottomMargin: Math.max(16, bottomClearance)
 
     // Once the first frame is on screen the peers' catalogues are brought up to date.
@@ -191,6 +194,7 @@ Item {
                 property bool armed: false
                 property bool viewShown: false
                 anchors.fill: parent
+                anchors.bottomMargin: screen.bottomBand
                 active: ready && armed
                 asynchronous: !viewShown
                 onStatusChanged: if (status === Loader.Ready) viewShown = true

@@ -122,8 +122,7 @@ Page {
     }
 
     StackLayout {
-        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom
-                  bottomMargin: addBookButton.band }
+        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
         visible: screen.controller !== null
         currentIndex: screen.controller ? screen.controller.currentTab : 0
 
@@ -134,6 +133,7 @@ Page {
                 objectName: "booksTabList"
                 controller: screen.controller.booksList
                 bottomClearance: addBookButton.clearance
+                bottomBand: addBookButton.band
             }
         }
         // The other tabs are built the first time they are shown and kept: the page opens on the
@@ -173,6 +173,7 @@ Page {
             objectName: "shelfTabList"
             controller: screen.controller.shelfList
             bottomClearance: addBookButton.clearance
+            bottomBand: addBookButton.band
         }
     }
     Component {
