@@ -285,56 +285,131 @@ TEST_F(ShelvesAndLoansOnTwoDevices, AShelfMovedOnOneDeviceTakesItsBooksAlongOnTh
     }
 }
 
-// Before they sync, the office renames "Verse" to "Poems" and the laptop renames "Lyrics" to
-// "Poems". The office's rename waits on the laptop as a choice named by the shelves' names: keep
-// both, the office's shelf renamed "Poems (2)", or keep the laptop's "Verse" as it is, on both
-// devices. Either way both end with the same two shelves, each with its own book on it.
-class ShelvesRenamedToOneName : public ShelvesAndLoansOnTwoDevices,
-                                public ::testing::WithParamInterface<bool>
-{
-};
+// Before they sync, the office renames one of "Verse" and "Lyrics" to "Poems" and the laptop the
+// other, so each device's rename clashes on the other with the shelf renamed there. Keeping both
+// renames the shelf of the greater identity "Poems (2)", whichever device renamed it, so both
+// devices rename the same one: the laptop's card says which, the office's shelf ("this one") or
+// the laptop's own "Poems". Keeping the laptop's version undoes the office's rename on both.
+// Either way both end with the same two shelves, each with its own book on it.
+enum class Choice { laptopKeepsBoth, laptopKeepsTheLaptops, bothKeepBoth };
 
-TEST_P(ShelvesRenamedToOneName, KeepBothOrKeepThisDevicesOnBoth)
+class ShelvesRenamedToOneName : public ShelvesAndLoansOnTwoDevices,
+                                public ::testing::WithParamInterface<std::tuple<Choice, bool>>
 {
-    const bool keepBoth = GetParam();
-    makeShelf(office, "Verse");
-    makeShelf(office, "Lyrics");
-    ASSERT_EQ(office.post("/api/books", {{"title", "Odes"}, {"subjects", {"Verse"}}}).status, 201);
-    ASSERT_EQ(office.post("/api/books", {{"title", "Haiku"}, {"subjects", {"Lyrics"}}}).status,
-              201);
-    linkAndShare();
-    const auto rename = [](const Installation& on, const std::string& from) {
-        const auto renamed = on.put("/api/tags/" + std::to_string(shelfId(on, from)),
-                                    {{"name", "Poems"}, {"parent_id", nullptr}});
-        ASSERT_EQ(renamed.status, 200) << renamed.body.dump();
-    };
-    rename(office, "Verse");
-    rename(laptop, "Lyrics");
-    syncBoth();
+protected:
+    struct Renamed
     {
-        DeviceApp app(laptop);
-        const auto card = app.cardNaming("Shelf", "Verse");
-        ASSERT_TRUE(card) << ::testing::PrintToString(cardsOn(laptop));
+        std::string office; // the former name of the shelf the office renamed
+        std::string laptop;
+    };
+    Renamed renameBothToPoems(bool officesIsGreater)
+    {
+        makeShelf(office, "Verse");
+        makeShelf(office, "Lyrics");
+        EXPECT_EQ(office.post("/api/books", {{"title", "Odes"}, {"subjects", {"Verse"}}}).status,
+                  201);
+        EXPECT_EQ(office.post("/api/books", {{"title", "Haiku"}, {"subjects", {"Lyrics"}}}).status,
+                  201);
+        linkAndShare();
+        const auto uid = [&](const char* name) {
+            return queryRows(office,
+                             std::string("SELECT uid FROM tags WHERE name = '") + name + "'")
+                .at(0)[0]
+                .value_or("");
+        };
+        const bool verseIsGreater = uid("Verse") > uid("Lyrics");
+        Renamed renamed{verseIsGreater == officesIsGreater ? "Verse" : "Lyrics",
+                        verseIsGreater == officesIsGreater ? "Lyrics" : "Verse"};
+        const auto rename = [](const Installation& on, const std::string& from) {
+            const auto done = on.put("/api/tags/" + std::to_string(shelfId(on, from)),
+                                     {{"name", "Poems"}, {"parent_id", nullptr}});
+            EXPECT_EQ(done.status, 200) << done.body.dump();
+        };
+        rename(office, renamed.office);
+        rename(laptop, renamed.laptop);
+        syncBoth();
+        return renamed;
+    }
+    // Keeping both on a card about the other device's shelf (`former` its name here before).
+    static void keepBoth(Installation& on, const std::string& former, bool renamesIncoming)
+    {
+        DeviceApp app(on);
+        const auto card = app.cardNaming("Shelf", QString::fromStdString(former));
+        ASSERT_TRUE(card) << on.name() << ::testing::PrintToString(cardsOn(on));
         EXPECT_EQ(card->state, "conflict");
         EXPECT_EQ(card->reason, "Another shelf in that place already has this name.");
-        EXPECT_EQ(card->approveLabel, "Keep both, rename this one “Poems (2)”");
-        EXPECT_EQ(card->rejectLabel, "Keep this device's version");
-        decide(app, card->id, keepBoth);
+        EXPECT_EQ(card->approveLabel.toStdString(),
+                  renamesIncoming ? "Keep both, rename this one “Poems (2)”"
+                                  : "Keep both, rename this device's “Poems” to “Poems (2)”")
+            << on.name();
+        app.approve(card->id);
     }
-    settleBoth();
+    // Both devices hold "Poems" and `other`, "Odes" on `odesOn` and "Haiku" on the other one,
+    // with the same identities and no card left.
+    void expectOnBoth(const std::string& other, const std::string& odesOn)
+    {
+        auto expected = std::vector<std::string>{"Poems (1)", other + " (1)"};
+        std::sort(expected.begin(), expected.end());
+        const auto haikuOn = odesOn == "Poems" ? other : std::string("Poems");
+        for (Installation* on : {&office, &laptop}) {
+            EXPECT_EQ(tree(*on), expected) << on->name();
+            EXPECT_EQ(bookTitled(*on, "Odes")["subjects"], Json::array({odesOn})) << on->name();
+            EXPECT_EQ(bookTitled(*on, "Haiku")["subjects"], Json::array({haikuOn})) << on->name();
+            EXPECT_EQ(shelfIdentities(*on), shelfIdentities(office)) << on->name();
+            EXPECT_THAT(cardsOn(*on), ::testing::IsEmpty()) << on->name();
+        }
+    }
+};
 
-    const auto other = keepBoth ? std::string("Poems (2)") : std::string("Verse");
-    const std::vector<std::string> expected{"Poems (1)", other + " (1)"};
-    for (Installation* on : {&office, &laptop}) {
-        EXPECT_EQ(tree(*on), expected) << on->name();
-        EXPECT_EQ(bookTitled(*on, "Odes")["subjects"], Json::array({other})) << on->name();
-        EXPECT_EQ(bookTitled(*on, "Haiku")["subjects"], Json::array({"Poems"})) << on->name();
-        EXPECT_THAT(cardsOn(*on), ::testing::IsEmpty()) << on->name();
+// The laptop's user keeps both, or keeps the laptop's version; or both users keep both at once,
+// each on the card about the other's shelf, before either hears of the other's choice: the same
+// shelf takes "Poems (2)" on both, and what each tells the other changes nothing there.
+TEST_P(ShelvesRenamedToOneName, KeepBothOrKeepThisDevicesOnBoth)
+{
+    const auto [choice, officesIsGreater] = GetParam();
+    const auto renamed = renameBothToPoems(officesIsGreater);
+    if (choice == Choice::laptopKeepsTheLaptops) {
+        {
+            DeviceApp app(laptop);
+            const auto card = app.cardNaming("Shelf", QString::fromStdString(renamed.office));
+            ASSERT_TRUE(card) << ::testing::PrintToString(cardsOn(laptop));
+            EXPECT_EQ(card->rejectLabel, "Keep this device's version");
+            app.reject(card->id);
+        }
+        settleBoth();
+        expectOnBoth(renamed.office, renamed.office == "Verse" ? "Verse" : "Poems");
+        return;
     }
+    keepBoth(laptop, renamed.office, officesIsGreater);
+    if (choice == Choice::bothKeepBoth) {
+        keepBoth(office, renamed.laptop, !officesIsGreater);
+        for (int round = 0; round < 2; ++round) {
+            syncBoth();
+            approveAllOn(office);
+            approveAllOn(laptop);
+        }
+    } else {
+        settleBoth();
+    }
+    // The shelf of the lesser identity keeps "Poems", with its book.
+    const auto renamedOne = officesIsGreater ? renamed.office : renamed.laptop;
+    expectOnBoth("Poems (2)", renamedOne == "Verse" ? "Poems (2)" : "Poems");
 }
 
-INSTANTIATE_TEST_SUITE_P(Choices, ShelvesRenamedToOneName, ::testing::Values(true, false),
-                         choiceNames("KeepingBoth", "KeepingTheLaptops"));
+std::string renameRaceName(const ::testing::TestParamInfo<std::tuple<Choice, bool>>& info)
+{
+    constexpr const char* kChoices[] = {"LaptopKeepsBoth", "LaptopKeepsTheLaptops",
+                                        "BothKeepBothAtOnce"};
+    return std::string(kChoices[static_cast<int>(std::get<0>(info.param))]) +
+           (std::get<1>(info.param) ? "_OfficesShelfGreater" : "_LaptopsShelfGreater");
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ShelvesRenamedToOneName,
+                         ::testing::Combine(::testing::Values(Choice::laptopKeepsBoth,
+                                                              Choice::laptopKeepsTheLaptops,
+                                                              Choice::bothKeepBoth),
+                                            ::testing::Bool()),
+                         renameRaceName);
 
 // The laptop's user rejects the office's new shelf "Fantasy"; the office then makes "Epic" under
 // it. Epic's card on the laptop says that what it needs was rejected here and settles it with the

@@ -225,33 +225,52 @@ TEST_F(RowRulesEveryWayIn, TheBooksFollowTheirShelvesFromEveryWayIn)
 }
 
 // A linked device's rename or move that would give a shelf the name of a sibling waits for the
-// user: taking it keeps both shelves, this one under a name still free there, and leaving it keeps
-// the shelf as it is here; either way the device is sent the shelf as it ends here.
+// user: taking it keeps both shelves, and leaving it keeps the shelf as it is here; either way the
+// device is sent the shelf as it ends here. Of the two, the shelf of the greater identity takes
+// the name still free there, the sibling here too (then the operation applies as it came), so
+// that a device that saw the clash the other way round renames the same shelf.
 TEST_F(RowRulesEveryWayIn, ANameClashFromSyncKeepsBothShelvesOrThisDevices)
 {
     struct Case
     {
         const char* change;
+        bool siblingGreater;
         bool take;
-        const char* path; // where the shelf "Novels" at the top ends
-        const char* told; // its name as the device is told it
+        const char* path;    // where the shelf "Novels" at the top ends
+        const char* sibling; // where the sibling it clashed with ends
+        const char* told;    // its name as the device is told it
     };
     // clang-format off
     const Case cases[] = {
-        {"rename", true,  "fiction (2)",        "fiction (2)"},
-        {"rename", false, "Novels",             "Novels"},
-        {"move",   true,  "Poems > Novels (2)", "Novels (2)"},
-        {"move",   false, "Novels",             "Novels"},
+        {"rename", false, true,  "fiction (2)",        "Fiction",            "fiction (2)"},
+        {"rename", false, false, "Novels",             "Fiction",            "Novels"},
+        {"rename", true,  true,  "fiction",            "fiction (2)",        "fiction"},
+        {"rename", true,  false, "Novels",             "Fiction",            "Novels"},
+        {"move",   false, true,  "Poems > Novels (2)", "Poems > Novels",     "Novels (2)"},
+        {"move",   false, false, "Novels",             "Poems > Novels",     "Novels"},
+        {"move",   true,  true,  "Poems > Novels",     "Poems > Novels (2)", "Novels"},
     };
     // clang-format on
     for (const auto& c : cases) {
-        const std::string name = std::string(c.change) + (c.take ? "-taken" : "-left");
+        const bool renames = std::string(c.change) == "rename";
+        const std::string name = std::string(c.change) + (c.take ? "-taken" : "-left") +
+                                 (c.siblingGreater ? "-beside-greater" : "");
         SCOPED_TRACE(name);
         auto db = here("clash-" + name);
         core::store::ShelfRepository shelves(*db);
+        const auto fiction = shelves.list().front().id;
         const auto novels = shelves.create("Novels", std::nullopt).id;
         const auto poems = shelves.create("Poems", std::nullopt).id;
-        shelves.create("Novels", poems);
+        const auto sibling = renames ? fiction : shelves.create("Novels", poems).id;
+        // Identities of one length, ordered as the case asks.
+        const auto setUid = [&](std::int64_t id, char digit) {
+            db->write([&](SQLite::Database& connection) {
+                connection.exec("UPDATE tags SET uid = '" + std::string(32, digit) +
+                                "' WHERE id = " + std::to_string(id));
+            });
+        };
+        setUid(novels, '5');
+        setUid(sibling, c.siblingGreater ? '9' : '1');
         const auto uidOfShelf = [&](std::int64_t id) {
             return rows(*db, "SELECT uid FROM tags WHERE id = " + std::to_string(id)).substr(0, 32);
         };
@@ -260,7 +279,7 @@ TEST_F(RowRulesEveryWayIn, ANameClashFromSyncKeepsBothShelvesOrThisDevices)
         const auto at = made.substr(0, made.size() - 1);
         const SentRow before{{{"name", "Novels"}, {"created_at", at}, {"updated_at", at}}};
         SentRow after = before;
-        if (std::string(c.change) == "rename") {
+        if (renames) {
             after.values["name"] = "fiction";
         } else {
             after.values["parent_id"] = 31;
@@ -276,17 +295,22 @@ TEST_F(RowRulesEveryWayIn, ANameClashFromSyncKeepsBothShelvesOrThisDevices)
         const auto review = RuleJson::parse(pending[0].review);
         EXPECT_EQ(review["state"], "conflict");
         EXPECT_EQ(review["reason"]["code"], "shelf_sibling");
-        EXPECT_EQ(review["free_name"],
-                  std::string(c.change) == "rename" ? "fiction (2)" : "Novels (2)");
+        EXPECT_EQ(review["free_name"], renames ? "fiction (2)" : "Novels (2)");
+        EXPECT_EQ(review.value("renamed_here", RuleJson()),
+                  c.siblingGreater ? RuleJson(renames ? "Fiction" : "Poems > Novels") : RuleJson())
+            << "the card names the shelf here that takes the free name";
         EXPECT_EQ(core::devices::SyncReview(*db).approveAll(), 0u) << "the user decides";
         if (c.take)
             EXPECT_EQ(core::devices::SyncReview(*db).approve({pending[0].id}), 1u);
         else
             core::devices::SyncReview(*db).reject({pending[0].id});
 
-        const auto path = db->read(
-            [&](SQLite::Database& connection) { return RowRules::shelfPath(connection, novels); });
-        EXPECT_EQ(path, c.path);
+        const auto pathOf = [&](std::int64_t id) {
+            return db->read(
+                [&](SQLite::Database& connection) { return RowRules::shelfPath(connection, id); });
+        };
+        EXPECT_EQ(pathOf(novels), c.path);
+        EXPECT_EQ(pathOf(sibling), c.sibling);
         rulesHold(*db);
         const auto told = rows(*db, "SELECT json_extract(payload, '$.name') FROM "
                                     "device_sync_outbox WHERE instr(payload, '_decision') > 0");

@@ -63,6 +63,7 @@ PendingOpReview PendingOpReview::parse(const std::string& text)
         }
     }
     review.freeName = reviewText(json, "free_name");
+    review.renamedHere = reviewText(json, "renamed_here");
     if (const auto goes = json.find("goes_with"); goes != json.end() && goes->is_object()) {
         for (const auto& [type, count] : goes->items()) {
             if (count.is_number_integer() && count.get<qint64>() > 0)

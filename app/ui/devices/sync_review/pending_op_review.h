@@ -63,6 +63,8 @@ struct PendingOpReview
     std::vector<std::pair<QString, qint64>> goesWith;
     // A shelf that would bear a sibling's name: the name it takes when both are kept.
     QString freeName;
+    // The path of this device's sibling that takes `freeName` instead of the incoming shelf.
+    QString renamedHere;
 
     static PendingOpReview parse(const std::string& text);
 

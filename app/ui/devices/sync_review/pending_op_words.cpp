@@ -258,7 +258,14 @@ PendingOpCard PendingOpWords::card(const protocol::CorePendingReviewOp& op) cons
     } else if (conflict && code == QLatin1String("shelf_sibling") && !review.freeName.isEmpty()) {
         // Both shelves stay, this one under a name still free there; or it stays as it is here,
         // on both devices.
-        card.approveLabel = fill(text("sync_review_keep_both_renamed"), "{name}", review.freeName);
+        card.approveLabel =
+            review.renamedHere.isEmpty()
+                ? fill(text("sync_review_keep_both_renamed"), "{name}", review.freeName)
+                // One pass over both, so a name that reads like a placeholder stays as it is.
+                : text("sync_review_keep_both_rename_here")
+                      .replace(QLatin1String("{shelf}"), QLatin1String("%1"))
+                      .replace(QLatin1String("{name}"), QLatin1String("%2"))
+                      .arg(review.renamedHere, review.freeName);
         card.rejectLabel = text("sync_review_keep_here");
     } else if (review.state == PendingOpReview::State::Conflict &&
                card.operation == QLatin1String("DELETE")) {

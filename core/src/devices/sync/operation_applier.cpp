@@ -377,9 +377,27 @@ void OperationApplier::bringBackWhatItNeeds(const CarriedOperation& op)
     }
 }
 
+void OperationApplier::renameSiblingFor(const CarriedOperation& op, const OperationCheck& check)
+{
+    if (!check.freeName || !check.renamesSibling)
+        return;
+    const auto sibling = rows_.find(*op.table, *check.renamesSibling);
+    if (!sibling)
+        return;
+    CarriedRow renamed = sibling->row;
+    renamed.values["name"] = *check.freeName;
+    std::vector<std::string> columns{"name"};
+    for (const auto& column : op.table->sharedColumns())
+        if (SyncedTable::isBookkeeping(column)) {
+            renamed.values[column] = store::utcNowText();
+            columns.push_back(column);
+        }
+    update(*op.table, *check.renamesSibling, renamed, columns);
+}
+
 void OperationApplier::applyBesideSibling(const CarriedOperation& op, const OperationCheck& check)
 {
-    if (!check.freeName || !check.local)
+    if (!check.freeName || !check.local || check.renamesSibling)
         return apply(op, check);
     CarriedRow renamed = op.row;
     renamed.values["name"] = *check.freeName;

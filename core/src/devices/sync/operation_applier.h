@@ -89,7 +89,11 @@ public:
     void bringBackWhatItNeeds(const CarriedOperation& operation);
     // Applies `operation` to a shelf that would then bear a sibling's name (`check` found it so)
     // with the shelf named as `check` found free there instead: both shelves stay.
+    // When it is this device's sibling that takes the free name (OperationCheck::renamesSibling)
+    // the sibling is renamed here first (a change of this device's own, for every linked device)
+    // and the operation then applies as it came.
     void applyBesideSibling(const CarriedOperation& operation, const OperationCheck& check);
+    void renameSiblingFor(const CarriedOperation& operation, const OperationCheck& check);
 
     // Applies `operation` as `check` found it against this device's rows, taking the incoming row
     // where both changed it.

@@ -2,6 +2,8 @@
 
 #include "core/store/row_rules.h"
 
+#include <SQLiteCpp/Statement.h>
+
 namespace vellumora::core::devices {
 
 namespace {
@@ -101,13 +103,27 @@ void shelfRules(LocalRows& rows, const CarriedOperation& op, OperationCheck& che
         return;
     }
     const auto name = (renames ? op.row.values : check.local->row.values).value("name", RowJson());
-    if (name.is_string() &&
-        store::RowRules::siblingNamed(db, name.get<std::string>(), parentKey, check.local->id)) {
-        check.state = ReviewState::conflict;
-        check.reason =
-            reasonOf(hold::shelfSibling, table.entityType, "Another shelf there bears that name");
-        check.freeName =
-            store::RowRules::freeShelfName(db, name.get<std::string>(), parentKey, check.local->id);
+    if (!name.is_string())
+        return;
+    const auto sibling =
+        store::RowRules::siblingNamed(db, name.get<std::string>(), parentKey, check.local->id);
+    if (!sibling)
+        return;
+    check.state = ReviewState::conflict;
+    check.reason =
+        reasonOf(hold::shelfSibling, table.entityType, "Another shelf there bears that name");
+    check.freeName =
+        store::RowRules::freeShelfName(db, name.get<std::string>(), parentKey, check.local->id);
+    // When both devices renamed or moved a shelf onto the name at once, each sees the other's as
+    // the one that clashes: the shelf of the greater identity takes the free name on both, so
+    // keeping both ends with the same names everywhere.
+    SQLite::Statement identity(db, "SELECT " + quoteIdentifier(table.identityColumn) +
+                                       " FROM tags WHERE id = ?");
+    identity.bind(1, *sibling);
+    if (identity.executeStep()) {
+        auto siblingIdentity = identity.getColumn(0).getString();
+        if (siblingIdentity > rows.resolve(op.identity))
+            check.renamesSibling = std::move(siblingIdentity);
     }
 }
 

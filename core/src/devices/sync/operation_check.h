@@ -38,6 +38,9 @@ struct OperationCheck
     bool noOp = false;
     // A shelf that would bear a sibling's name: the name it takes when the user keeps both.
     std::optional<std::string> freeName;
+    // The identity of this device's sibling that takes `freeName` instead, when it is the greater
+    // of the two: both devices rename the same shelf, whichever side the clash is seen from.
+    std::optional<std::string> renamesSibling;
 
     // Checks `operation` against this device's rows. An update is a plain follow-up where this
     // device's row still holds what the sender's held before its change, and a conflict where

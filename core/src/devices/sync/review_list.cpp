@@ -83,6 +83,10 @@ RowJson placedReview(LocalRows& rows, const SyncedTables& tables, const InboxEnt
     // The name a shelf would take beside a sibling of its name, for the choice that keeps both.
     if (check.freeName)
         result["free_name"] = *check.freeName;
+    // When this device's sibling is the one that takes it: that shelf, by its path.
+    if (check.freeName && check.renamesSibling)
+        if (const auto sibling = rows.find(table, *check.renamesSibling))
+            result["renamed_here"] = rows.words(table, sibling->row).value("path", std::string());
     if (op.operation == "DELETE" && check.local)
         for (const auto& [type, count] : rows.goesWith(table, check.local->id).counts)
             result["goes_with"][type] = count;

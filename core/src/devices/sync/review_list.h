@@ -16,7 +16,8 @@ namespace vellumora::core::devices {
 //    "incoming": null | ROW, the row as the operation carries it (a delete's: as the sender had it)
 //    "changes": [{"field", "here", "incoming", "base"?}],
 //    "goes_with": {TYPE: COUNT, ...},   a delete's rows of this device that go with it
-//    "free_name"?: NAME}  a shelf that would bear a sibling's name: the name it takes beside it
+//    "free_name"?: NAME,  a shelf that would bear a sibling's name: the name one of the two takes
+//    "renamed_here"?: PATH}  the sibling of this device that takes it, when not the incoming shelf
 // where ROW is {"entity_type", "title"?, "author"?, "name"?, "collection"?, "display"}
 // (LocalRows::words). The reasons' codes are those of hold:: (carried_operation.h).
 class ReviewList

@@ -49,6 +49,8 @@ public:
                 applier_.bringBackWhatItNeeds(*op);
             if (code == hold::shelfCycle)
                 applier_.makeWayFor(*op, check);
+            if (code == hold::shelfSibling)
+                applier_.renameSiblingFor(*op, check);
             inbox_.setOrigin(entry.deviceId);
             if (code == hold::shelfSibling)
                 applier_.applyBesideSibling(*op, check);
