@@ -105,9 +105,12 @@ void GuardedServer::endStream(Connection& c)
     // A stream dropped before its end (its reader went) gives its memory back: its pieces were
     // freed one by one, each too small to be given back alone. One that ended whole leaves them
     // to the allocator for the next answer, as a body whose request succeeded does.
-    if (!c.stream->done && c.stream->produced > kStreamAhead)
-        trimWanted_ = true;
+    const bool giveBack = !c.stream->done && c.stream->produced > kStreamAhead;
     c.stream.reset();
+    // Asked for once the memory is free: asked before, the sweeper may give back what was free
+    // then and leave this stream's pieces with the allocator.
+    if (giveBack)
+        trimWanted_ = true;
 }
 
 bool GuardedServer::pull(Connection& c)

@@ -530,6 +530,7 @@ void GuardedServer::close(const ConnectionPtr& connection)
 void GuardedServer::sweep()
 {
     std::unique_lock wait(sweepMutex_);
+    bool trimDue = false;
     while (!stopping_) {
         sweepWake_.wait_for(wait, kSweepInterval, [this] { return stopping_.load(); });
         if (stopping_)
@@ -555,9 +556,14 @@ void GuardedServer::sweep()
         for (const auto& connection : expired)
             timedOut(connection);
         // Dropped bodies and answers of many megabytes go back to the system, not only to the
-        // allocator's free lists.
-        if (trimWanted_.exchange(false))
+        // allocator's free lists: a sweep after the one that saw the ask, as the ask may come
+        // just before its memory is freed (on another thread).
+        if (trimDue) {
+            trimDue = false;
             ::malloc_trim(0);
+        }
+        if (trimWanted_.exchange(false))
+            trimDue = true;
         // A listening socket shut down under us wakes nobody: it is found here and listens again.
         for (std::size_t i = 0; i < pausedUntil_.size(); ++i) {
             int accepting = 1;
