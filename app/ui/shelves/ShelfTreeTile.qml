@@ -54,7 +54,8 @@ AbstractButton {
                 objectName: "shelfTileName"
                 Layout.fillWidth: true
                 text: tile.name
-                elide: Text.ElideRight
+                // A long name takes more lines, broken between words, not cut.
+                wrapMode: Text.WordWrap
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.text.bodyLarge.font.pixelSize
                 font.weight: Font.DemiBold

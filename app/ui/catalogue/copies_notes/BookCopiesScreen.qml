@@ -38,9 +38,13 @@ Page {
                 objectName: "copiesTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
                 text: screen.title
                 elide: Text.ElideRight
                 maximumLineCount: 1
+                // Smaller before it is cut: the bar keeps one line at the largest text size.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 16
                 color: "white"
                 font: Theme.text.titleLarge.font
             }

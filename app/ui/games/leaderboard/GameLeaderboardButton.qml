@@ -10,7 +10,8 @@ AbstractButton {
 
     property string title
 
-    implicitHeight: 60
+    // Taller where the title takes a second line (the largest text size, a narrow window).
+    implicitHeight: Math.max(60, implicitContentHeight + 16)
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
     Accessible.name: title
@@ -39,6 +40,7 @@ AbstractButton {
         PlainLabel {
             Layout.fillWidth: true
             text: board.title
+            wrapMode: Text.WordWrap
             font: Theme.text.titleSmall.font
             color: Theme.onSurface
         }

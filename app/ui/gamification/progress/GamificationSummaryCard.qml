@@ -21,9 +21,17 @@ ThemeCard {
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
         spacing: 16
 
-        RowLayout {
+        // The streak chip goes under the title where the title, its help and the chip do not
+        // fit one line (narrow windows, the largest text size), rather than pushing the card
+        // past the window's edge.
+        GridLayout {
+            id: header
+            readonly property bool chipBelow: 34 + title.implicitWidth + 36 + streak.implicitWidth
+                                              + 3 * columnSpacing > content.width
             Layout.fillWidth: true
-            spacing: 10
+            columns: chipBelow ? 4 : 5
+            columnSpacing: 10
+            rowSpacing: 8
             Rectangle {
                 implicitWidth: 34
                 implicitHeight: 34
@@ -36,6 +44,9 @@ ThemeCard {
                 MaterialIcon { anchors.centerIn: parent; name: "trending_up"; size: 20; color: "white" }
             }
             Text {
+                id: title
+                // Cut only where it does not fit the line even with the chip below.
+                Layout.maximumWidth: Math.max(0, content.width - 34 - 36 - 2 * header.columnSpacing)
                 text: Texts.tr("your_progress", Texts.language)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -61,7 +72,11 @@ ThemeCard {
                 onClicked: card.controller.toggleHelp()
             }
             Item { Layout.fillWidth: true }
-            StreakChip { days: card.controller.streakDays }
+            StreakChip {
+                id: streak
+                Layout.columnSpan: header.chipBelow ? 4 : 1
+                days: card.controller.streakDays
+            }
         }
 
         // Made when opened: most visits never open it.

@@ -31,15 +31,20 @@ Item {
                     readonly property bool selected: tab.controller.requestIndex === index
                     objectName: "requestSubTab_" + tab.controller.requestTabKeys[index]
                     Accessible.name: modelData
+                    // Equal shares of the bar: a long label goes onto a second line between
+                    // words, then smaller, rather than pushing its neighbours out.
+                    implicitWidth: subTabs.width / Math.max(1, tab.controller.requestTabLabels.length)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+                    Layout.preferredWidth: implicitWidth
                     onClicked: tab.controller.selectRequestTab(index)
                     contentItem: PlainLabel {
                         text: subTab.modelData
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
                         elide: Text.ElideRight
-                        // Smaller rather than cut where the three tabs are narrow.
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 10
                         font.family: Theme.fontFamily

@@ -59,6 +59,8 @@ Rectangle {
         ThemedButton {
             objectName: "directoryPublishCta"
             Layout.alignment: Qt.AlignRight
+            // Its words wrap inside the banner where the window is too narrow for one line.
+            Layout.maximumWidth: column.width
             text: Texts.tr("directory_publish_banner_cta", Texts.language)
             iconName: banner.publishing ? "" : "public"
             enabled: !banner.publishing

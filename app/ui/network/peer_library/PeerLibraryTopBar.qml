@@ -52,6 +52,9 @@ Rectangle {
                 text: bar.controller.caption
                 elide: Text.ElideRight
                 maximumLineCount: 1
+                // Smaller, as the name above it, before it is cut (the largest text size).
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
                 color: bar.captionInk
                 font.family: Theme.fontFamily
                 font.pixelSize: 12 * Theme.textScale

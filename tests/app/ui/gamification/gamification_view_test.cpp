@@ -163,6 +163,40 @@ TEST_F(GamificationViews, CardAt400HasBadgesInOneRowAndTracksInTwo)
     EXPECT_NE(shown("gamificationHelpPanel"), nullptr);
 }
 
+TEST_F(GamificationViews, CardAtTheLargestTextInANarrowWindowStaysInsideIt)
+{
+    awaitTask(TranslationService::loadTranslations());
+    awaitTask(settings_->setTextScaleFactor(1.4));
+    card_ = std::make_unique<SummaryCardController>(*settings_);
+    card_->setStatus(StatusSample{.levels = {4, 3, 4, 4}, .streak = 6}.make());
+    // A 400 px window: the card is 360 wide, its rows 320.
+    show("GamificationSummaryCard", card_.get(), 400);
+
+    QQuickItem* card = shown("subject");
+    QQuickItem* chip = shown("streakChip");
+    QQuickItem* toggle = shown("gamificationHelpToggle");
+    ASSERT_NE(chip, nullptr);
+    ASSERT_NE(toggle, nullptr);
+    // The title, its help and the chip do not fit one line here: the chip goes under them
+    // rather than widening every row past the window's edge.
+    EXPECT_GT(chip->mapToItem(card, QPointF()).y(), toggle->mapToItem(card, QPointF()).y());
+    for (const char* name :
+         {"streakChip", "progressHint", "tracksRow", "badgeGrid", "track_cataloguer"}) {
+        QQuickItem* item = shown(name);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_LE(item->mapToItem(card, QPointF(item->width(), 0)).x(), card->width() - 20 + 0.5)
+            << name << " runs past the card's padding";
+    }
+    EXPECT_EQ(shown("tracksRow")->property("columns").toInt(), 2);
+
+    // At normal size, given the room, the chip comes back to the title's line.
+    awaitTask(settings_->setTextScaleFactor(1.0));
+    window_->setWidth(480);
+    settle(50);
+    EXPECT_DOUBLE_EQ(chip->mapToItem(card, QPointF(0, chip->height() / 2)).y(),
+                     toggle->mapToItem(card, QPointF(0, toggle->height() / 2)).y());
+}
+
 TEST_F(GamificationViews, CardAt1280HasOneTrackRowAndATrackOpensItsLevels)
 {
     awaitTask(TranslationService::loadTranslations());
