@@ -79,6 +79,20 @@ protected:
                         {{"library_uuid", uuid}});
     }
 
+    // The whole join that succeeds: paired, confirmed on both sides, fetched and committed
+    // (the commit's answer into `answer`).
+    void cloneWhole(nlohmann::json* answer = nullptr)
+    {
+        const auto id = pairWithSource();
+        confirmHere(id);
+        confirmOnSource();
+        ASSERT_EQ(fetch(id).first, 200);
+        const auto [committed, taken] = commit(id, "library-source");
+        ASSERT_EQ(committed, 200) << taken.dump();
+        if (answer)
+            *answer = taken;
+    }
+
     // What a failed copy must leave as it was.
     nlohmann::json standing()
     {
@@ -237,12 +251,7 @@ TEST_F(LibraryClone, TheCopysRowsAreNotChangesMadeHereAndTheLibraryKeepsItsTrigg
     const auto queued = count("SELECT count(*) FROM device_sync_outbox");
     const auto watermark = count("SELECT seq FROM user_data_watermark");
 
-    const auto id = pairWithSource();
-    confirmHere(id);
-    confirmOnSource();
-    ASSERT_EQ(fetch(id).first, 200);
-    const auto [committed, taken] = commit(id, "library-source");
-    ASSERT_EQ(committed, 200) << taken.dump();
+    ASSERT_NO_FATAL_FAILURE(cloneWhole());
 
     EXPECT_EQ(count("SELECT count(*) FROM books"), 3);
     EXPECT_EQ(count("SELECT count(*) FROM copies"), 2);
@@ -285,12 +294,8 @@ TEST_F(LibraryClone, EverySyncedTableComesWithTheCopyUnderItsIdentities)
                 "INSERT INTO collection_books (collection_id, book_id, added_at) "
                 "SELECT 'sea', id, 'x' FROM books WHERE title = 'Dune'");
     });
-    const auto id = pairWithSource();
-    confirmHere(id);
-    confirmOnSource();
-    ASSERT_EQ(fetch(id).first, 200);
-    const auto [committed, taken] = commit(id, "library-source");
-    ASSERT_EQ(committed, 200) << taken.dump();
+    nlohmann::json taken;
+    ASSERT_NO_FATAL_FAILURE(cloneWhole(&taken));
 
     // Each row of the source, by identity, with the identities of the rows it refers to.
     const auto rowsOf = [](core::store::Database& db) {
